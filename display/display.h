@@ -1,0 +1,67 @@
+// display.h -- the display window: the start-up question, open, present, input
+//
+// One display, one global DisplayState. Two backends implement every
+// operation below: display/sdl_window.cpp (the program) and
+// display/headless.cpp (tests and tools, see display/headless.h). All of it
+// runs on the viewer's main thread.
+//
+// Units: a frame is width x height 32-bit pixels 0x00RRGGBB, rows of exactly
+// width pixels back to back (the viewer's FrameBuffer, 800 x 600). Mouse
+// positions are FrameBuffer pixels, whatever the window's size or scaling.
+#pragma once
+
+#include <cstdint>
+
+// Setters, called before display_open.
+void display_set_dialog(int enable, const char* prompt, int windowed, int popup);
+// prompt enabled := low byte of enable (shown only when exactly 1); an empty or
+// null prompt asks "Fullscreen Mode ?"; windowed and popup apply only when
+// enable is 0 (popup: a borderless window).
+void display_allow_close(int allow);
+// allow != 0: a close request or ESC seen by the window closes the display and
+// ends the process with exit code 0 from inside display_update.
+void display_set_vsync(int wait);
+// wait != 0 (the default): every present waits for the display's refresh.
+
+int display_open(const char* title, int width, int height);
+// Asks the question if enabled, opens the full-screen or windowed display and
+// picks the pixel converter. 1 opened, 0 failed (no display, palette or
+// unknown pixel format). The layer keeps the title pointer only during the call.
+
+int display_update(const uint32_t* pixels);
+// Once per frame: handles pending window events, converts and presents the
+// frame (the caller keeps the memory), and paces to the display's refresh.
+// 1, or 0 when the frame could not be presented.
+
+void display_close();
+// Releases the window and everything display_open made; safe after a failed
+// open and when nothing was opened.
+
+// What the window saw during the last display_update (or display_open).
+int display_mouse_x();
+int display_mouse_y();
+int display_left_button();   // 1 while the left button is down, else 0
+int display_right_button();  // 1 while the right button is down, else 0
+
+int16_t display_key_state(int vk);
+// The key state query, for the virtual-key codes below: bit 15 (0x8000) while
+// the key is down, bit 0 (0x0001) when it was pressed since the previous query
+// of that key; querying clears bit 0. Other codes read 0.
+
+void display_show_system_cursor(int show);
+// show == 0 hides the system's mouse pointer over the display.
+
+double display_clock_seconds();
+// The clock behind the viewer's timer_seconds: a steady high-resolution clock
+// in the program, a virtual one in the headless backend. Only differences
+// between readings mean anything.
+
+// Virtual-key codes of the keys the viewer reads.
+inline constexpr int vk_escape = 0x1B;
+inline constexpr int vk_end = 0x23;
+inline constexpr int vk_home = 0x24;
+inline constexpr int vk_up = 0x26;
+inline constexpr int vk_down = 0x28;
+inline constexpr int vk_f1 = 0x70;  // F1 .. F11 are 0x70 .. 0x7A
+inline constexpr int vk_f10 = 0x79;
+inline constexpr int vk_f11 = 0x7A;

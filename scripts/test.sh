@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# test.sh -- installs what is missing, builds every tree and runs the whole
+# suite through ctest:
+#   build/        the program, tools, tests and benchmarks (Release)
+#   build-asan/   clang with AddressSanitizer and UBSan, plus the libFuzzer
+#                 targets: the tests labelled "asan" and "fuzz"
+#   build-tsan/   clang with ThreadSanitizer: the tests labelled "tsan"
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+jobs=$(nproc)
+
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build" -j "$jobs"
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 1200 -LE 'asan|tsan|fuzz'
+
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DQV_SANITIZE=address,undefined -DQV_FUZZ=ON -DQV_BENCH=OFF
+cmake --build "$root/build-asan" -j "$jobs"
+ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --timeout 1200 -L 'asan|fuzz'
+
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DQV_SANITIZE=thread -DQV_BENCH=OFF
+cmake --build "$root/build-tsan" -j "$jobs"
+ctest --test-dir "$root/build-tsan" -j "$jobs" --output-on-failure --timeout 1200 -L tsan

@@ -1,0 +1,103 @@
+// viewer.h -- the viewer's shared records and the procedures the frame loop calls
+//
+// Plain global records, one per concern, all on the main thread. Each file of
+// viewer/ owns the records it fills and has a reset for tests; this header
+// holds what more than one file touches.
+//
+// Units: FrameBuffer pixels, 0x00RRGGBB; pixel (x, y) is FrameBuffer[y * 800 + x].
+// A blend colour carries its opacity in the top byte (0xAARRGGBB).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int frame_width = 800;
+inline constexpr int frame_height = 600;
+
+// ---- shared records ----
+
+extern uint32_t FrameBuffer[frame_width * frame_height];
+
+struct TextWindowRecord {
+    int left, right, top, bottom;  // inclusive: 42, 765, 185, 579
+};
+extern TextWindowRecord TextWindow;
+
+struct ScrollStateRecord {
+    int pixel_offset;  // window line k is drawn at TextWindow.top + pixel_offset - 12 + 12k
+    int top_line;      // page line at window line 0
+    int page_length;   // index of the page's "<END>" line
+    int velocity;      // -7..7 pixels per frame, negative = towards the end
+};
+extern ScrollStateRecord ScrollState;
+
+struct InputStateRecord {
+    int mouse_x, mouse_y;  // FrameBuffer pixels, read once per frame
+    int left_button;       // 1 while down
+    int page_request;      // 0 none, 1..10 a page, 11 the music switch
+    int scroll_request;    // 0 none, 1 towards the end, -1 towards the start
+    int quit_request;      // 1 after a click on the quit mark
+};
+extern InputStateRecord InputState;
+
+struct MusicToggleRecord {
+    int music_off;       // 1 after the music was switched off
+    int music_debounce;  // frames before the next switch is allowed
+};
+extern MusicToggleRecord MusicToggle;
+
+extern double start_time;  // origin of the phase timing (timer_seconds)
+extern bool splash_done;   // set once when the splash has ended or was skipped
+extern int module_size;    // bytes of the embedded module
+extern uint32_t cursor_pixels[197];  // 14 x 14 colours row by row, 0 = transparent; [196] spare
+extern std::string ticker_text;      // code page 437 bytes
+
+// Seconds from the display layer's clock; only differences are used.
+double timer_seconds();
+
+// ---- the frame loop (viewer/frame_loop.cpp) ----
+
+// Start-up in its fixed order; 0 when the display could not be opened.
+int viewer_start();
+// One pass of the frame loop; 0 when the exit test says leave (nothing drawn).
+int viewer_frame();
+// Stops the music and closes the display.
+void viewer_shutdown();
+// The whole program: start, frames, shutdown; the exit code (0, or -1).
+int viewer_run();
+// Every viewer record back to its start value, for tests.
+void viewer_reset();
+
+// ---- content and page store (viewer/pages.cpp) ----
+void build_content();
+void load_page(int n);
+
+// ---- input, menu and scrolling (viewer/input.cpp) ----
+void handle_menu();
+void handle_scroll_arrows();
+void handle_keys();
+
+// ---- font, palette and page text (viewer/text.cpp) ----
+void init_palette_and_font();
+void build_row_ramp();
+void draw_glyph(int x, int y, int atlas_column);
+void draw_text(int x, int y, const char* text);
+void draw_page();
+
+// ---- colour-tagged ticker (viewer/ticker.cpp) ----
+void draw_ticker();
+void draw_tagged_text(int x, int y, const char* text);
+void draw_flat_glyph(int x, int y, int atlas_column);
+
+// ---- pictures and splash (viewer/pictures.cpp) ----
+void decode_background();
+void draw_background(int x0, int y0);
+void decode_splash();
+void splash_update();
+void splash_dissolve();
+
+// ---- drawing primitives and cursor (viewer/draw.cpp) ----
+void blend_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour);
+void blend_rect(int left, int top, int right, int bottom);
+void draw_status_bar();
+void draw_cursor(int x, int y);
