@@ -49,8 +49,14 @@ extern MusicToggleRecord MusicToggle;
 extern double start_time;  // origin of the phase timing (timer_seconds)
 extern bool splash_done;   // set once when the splash has ended or was skipped
 extern int module_size;    // bytes of the embedded module
+extern const unsigned char* module_bytes;  // the embedded module, or null when there is none
 extern uint32_t cursor_pixels[197];  // 14 x 14 colours row by row, 0 = transparent; [196] spare
 extern std::string ticker_text;      // code page 437 bytes
+
+// The page being shown: lines 0..5000 of one page, copied by load_page; the
+// lines below ScrollState.page_length are the visible ones.
+inline constexpr int page_line_count = 5001;
+extern std::string current_page[page_line_count];
 
 // Seconds from the display layer's clock; only differences are used.
 double timer_seconds();
