@@ -1,0 +1,41 @@
+// draw.h -- the translucent blend, the status bar and the mouse cursor
+//
+// blend_triangle, blend_rect, draw_status_bar and draw_cursor are declared in
+// viewer/viewer.h; this header adds what the frame loop and tests need around
+// them. Everything clips itself to the FrameBuffer; main thread only.
+#pragma once
+
+#include <cstdint>
+
+// The colour of every highlight: alpha 110 out of 256 over a blue 0x1E3CF0.
+inline constexpr uint32_t highlight_colour = 0x6E1E3CF0;
+
+// The status bar: a white border round a very dark blue interior.
+inline constexpr uint32_t status_bar_border = 0xFFFFFF;
+inline constexpr uint32_t status_bar_interior = 0x001122;
+
+inline constexpr int cursor_size = 14;  // the cursor is 14 x 14 pixels
+inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and one spare entry, always 0
+
+// One pixel blended: each channel (source * a + destination * (256 - a)) / 256,
+// remainder dropped, with a the top byte of the 0xAARRGGBB colour. The
+// destination's top byte is ignored and the result's is 0.
+inline uint32_t blend_pixel(uint32_t destination, uint32_t colour) {
+    const uint32_t a = colour >> 24;
+    const uint32_t rb = ((colour & 0x00FF00FFu) * a + (destination & 0x00FF00FFu) * (256 - a)) & 0xFF00FF00u;
+    const uint32_t g = ((colour & 0x0000FF00u) * a + (destination & 0x0000FF00u) * (256 - a)) & 0x00FF0000u;
+    return (rb | g) >> 8;
+}
+
+// The colour of a cursor shape code: 1 white, 2 near black, 3 grey; 0 and
+// anything else transparent (0).
+uint32_t cursor_colour(int code);
+
+// Fills cursor_pixels from the "cursor" resource (14 rows of 14 codes): 197
+// entries, the last of which lies past the shape and stays 0. Codes the
+// program does not carry read as 0, so a missing shape draws no cursor.
+void decode_cursor_shape();
+
+// Nothing of this file keeps state; here for symmetry with the other records:
+// clears cursor_pixels.
+void draw_reset();
