@@ -1,0 +1,72 @@
+// pages.cpp -- the ten pages and the current page
+//
+// The pages are resources "page01".."page10": code page 437 text, one
+// "\n"-terminated line per page line, the last one "<END>". build_content
+// copies them into the PageTable once; load_page copies one column into
+// current_page every time a page is requested.
+#include "viewer/pages.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "content/content.h"
+
+std::string PageTable[page_line_count][page_column_count];
+std::string current_page[page_line_count];
+int menu_row_y[menu_row_count];
+
+namespace {
+
+constexpr int menu_row_tops[menu_row_count] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
+constexpr std::string_view end_marker = "<END>";
+
+// Fills column n from its resource; a missing resource leaves the column
+// empty, and lines past the table's last row are dropped.
+void fill_page_column(int n) {
+    char name[8];
+    std::snprintf(name, sizeof name, "page%02d", n);
+    const ContentResource* resource = content_find(name);
+    if (resource == nullptr) return;
+    std::string_view text(reinterpret_cast<const char*>(resource->data), resource->size);
+    int line = 0;
+    while (!text.empty() && line < page_line_count) {
+        const std::size_t newline = text.find('\n');
+        const std::string_view row = text.substr(0, newline);
+        PageTable[line][n].assign(row.data(), row.size());
+        ++line;
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
+}
+
+}  // namespace
+
+void build_content() {
+    for (int i = 0; i < menu_row_count; ++i) menu_row_y[i] = menu_row_tops[i];
+    for (int n = 1; n <= page_count; ++n) fill_page_column(n);
+}
+
+void load_page(int n) {
+    // Column 0 and anything outside the ten pages is never shown.
+    if (n < 1 || n > page_count) return;
+    ScrollState.page_length = 1;
+    ScrollState.pixel_offset = 13;  // the first line sits one pixel below the window top
+    ScrollState.top_line = 0;
+    ScrollState.velocity = 0;
+    // Every line is copied, not only those up to the marker; assign reuses
+    // each string's storage, so a page held down costs no allocation.
+    // A length of 1 also means "no marker yet", so a marker on line 1 can be
+    // overtaken by a later one.
+    for (int i = 0; i < page_line_count; ++i) {
+        current_page[i].assign(PageTable[i][n]);
+        if (ScrollState.page_length == 1 && current_page[i] == end_marker)
+            ScrollState.page_length = i;
+    }
+}
+
+void pages_reset() {
+    for (auto& row : PageTable)
+        for (auto& cell : row) cell.clear();
+    for (auto& line : current_page) line.clear();
+    for (int& y : menu_row_y) y = 0;
+}

@@ -1,0 +1,20 @@
+// pages.h -- the page store's private records: the ten pages and the
+// menu rows the mouse is tested against
+#pragma once
+
+#include <string>
+
+#include "viewer/viewer.h"
+
+inline constexpr int page_count = 10;
+inline constexpr int page_column_count = page_count + 1;  // column 0 is never filled
+inline constexpr int menu_row_count = 11;                 // ten pages and the music switch
+
+// PageTable[i][n] is line i of page n (1..10); filled once by build_content.
+extern std::string PageTable[page_line_count][page_column_count];
+
+// Top y of menu rows 1..11; row i is menu_row_y[i - 1] and is 11 pixels high.
+extern int menu_row_y[menu_row_count];
+
+// Empties the table and the current page, for tests.
+void pages_reset();

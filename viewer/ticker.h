@@ -1,0 +1,15 @@
+// ticker.h -- the colour-tagged news line that scrolls through the status bar
+#pragma once
+
+#include <cstdint>
+
+struct TickerStateRecord {
+    int x;                    // screen x of the first visible character
+    int index;                // 1-based position in ticker_text of that character; 0 = none
+    uint32_t colour;          // colour of the next character drawn; tags change it
+    uint32_t pending_colour;  // colour in force at the start of the visible text
+};
+extern TickerStateRecord TickerState;
+
+// Back to the start: x 0, index 0, both colours white.
+void ticker_reset();
