@@ -26,17 +26,36 @@ void headless_set_prompt_answer(int yes);
 // Makes display_open fail (return 0), as without any display. Default off.
 void headless_refuse_open(int refuse);
 
+// The screen's pixel format (bits per pixel in whole bytes, channel masks as
+// little-endian words); display_open picks its converter from it and fails for
+// a format it cannot convert. Default 32 bits 0xFF0000 / 0xFF00 / 0xFF.
+void headless_set_screen_format(int bit_count, unsigned red_mask, unsigned green_mask,
+                                unsigned blue_mask);
+// The screen a full-screen display covers, in pixels; the frame is scaled into
+// it with its aspect kept. Default (0, 0): the frame's own size.
+void headless_set_screen_size(int width, int height);
+
 // A script called at the start of every display_update with the number of the
 // frame being presented (0 for the first), before the frame is taken. It sets
 // the input that the next frame reads.
 void headless_set_script(std::function<void(long frame)> script);
 
+// Called for every presented frame, in order, with its number (0 for the
+// first) and the caller's pixels (valid during the call only).
+void headless_set_frame_callback(
+    std::function<void(long frame, const uint32_t* pixels, int width, int height)> callback);
+
 // Input, as window events would deliver it.
 void headless_key_down(int vk);  // down; pressed since the last query
 void headless_key_up(int vk);
+// In window pixels: FrameBuffer pixels for a window and for a full screen of
+// the default size; on a larger screen they are mapped as the real window's.
 void headless_mouse_move(int x, int y);
 void headless_left_button(int down);
 void headless_right_button(int down);
+// The window's close button (or Alt+F4): ends the process with exit code 0
+// when closing is allowed, else nothing.
+void headless_close_request();
 
 // The virtual clock and the frames.
 double headless_clock();               // seconds since reset
@@ -48,5 +67,10 @@ int headless_height();
 int headless_was_fullscreen();         // what the prompt's answer chose at open
 int headless_is_open();
 int headless_system_cursor_shown();
+// The question shown at the last display_open, or "" when none was shown.
+const std::string& headless_prompt_asked();
+// The last frame as converted for the screen's format: rows of pitch bytes.
+const uint8_t* headless_surface();
+int headless_surface_pitch();
 // Writes 0x00RRGGBB pixels as an RGB PNG; 1 written, 0 failed.
 int headless_write_png(const std::string& path, const uint32_t* pixels, int width, int height);

@@ -1,0 +1,94 @@
+// display_local.h -- what the display's own files share: the DisplayState
+// record, the key table, the picture's place in the window and frame pacing
+//
+// A backend (sdl_window.cpp, headless.cpp) supplies display_open,
+// display_update, display_close, display_show_system_cursor and
+// display_clock_seconds; the setters, the mouse getters and the key state
+// query live in display_state.cpp and read what the backend recorded here.
+// Everything runs on the viewer's main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "display/convert.h"
+
+// ---- the display's one record ----
+
+struct KeySlot {
+    bool down;     // held now
+    bool pressed;  // went down since the last display_key_state of this key
+};
+
+struct DisplayStateRecord {
+    // Configuration, from the setters.
+    std::string prompt_text;   // the question, copied: the caller's text may not outlive the call
+    uint8_t prompt_enabled = 0;  // the question is asked only when this is exactly 1
+    uint8_t popup_window = 0;    // a borderless window instead of a captioned one
+    int windowed = 1;            // nonzero: windowed; 0: full screen
+    int wait_for_retrace = 1;    // nonzero: presents are paced to the display's refresh
+    uint8_t close_allowed = 1;   // nonzero: a close request or ESC ends the program
+    // Settled by display_open.
+    int width = 0, height = 0;             // the frame's size
+    PixelConverter converter = nullptr;    // for the surface that receives the frame
+    int open = 0;                          // 1 from a successful display_open to display_close
+    // Recorded while the window's events are handled.
+    int mouse_x = 0, mouse_y = 0;          // FrameBuffer pixels
+    int left_button = 0, right_button = 0;
+    KeySlot keys[256] = {};                // by virtual-key code
+};
+extern DisplayStateRecord DisplayState;
+
+// Back to the start state: windowed, captioned, no prompt, retrace on, close
+// allowed, nothing open, nothing held.
+void display_state_reset();
+
+// The question asked when the caller gives none.
+inline constexpr const char* display_default_prompt = "Fullscreen Mode ?";
+
+// A key went down or up, by virtual-key code; other codes are ignored.
+// A down that repeats a held key is not a new press.
+void display_key_event(int vk, bool down);
+// Every key up, as when the window loses the keyboard; presses not yet
+// queried stay visible.
+void display_release_keys();
+
+// ---- the picture in the window ----
+
+struct DisplayRect {
+    int x, y, w, h;
+};
+
+// The largest rectangle of the frame's aspect that fits an outer area,
+// centred: the picture of a full-screen display, with bars on two sides.
+DisplayRect display_fit_rect(int outer_w, int outer_h, int frame_w, int frame_h);
+
+// A window position (pixel x, y of the outer area) as the FrameBuffer pixel
+// under it, clamped into 0..frame_w-1, 0..frame_h-1 (the bars map to the
+// nearest edge).
+void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y,
+                       int* frame_x, int* frame_y);
+
+// ---- frame pacing ----
+//
+// With wait-for-retrace on, a present that the platform paces takes a whole
+// refresh; where it does not (no vsync, or a vsync that does not wait, as under
+// a virtual X server) display_update sleeps to the refresh itself, since every
+// animation of the viewer counts frames.
+
+struct FramePacer {
+    double period;       // seconds per refresh
+    bool self_pacing;    // display_update sleeps to the deadline
+    bool watching;       // the platform claims to pace: check that it does
+    double deadline;     // when the next frame is due (self pacing)
+    bool started;
+    int watched_frames;  // frames since watch_start
+    double watch_start;
+};
+
+// refresh_hz <= 0 counts as 60. With vsync off nothing is ever paced.
+void pacer_start(FramePacer& pacer, double refresh_hz, bool vsync_requested, bool vsync_granted,
+                 double now);
+// After a present at time now: the time until which to sleep (now or earlier
+// means at once).
+double pacer_after_present(FramePacer& pacer, double now);

@@ -1,0 +1,97 @@
+// display_state.cpp -- DisplayState: the setters, the mouse getters, the key
+// state query, and the picture-to-window mapping both backends use
+#include <algorithm>
+#include <cstdint>
+
+#include "display/display.h"
+#include "display/display_local.h"
+
+DisplayStateRecord DisplayState;
+
+void display_state_reset() { DisplayState = DisplayStateRecord{}; }
+
+// ---- setters ----
+
+void display_set_dialog(int enable, const char* prompt, int windowed, int popup) {
+    DisplayState.prompt_enabled = uint8_t(enable & 0xFF);
+    DisplayState.prompt_text = (prompt && prompt[0]) ? prompt : display_default_prompt;
+    if (enable == 0) {
+        DisplayState.windowed = windowed;
+        DisplayState.popup_window = uint8_t(popup & 0xFF);
+    }
+}
+
+void display_allow_close(int allow) { DisplayState.close_allowed = uint8_t(allow & 0xFF); }
+
+void display_set_vsync(int wait) { DisplayState.wait_for_retrace = wait; }
+
+// ---- getters ----
+
+int display_mouse_x() { return DisplayState.mouse_x; }
+int display_mouse_y() { return DisplayState.mouse_y; }
+int display_left_button() { return DisplayState.left_button; }
+int display_right_button() { return DisplayState.right_button; }
+
+// ---- keys ----
+
+namespace {
+bool known_key(int vk) {
+    return vk == vk_escape || vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down ||
+           (vk >= vk_f1 && vk <= vk_f11);
+}
+}  // namespace
+
+void display_key_event(int vk, bool down) {
+    if (!known_key(vk)) return;
+    KeySlot& key = DisplayState.keys[vk];
+    if (down && !key.down) key.pressed = true;
+    key.down = down;
+}
+
+void display_release_keys() {
+    for (KeySlot& key : DisplayState.keys) key.down = false;
+}
+
+int16_t display_key_state(int vk) {
+    if (!known_key(vk)) return 0;
+    KeySlot& key = DisplayState.keys[vk];
+    int state = (key.down ? 0x8000 : 0) | (key.pressed ? 0x0001 : 0);
+    key.pressed = false;
+    return int16_t(uint16_t(state));
+}
+
+// ---- the picture in the window ----
+
+DisplayRect display_fit_rect(int outer_w, int outer_h, int frame_w, int frame_h) {
+    if (outer_w <= 0 || outer_h <= 0 || frame_w <= 0 || frame_h <= 0) return {0, 0, 0, 0};
+    // Compare the two aspects exactly, in 64 bits.
+    int64_t wide = int64_t(outer_w) * frame_h, tall = int64_t(outer_h) * frame_w;
+    int w, h;
+    if (wide <= tall) {  // the width limits: bars above and below
+        w = outer_w;
+        h = int((int64_t(outer_w) * frame_h + frame_w / 2) / frame_w);
+    } else {  // the height limits: bars left and right
+        h = outer_h;
+        w = int((int64_t(outer_h) * frame_w + frame_h / 2) / frame_h);
+    }
+    w = std::clamp(w, 1, outer_w);
+    h = std::clamp(h, 1, outer_h);
+    return {(outer_w - w) / 2, (outer_h - h) / 2, w, h};
+}
+
+namespace {
+// The frame pixel whose span holds the centre of window pixel `at`.
+int map_axis(int at, int origin, int extent, int frame_extent) {
+    if (extent <= 0 || frame_extent <= 0) return 0;
+    int64_t offset = int64_t(at) - origin;
+    if (offset < 0) return 0;
+    int64_t frame = (2 * offset + 1) * frame_extent / (2 * int64_t(extent));
+    return int(std::min<int64_t>(frame, frame_extent - 1));
+}
+}  // namespace
+
+void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y,
+                       int* frame_x, int* frame_y) {
+    *frame_x = map_axis(x, picture.x, picture.w, frame_w);
+    *frame_y = map_axis(y, picture.y, picture.h, frame_h);
+}

@@ -1,0 +1,251 @@
+// headless.cpp -- the display without a screen: scripted input, a virtual
+// clock, and every presented frame kept for inspection
+//
+// The same shape as sdl_window.cpp: open asks the question (answered by the
+// test), picks the converter for the screen's pixel format and refuses what
+// it cannot convert; update handles the waiting input events, converts the
+// frame row by row into the surface and "presents" it; the clock advances by
+// one refresh per update instead of sleeping.
+#include "display/headless.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "display/display.h"
+#include "display/display_local.h"
+
+namespace {
+
+enum class EventKind { key_down, key_up, mouse_move, left_button, right_button, close };
+
+struct HeadlessEvent {
+    EventKind kind;
+    int a, b;
+};
+
+struct ScreenFormat {
+    int bit_count = 32;
+    unsigned red_mask = 0xFF0000, green_mask = 0xFF00, blue_mask = 0xFF;
+};
+
+struct HeadlessPlatform {
+    // Set by the test.
+    int prompt_answer = 0;
+    int refuse_open = 0;
+    ScreenFormat format{};
+    int screen_w = 0, screen_h = 0;  // 0: the frame's size
+    std::function<void(long)> script;
+    std::function<void(long, const uint32_t*, int, int)> frame_callback;
+    double clock_step = 1.0 / 60.0;
+    // The display.
+    std::vector<HeadlessEvent> events;
+    double clock = 0;
+    long frame_count = 0;
+    int window_w = 0, window_h = 0;
+    int was_fullscreen = 0;
+    int cursor_shown = 1;
+    std::string prompt_asked;
+    std::vector<uint32_t> last_frame;
+    std::vector<uint8_t> surface;
+    int surface_pitch = 0;
+};
+HeadlessPlatform platform;
+
+void close_requested() {
+    if (!DisplayState.close_allowed) return;
+    display_close();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void handle_events() {
+    // A script may add events while these are handled: take them in turn.
+    std::vector<HeadlessEvent> events;
+    events.swap(platform.events);
+    for (const HeadlessEvent& event : events) {
+        switch (event.kind) {
+        case EventKind::key_down:
+            display_key_event(event.a, true);
+            if (event.a == vk_escape) close_requested();
+            break;
+        case EventKind::key_up: display_key_event(event.a, false); break;
+        case EventKind::mouse_move: {
+            DisplayRect picture = display_fit_rect(platform.window_w, platform.window_h,
+                                                   DisplayState.width, DisplayState.height);
+            display_map_point(picture, DisplayState.width, DisplayState.height, event.a, event.b,
+                              &DisplayState.mouse_x, &DisplayState.mouse_y);
+            break;
+        }
+        case EventKind::left_button: DisplayState.left_button = event.a; break;
+        case EventKind::right_button: DisplayState.right_button = event.a; break;
+        case EventKind::close: close_requested(); break;
+        }
+    }
+}
+
+void post(EventKind kind, int a, int b = 0) { platform.events.push_back({kind, a, b}); }
+
+int bytes_per_pixel() { return (platform.format.bit_count + 7) / 8; }
+
+}  // namespace
+
+// ---- the display operations ----
+
+int display_open(const char* title, int width, int height) {
+    (void)title;
+    DisplayState.width = width;
+    DisplayState.height = height;
+    platform.prompt_asked.clear();
+    if (width <= 0 || height <= 0 || platform.refuse_open) return 0;
+    if (DisplayState.prompt_enabled == 1) {
+        platform.prompt_asked = DisplayState.prompt_text;
+        DisplayState.windowed = platform.prompt_answer ? 0 : 1;
+    }
+    platform.was_fullscreen = DisplayState.windowed ? 0 : 1;
+    platform.window_w = width;
+    platform.window_h = height;
+    if (!DisplayState.windowed && platform.screen_w > 0 && platform.screen_h > 0) {
+        platform.window_w = platform.screen_w;
+        platform.window_h = platform.screen_h;
+    }
+    const ScreenFormat& f = platform.format;
+    DisplayState.converter = select_converter(f.bit_count, f.red_mask, f.green_mask, f.blue_mask);
+    if (!DisplayState.converter) return 0;
+    platform.surface_pitch = (width * bytes_per_pixel() + 3) & ~3;
+    platform.surface.assign(size_t(platform.surface_pitch) * height, 0);
+    DisplayState.open = 1;
+    handle_events();
+    return 1;
+}
+
+int display_update(const uint32_t* pixels) {
+    if (!DisplayState.open) return 0;
+    if (platform.script) platform.script(platform.frame_count);
+    handle_events();
+    if (pixels) {
+        uint8_t* row = platform.surface.data();
+        for (int r = 0; r < DisplayState.height; ++r, row += platform.surface_pitch)
+            DisplayState.converter(pixels + size_t(r) * DisplayState.width, row, DisplayState.width);
+        platform.last_frame.assign(pixels, pixels + size_t(DisplayState.width) * DisplayState.height);
+        if (platform.frame_callback)
+            platform.frame_callback(platform.frame_count, pixels, DisplayState.width,
+                                    DisplayState.height);
+        ++platform.frame_count;
+    }
+    platform.clock += platform.clock_step;
+    return 1;
+}
+
+void display_close() {
+    platform.surface.clear();
+    platform.surface_pitch = 0;
+    DisplayState.open = 0;
+    DisplayState.converter = nullptr;
+    display_release_keys();
+}
+
+void display_show_system_cursor(int show) { platform.cursor_shown = show != 0; }
+
+double display_clock_seconds() { return platform.clock; }
+
+// ---- the controls ----
+
+void headless_reset() {
+    platform = HeadlessPlatform{};
+    display_state_reset();
+}
+
+void headless_set_prompt_answer(int yes) { platform.prompt_answer = yes; }
+void headless_refuse_open(int refuse) { platform.refuse_open = refuse; }
+void headless_set_script(std::function<void(long frame)> script) { platform.script = std::move(script); }
+void headless_set_frame_callback(
+    std::function<void(long frame, const uint32_t* pixels, int width, int height)> callback) {
+    platform.frame_callback = std::move(callback);
+}
+void headless_set_screen_format(int bit_count, unsigned red_mask, unsigned green_mask,
+                                unsigned blue_mask) {
+    platform.format = {bit_count, red_mask, green_mask, blue_mask};
+}
+void headless_set_screen_size(int width, int height) {
+    platform.screen_w = width;
+    platform.screen_h = height;
+}
+
+void headless_key_down(int vk) { post(EventKind::key_down, vk); }
+void headless_key_up(int vk) { post(EventKind::key_up, vk); }
+void headless_mouse_move(int x, int y) { post(EventKind::mouse_move, x, y); }
+void headless_left_button(int down) { post(EventKind::left_button, down ? 1 : 0); }
+void headless_right_button(int down) { post(EventKind::right_button, down ? 1 : 0); }
+void headless_close_request() { post(EventKind::close, 0); }
+
+double headless_clock() { return platform.clock; }
+void headless_set_clock_step(double seconds) { platform.clock_step = seconds; }
+long headless_frame_count() { return platform.frame_count; }
+const uint32_t* headless_last_frame() {
+    return platform.last_frame.empty() ? nullptr : platform.last_frame.data();
+}
+int headless_width() { return DisplayState.width; }
+int headless_height() { return DisplayState.height; }
+int headless_was_fullscreen() { return platform.was_fullscreen; }
+int headless_is_open() { return DisplayState.open; }
+int headless_system_cursor_shown() { return platform.cursor_shown; }
+const std::string& headless_prompt_asked() { return platform.prompt_asked; }
+const uint8_t* headless_surface() { return platform.surface.empty() ? nullptr : platform.surface.data(); }
+int headless_surface_pitch() { return platform.surface_pitch; }
+
+// ---- PNG ----
+
+namespace {
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
+}
+void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    put32(out, uint32_t(data.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0L, out.data() + start, uInt(out.size() - start));
+    put32(out, uint32_t(crc));
+}
+}  // namespace
+
+int headless_write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return 0;
+    // Each row: filter type 0, then R, G, B per pixel.
+    size_t row_bytes = 1 + size_t(width) * 3;
+    std::vector<uint8_t> raw(row_bytes * height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = raw.data() + row_bytes * y;
+        *out++ = 0;
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[size_t(y) * width + x];
+            *out++ = uint8_t(p >> 16);
+            *out++ = uint8_t(p >> 8);
+            *out++ = uint8_t(p);
+        }
+    }
+    uLongf packed_size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 6) != Z_OK) return 0;
+    packed.resize(packed_size);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    put32(header, uint32_t(width));
+    put32(header, uint32_t(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+    put_chunk(png, "IHDR", header);
+    put_chunk(png, "IDAT", packed);
+    put_chunk(png, "IEND", {});
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    written = (std::fclose(file) == 0) && written;
+    return written ? 1 : 0;
+}
