@@ -1,0 +1,228 @@
+// xm.h -- the XM engine: the song model, the replay records and their entries
+//
+// The engine loads one Extended Module into memory from the song arena, then
+// plays it tick by tick and mixes it into 1024-frame blocks of 44100 Hz stereo
+// 16-bit PCM. Everything is plain global state: one song, 32 pattern channels,
+// 64 voices (channel n sounds on voice n or its twin n + 32, so that an old
+// note can fade out while the new one starts). Portable C++: no device, no
+// thread, no allocation after loading.
+//
+// Units: a frame is one left and one right output sample at 44100 Hz; a
+// sample value is one value of an instrument's sample data; a tick is
+// samples-per-tick frames; a period is the tracker's pitch unit (smaller is
+// higher; 64 per semitone on the linear table). Sample positions and steps are
+// 32.32 fixed point, envelope values 16.16.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- song model (built by xm_load, read-only while playing except E5y) ----
+
+struct PatternCell {
+    uint8_t note;        // 0 none, 1..96 notes, 97 and above key off
+    uint8_t instrument;  // 0 none, 1..instrument count
+    uint8_t volume;      // the volume column's byte
+    uint8_t effect;
+    uint8_t parameter;
+};
+
+struct Pattern {
+    uint16_t rows;
+    uint16_t packed_size;
+    PatternCell* cells;  // rows x channel count, row after row; null when empty
+};
+
+struct EnvelopePoint {
+    uint16_t tick;
+    uint16_t value;  // 0..64; panning has its centre at 32
+};
+
+struct Sample {
+    uint32_t length;       // in sample values
+    uint32_t loop_start;   // in sample values
+    uint32_t loop_length;  // in sample values; equals length without a loop
+    uint8_t volume;        // 0..64
+    int8_t finetune;       // 1/128 semitone
+    uint8_t is_16bit;
+    uint8_t panning;       // 0..255
+    int8_t relative_note;
+    uint8_t packing;       // 0xAD: 4-bit delta-table packing
+    uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong, 3 play to the loop end and stop
+    int16_t* data;         // length + 3 values: the guard at [length], then two zeros
+};
+
+enum : uint8_t { XM_ENVELOPE_ON = 1, XM_ENVELOPE_SUSTAIN = 2, XM_ENVELOPE_LOOP = 4 };
+
+struct Instrument {
+    uint32_t sample_count;  // 0..16
+    Sample* samples[16];    // empty slots are null
+    uint8_t note_map[96];   // sample index for each note
+    EnvelopePoint volume_envelope[12];
+    EnvelopePoint panning_envelope[12];
+    uint8_t volume_points, panning_points;
+    uint8_t volume_sustain, volume_loop_start, volume_loop_end;
+    uint8_t panning_sustain, panning_loop_start, panning_loop_end;
+    uint8_t volume_type, panning_type;
+    uint8_t vibrato_type, vibrato_sweep, vibrato_depth, vibrato_rate;
+    uint32_t fadeout;  // twice the file's value
+};
+
+// The fixed part and song header of a module, as read before xm_load.
+constexpr int XM_HEADER_BYTES = 336;
+
+struct SongState {
+    Pattern* patterns;
+    Instrument* instruments;
+    uint32_t samples_left_in_tick;
+    int32_t global_volume;  // 0..64
+    uint32_t tick;          // within the row, from 0
+    uint32_t speed;         // ticks per row
+    uint32_t order;
+    uint32_t row;
+    uint32_t extra_ticks;   // added to this row by a pattern delay
+    int32_t next_order;     // -1 none
+    int32_t next_row;       // -1 none
+    uint32_t elapsed_ms;
+    uint32_t channel_count;  // 0..32
+    uint8_t global_slide_memory;
+    uint32_t samples_per_tick;
+    uint16_t song_length, restart_position, channel_count_raw, pattern_count;
+    uint16_t instrument_count, flags, default_speed, default_bpm;
+    uint8_t order_table[256];
+
+    // Beyond the module's own fields:
+    uint8_t header[XM_HEADER_BYTES];  // the first bytes of the module, filled before xm_load
+    uint32_t bpm;          // tempo last set
+    uint32_t played_tick;  // the tick number that xm_tick played last
+    uint8_t wrap_pending;  // the next row start runs past the last order
+    uint8_t entered_by_wrap;  // the current row was reached that way
+};
+
+// ---- replay records ----
+
+enum : uint8_t {
+    XM_UPDATE_FREQUENCY = 1,
+    XM_UPDATE_VOLUME = 2,
+    XM_UPDATE_PANNING = 4,
+    XM_UPDATE_TRIGGER = 8,
+    XM_UPDATE_OFFSET_RESET = 0x10,
+};
+
+struct Voice;
+
+struct Channel {
+    uint8_t note;          // 0..95
+    uint8_t update_flags;  // XM_UPDATE_*, gathered during a tick
+    uint8_t instrument;    // instrument number - 1
+    Voice* voice;          // voice n or its twin n + 32
+    int32_t period;
+    int32_t volume;         // 0..64 after each tick
+    int32_t volume_offset;  // this tick's tremolo or tremor
+    int32_t period_offset;  // this tick's vibrato, arpeggio and auto-vibrato
+    int32_t panning;        // 0..255; the volume column's slides may leave it
+    int32_t volume_envelope_tick, volume_envelope_next, volume_envelope_slope;
+    int32_t panning_envelope_next, panning_envelope_tick, panning_envelope_slope;
+    int32_t vibrato_sweep_counter, auto_vibrato_position;
+    uint8_t released;
+    uint8_t volume_envelope_finished, panning_envelope_finished;
+    uint8_t tremor_counter;
+    int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
+    int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
+    int32_t fadeout_volume;  // 65536 down to 0
+    int32_t note_period;     // of the last note read
+    uint32_t offset_memory;  // in sample values
+    int32_t porta_target;
+    int32_t loop_row, loop_counter;  // pattern loop
+    uint8_t real_note;
+    uint8_t last_effect;
+    uint8_t porta_down_memory, porta_up_memory;
+    uint8_t extra_fine_down_memory, extra_fine_up_memory;
+    uint8_t volume_slide_memory, panning_slide_memory;
+    uint8_t retrigger_volume_change, retrigger_interval;
+    uint8_t porta_speed;
+    int8_t vibrato_position;
+    uint8_t vibrato_speed, vibrato_depth;
+    int8_t tremolo_position;
+    uint8_t tremolo_speed, tremolo_depth;
+    uint8_t tremor_on, tremor_off;
+    uint8_t waveform_control;  // low nibble vibrato, high nibble tremolo
+    int8_t fine_volume_memory;
+    uint8_t fine_porta_up_memory, fine_porta_down_memory;
+};
+
+struct Voice {
+    uint32_t index;      // 0..63
+    uint32_t volume;     // 0..128
+    uint32_t panning;    // 0..255
+    uint32_t start_offset;
+    uint32_t right_target, left_target;  // 0..128
+    uint32_t position;
+    uint32_t step_fraction, step_integer;
+    uint32_t ramp_right_target, ramp_left_target;
+    float right_increment, left_increment;  // gain change per frame while ramping
+    const Sample* sample;  // null: silent and idle
+    uint32_t position_fraction;
+    uint32_t direction;  // 0 forward, 1 backward
+    uint32_t right_current, left_current;  // 0..128
+    uint32_t ramp_frames_left;
+};
+
+constexpr int XM_MAX_CHANNELS = 32;
+constexpr int XM_VOICES = 64;
+constexpr int XM_BLOCK_FRAMES = 1024;
+constexpr int XM_RING_BLOCKS = 16;
+
+extern SongState xm_song;
+extern Channel xm_channels[XM_MAX_CHANNELS];
+extern Voice xm_voices[XM_VOICES];
+// A sample with every field zero: what a note that maps to no sample plays.
+extern const Sample xm_empty_sample;
+
+// Zeroes the song, the channels and the voices (before every load, and for tests).
+void xm_reset_engine();
+
+// ---- loader ----
+
+// Reads the module whose first XM_HEADER_BYTES already lie in xm_song.header
+// from the open module source, allocating from the song arena. 1 when the
+// song is ready to play from its start, 0 on failure.
+int xm_load();
+// samples per tick := 110250 / bpm (110250 for 0).
+void xm_set_tempo(uint32_t bpm);
+// The instrument that channel's instrument index selects; an instrument
+// without samples when the song has no such instrument.
+const Instrument* xm_channel_instrument(const Channel& channel);
+
+// ---- replay (one tick of the song) ----
+
+void xm_tick();
+void xm_process_row();
+void xm_process_tick();
+void xm_volume_column(Channel& channel, uint8_t volume_byte);
+
+// ---- envelopes, pitch and voice update ----
+
+enum XmEnvelopeKind { XM_VOLUME_ENVELOPE, XM_PANNING_ENVELOPE };
+
+void xm_reset_instrument(Channel& channel, const Sample& sample);
+void xm_envelope_step(Channel& channel, const Instrument& instrument, XmEnvelopeKind which);
+void xm_set_envelope_position(Channel& channel, const Instrument& instrument, int tick);
+void xm_vibrato(Channel& channel);
+void xm_tremolo(Channel& channel);
+void xm_tremor(Channel& channel);
+void xm_tone_porta(Channel& channel);
+int32_t xm_amiga_period(int real_note, const Sample& sample);
+void xm_update_voice(Channel& channel, const Sample& sample, const Instrument& instrument);
+
+// ---- mixer ----
+
+// Renders block render_index of the OutputRing and advances render_index.
+// Runs on the streaming thread once the player has started.
+void xm_render_block();
+// Adds frame_count frames of every sounding voice into destination
+// (left, right floats per frame).
+void xm_mix(float* destination, int frame_count);
+// The same, one frame at a time in the plainest form: the reference that the
+// tests hold xm_mix to, bit for bit.
+void xm_mix_reference(float* destination, int frame_count);

@@ -1,0 +1,572 @@
+// xm_replay.cpp -- the replay: rows, ticks, the volume column and effects
+//
+// Tick 0 of a row reads the row's cells into the channels and runs the
+// effects' first-tick actions; the later ticks of the row run their per-tick
+// actions from the channels' memories. Every tick ends with the voice update
+// of each channel.
+#include <algorithm>
+
+#include "music/music_local.h"
+
+namespace {
+
+const PatternCell empty_cell{};
+
+// The highest note a period is formed of; a note plus a relative note beyond
+// 0..118 is held there.
+constexpr int highest_real_note = 118;
+// Bound of the slides that have no bound of their own: far below any audible
+// frequency, and safe from overflow however long they run.
+constexpr int32_t period_bound = 1 << 20;
+
+const Pattern& current_pattern()
+{
+    return xm_song.patterns[xm_song.order_table[xm_song.order]];
+}
+
+const PatternCell& cell_of(uint32_t channel)
+{
+    const Pattern& pattern = current_pattern();
+    if (pattern.cells == nullptr || xm_song.row >= pattern.rows)
+        return empty_cell;
+    return pattern.cells[static_cast<size_t>(xm_song.row) * xm_song.channel_count + channel];
+}
+
+const Sample& channel_sample(const Channel& c, const Instrument& ins)
+{
+    uint8_t index = ins.note_map[c.note];
+    if (index < 16 && ins.samples[index] != nullptr)
+        return *ins.samples[index];
+    return xm_empty_sample;
+}
+
+bool linear_table() { return (xm_song.flags & 1) != 0; }
+
+void advance_vibrato(Channel& c)
+{
+    int p = c.vibrato_position + c.vibrato_speed;
+    if (p > 31)
+        p -= 64;
+    c.vibrato_position = static_cast<int8_t>(p);
+}
+
+void volume_slide(Channel& c)
+{
+    int up = c.volume_slide_memory >> 4;
+    if (up != 0)
+        c.volume += up;
+    else
+        c.volume -= c.volume_slide_memory & 15;
+    c.update_flags |= XM_UPDATE_VOLUME;
+}
+
+int retrigger_volume(int change, int v)
+{
+    switch (change) {
+    case 1: return v - 1;
+    case 2: return v - 2;
+    case 3: return v - 4;
+    case 4: return v - 8;
+    case 5: return v - 16;
+    case 6: return v * 2 / 3;
+    case 7: return v >> 1;
+    case 9: return v + 1;
+    case 10: return v + 2;
+    case 11: return v + 4;
+    case 12: return v + 8;
+    case 13: return v + 16;
+    case 14: return (v * 3) >> 1;
+    case 15: return v * 2;
+    default: return v;
+    }
+}
+
+int32_t arpeggio_offset(const Channel& c, const Sample& sample, int semitones)
+{
+    if (linear_table())
+        return 64 * semitones;
+    return xm_amiga_period(c.real_note + semitones, sample) - xm_amiga_period(c.real_note, sample);
+}
+
+// State of the row being read, shared by the channels of one row.
+struct RowContext {
+    bool has_jump;  // a channel to the left had Bxx
+    int32_t remembered_volume, remembered_period, remembered_panning;
+};
+
+void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample,
+                       RowContext& row)
+{
+    const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
+    SongState& s = xm_song;
+    switch (cell.effect) {
+    case 1:
+        if (xx) c.porta_up_memory = static_cast<uint8_t>(xx);
+        break;
+    case 2:
+        if (xx) c.porta_down_memory = static_cast<uint8_t>(xx);
+        break;
+    case 3:
+        if (xx) c.porta_speed = static_cast<uint8_t>(xx);
+        c.porta_target = c.note_period;
+        c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
+        break;
+    case 4:
+        if (x) c.vibrato_speed = static_cast<uint8_t>(x);
+        if (y) c.vibrato_depth = static_cast<uint8_t>(y);
+        xm_vibrato(c);
+        break;
+    case 5:
+        if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
+        c.porta_target = c.note_period;
+        c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
+        break;
+    case 6:
+        if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
+        xm_vibrato(c);
+        break;
+    case 7:
+        if (x) c.tremolo_speed = static_cast<uint8_t>(x);
+        if (y) c.tremolo_depth = static_cast<uint8_t>(y);
+        break;
+    case 8:
+        c.panning = xx;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case 9:
+        if (xx) c.offset_memory = 256u * xx;
+        if (static_cast<uint64_t>(c.offset_memory) >= static_cast<uint64_t>(sample.loop_start) + sample.loop_length) {
+            c.update_flags &= static_cast<uint8_t>(~XM_UPDATE_TRIGGER);
+            c.update_flags |= XM_UPDATE_OFFSET_RESET;
+        } else if (c.voice != nullptr) {
+            c.voice->start_offset = c.offset_memory;
+        }
+        break;
+    case 10:
+        if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
+        break;
+    case 11:
+        s.next_row = 0;
+        s.next_order = xx < s.song_length ? xx : 0;
+        row.has_jump = true;
+        break;
+    case 12:
+        c.volume = xx;
+        break;
+    case 13:
+        s.next_row = 10 * x + y;
+        if (!row.has_jump)
+            s.next_order = s.order + 1 < s.song_length ? static_cast<int32_t>(s.order + 1) : 0;
+        break;
+    case 14:
+        switch (x) {
+        case 1:
+            if (y) c.fine_porta_up_memory = static_cast<uint8_t>(y);
+            c.period -= 4 * c.fine_porta_up_memory;
+            c.period = std::max(c.period, -period_bound);
+            break;
+        case 2:
+            if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
+            c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
+            break;
+        case 4:
+            c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y);
+            break;
+        case 5:
+            // The finetune nibble counts in sixteenths of a semitone around 8;
+            // the sample itself changes, for every later note that uses it.
+            if (&sample != &xm_empty_sample)
+                const_cast<Sample&>(sample).finetune = static_cast<int8_t>((y - 8) * 16);
+            break;
+        case 6:
+            if (y == 0) {
+                c.loop_row = static_cast<int32_t>(s.row);
+            } else {
+                c.loop_counter = c.loop_counter == 0 ? y : c.loop_counter - 1;
+                if (c.loop_counter != 0)
+                    s.next_row = c.loop_row;
+            }
+            break;
+        case 7:
+            c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0x0F) | (y << 4));
+            break;
+        case 8:
+            c.panning = 16 * y;
+            c.update_flags |= XM_UPDATE_PANNING;
+            break;
+        case 10:
+            if (y) c.fine_volume_memory = static_cast<int8_t>(-y);
+            c.volume -= c.fine_volume_memory;
+            break;
+        case 11:
+            if (y) c.fine_volume_memory = static_cast<int8_t>(y);
+            c.volume -= c.fine_volume_memory;
+            break;
+        case 13:
+            c.volume = row.remembered_volume;
+            c.period = row.remembered_period;
+            c.panning = row.remembered_panning;
+            c.update_flags = 0;
+            break;
+        case 14:
+            s.extra_ticks = static_cast<uint32_t>(y) * s.speed;
+            break;
+        default:
+            break;
+        }
+        break;
+    case 15:
+        if (xx < 32)
+            s.speed = static_cast<uint32_t>(xx);
+        else
+            xm_set_tempo(static_cast<uint32_t>(xx));
+        break;
+    case 16:
+        s.global_volume = std::min(xx, 64);
+        break;
+    case 17:
+        if (xx) s.global_slide_memory = static_cast<uint8_t>(xx);
+        break;
+    case 21:
+        if (ins.volume_type & XM_ENVELOPE_ON)
+            xm_set_envelope_position(c, ins, xx);
+        break;
+    case 25:
+        if (xx) c.panning_slide_memory = static_cast<uint8_t>(xx);
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case 27:
+        if (xx) {
+            c.retrigger_interval = static_cast<uint8_t>(y);
+            c.retrigger_volume_change = static_cast<uint8_t>(x);
+        }
+        break;
+    case 29:
+        if (xx) {
+            c.tremor_on = static_cast<uint8_t>(x);
+            c.tremor_off = static_cast<uint8_t>(y);
+        }
+        xm_tremor(c);
+        break;
+    case 33:
+        if (x == 1) {
+            if (y) c.extra_fine_up_memory = static_cast<uint8_t>(y);
+            c.period = std::max(c.period - c.extra_fine_up_memory, -period_bound);
+        } else if (x == 2) {
+            if (y) c.extra_fine_down_memory = static_cast<uint8_t>(y);
+            c.period = std::min(c.period + c.extra_fine_down_memory, period_bound);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void effect_later_tick(Channel& c, const PatternCell& cell, const Sample& sample)
+{
+    const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
+    SongState& s = xm_song;
+    const uint32_t tick = s.tick;
+    switch (cell.effect) {
+    case 0:
+        if (xx) {
+            int phase = static_cast<int>(tick % 3);
+            int semitones = phase == 0 ? 0 : phase == 1 ? x : y;
+            c.period_offset = arpeggio_offset(c, sample, semitones);
+            c.update_flags |= XM_UPDATE_FREQUENCY;
+        }
+        break;
+    case 1:
+        c.period = std::max(c.period - 4 * c.porta_up_memory, 56);
+        c.period_offset = 0;
+        c.update_flags |= XM_UPDATE_FREQUENCY;
+        break;
+    case 2:
+        c.period = std::min(c.period + 4 * c.porta_down_memory, period_bound);
+        c.period_offset = 0;
+        c.update_flags |= XM_UPDATE_FREQUENCY;
+        break;
+    case 3:
+        xm_tone_porta(c);
+        break;
+    case 4:
+        xm_vibrato(c);
+        advance_vibrato(c);
+        break;
+    case 5:
+        xm_tone_porta(c);
+        volume_slide(c);
+        break;
+    case 6:
+        xm_vibrato(c);
+        advance_vibrato(c);
+        volume_slide(c);
+        break;
+    case 7:
+        xm_tremolo(c);
+        break;
+    case 10:
+        volume_slide(c);
+        break;
+    case 14:
+        switch (x) {
+        case 9:
+            if (y != 0 && tick % y == 0)
+                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
+            break;
+        case 12:
+            if (tick == static_cast<uint32_t>(y)) {
+                c.volume = 0;
+                c.update_flags |= XM_UPDATE_VOLUME;
+            }
+            break;
+        case 13:
+            if (tick == static_cast<uint32_t>(y)) {
+                xm_reset_instrument(c, sample);
+                c.period = c.note_period;
+                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY;
+                xm_volume_column(c, cell.volume);
+            } else {
+                c.update_flags = 0;
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    case 17: {
+        int up = s.global_slide_memory >> 4;
+        if (up != 0)
+            s.global_volume = std::min(s.global_volume + up, 64);
+        else
+            s.global_volume = std::max(s.global_volume - (s.global_slide_memory & 15), 0);
+        break;
+    }
+    case 25: {
+        int up = c.panning_slide_memory >> 4;
+        if (up != 0)
+            c.panning = std::min(c.panning + up, 255);
+        else
+            c.panning = std::max(c.panning - (c.panning_slide_memory & 15), 0);
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    }
+    case 27:
+        if (c.retrigger_interval != 0 && tick % c.retrigger_interval == 0) {
+            c.update_flags |= XM_UPDATE_TRIGGER;
+            if (c.retrigger_volume_change != 0) {
+                c.volume = retrigger_volume(c.retrigger_volume_change, c.volume);
+                c.update_flags |= XM_UPDATE_VOLUME;
+            }
+        }
+        break;
+    case 29:
+        xm_tremor(c);
+        break;
+    default:
+        break;
+    }
+}
+
+void volume_column_later_tick(Channel& c, uint8_t v)
+{
+    const int y = v & 15;
+    switch (v >> 4) {
+    case 0x6:
+        c.volume -= y;
+        c.update_flags |= XM_UPDATE_VOLUME;
+        break;
+    case 0x7:
+        c.volume += y;
+        c.update_flags |= XM_UPDATE_VOLUME;
+        break;
+    case 0xB:
+        c.vibrato_depth = static_cast<uint8_t>(y);
+        xm_vibrato(c);
+        advance_vibrato(c);
+        break;
+    case 0xD:
+        c.panning -= y;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case 0xE:
+        c.panning += y;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case 0xF:
+        xm_tone_porta(c);
+        break;
+    default:
+        break;
+    }
+}
+
+void process_row_channel(uint32_t index, RowContext& row)
+{
+    Channel& c = xm_channels[index];
+    const PatternCell& cell = cell_of(index);
+    const bool porta = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+    if (!porta) {
+        if (cell.instrument >= 1 && cell.instrument <= 128)
+            c.instrument = static_cast<uint8_t>(cell.instrument - 1);
+        if (cell.note >= 1 && cell.note <= 96)
+            c.note = static_cast<uint8_t>(cell.note - 1);
+    }
+    const Instrument& ins = *xm_channel_instrument(c);
+    const Sample& sample = channel_sample(c, ins);
+
+    row.remembered_volume = c.volume;
+    row.remembered_period = c.period;
+    row.remembered_panning = c.panning;
+
+    if (cell.effect != 7 && c.last_effect == 7)
+        c.volume += c.volume_offset;
+    c.last_effect = cell.effect;
+    c.volume_offset = 0;
+    c.period_offset = 0;
+    c.update_flags = XM_UPDATE_FREQUENCY | XM_UPDATE_VOLUME;
+
+    if (cell.note >= 1 && cell.note <= 96) {
+        int real_note = std::clamp(cell.note + sample.relative_note - 1, 0, highest_real_note);
+        c.real_note = static_cast<uint8_t>(real_note);
+        c.note_period = linear_table() ? 7680 - 64 * real_note - sample.finetune / 2
+                                       : xm_amiga_period(real_note, sample);
+        if (!porta)
+            c.period = c.note_period;
+        c.update_flags |= XM_UPDATE_TRIGGER;
+    }
+    if (cell.instrument != 0)
+        xm_reset_instrument(c, sample);
+    xm_volume_column(c, cell.volume);
+    if (cell.note >= 97 || cell.effect == 20)
+        c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
+    if (ins.volume_type & XM_ENVELOPE_ON)
+        xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
+    else if (c.released)
+        c.volume_envelope_level = 0;
+    if (ins.panning_type & XM_ENVELOPE_ON)
+        xm_envelope_step(c, ins, XM_PANNING_ENVELOPE);
+    if (c.released)
+        c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
+    effect_first_tick(c, cell, ins, sample, row);
+    xm_update_voice(c, sample, ins);
+}
+
+}  // namespace
+
+void xm_volume_column(Channel& c, uint8_t v)
+{
+    const int y = v & 15;
+    if (v >= 0x10 && v <= 0x50) {
+        c.volume = v - 0x10;
+        return;
+    }
+    switch (v >> 4) {
+    case 0x6:
+    case 0x8:
+        c.volume -= y;
+        break;
+    case 0x7:
+    case 0x9:
+        c.volume += y;
+        break;
+    case 0xA:
+        c.vibrato_speed = static_cast<uint8_t>(y);
+        break;
+    case 0xB:
+        c.vibrato_depth = static_cast<uint8_t>(y);
+        break;
+    case 0xC:
+        c.panning = 16 * y;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case 0xD:
+        c.panning -= y;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case 0xE:
+        c.panning += y;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case 0xF:
+        if (y != 0)
+            c.porta_speed = static_cast<uint8_t>(16 * y);
+        c.update_flags &= static_cast<uint8_t>(~XM_UPDATE_TRIGGER);
+        c.porta_target = c.note_period;
+        break;
+    default:
+        break;
+    }
+}
+
+void xm_process_row()
+{
+    RowContext row{};
+    for (uint32_t i = 0; i < xm_song.channel_count; ++i)
+        process_row_channel(i, row);
+}
+
+void xm_process_tick()
+{
+    for (uint32_t i = 0; i < xm_song.channel_count; ++i) {
+        Channel& c = xm_channels[i];
+        const PatternCell& cell = cell_of(i);
+        const Instrument& ins = *xm_channel_instrument(c);
+        const Sample& sample = channel_sample(c, ins);
+        c.volume_offset = 0;
+        c.period_offset = 0;
+        c.update_flags = 0;
+        if (ins.volume_type & XM_ENVELOPE_ON)
+            xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
+        if (ins.panning_type & XM_ENVELOPE_ON)
+            xm_envelope_step(c, ins, XM_PANNING_ENVELOPE);
+        if (c.released) {
+            c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
+            c.update_flags |= XM_UPDATE_VOLUME;
+        }
+        volume_column_later_tick(c, cell.volume);
+        effect_later_tick(c, cell, sample);
+        xm_update_voice(c, sample, ins);
+    }
+}
+
+void xm_tick()
+{
+    SongState& s = xm_song;
+    if (s.tick == 0) {
+        if (s.next_order >= 0)
+            s.order = static_cast<uint32_t>(s.next_order);
+        if (s.next_row >= 0)
+            s.row = static_cast<uint32_t>(s.next_row);
+        s.next_order = -1;
+        s.next_row = -1;
+        s.entered_by_wrap = s.wrap_pending;
+        s.wrap_pending = 0;
+        // A break or jump into a shorter pattern names a row it lacks; the
+        // order is then played from its first row.
+        if (s.row >= current_pattern().rows)
+            s.row = 0;
+        xm_process_row();
+        const uint32_t rows = current_pattern().rows;
+        const uint32_t following = s.next_row >= 0 ? static_cast<uint32_t>(s.next_row) : s.row + 1;
+        if (following < rows) {
+            s.next_row = static_cast<int32_t>(following);
+        } else {
+            uint32_t next = s.order + 1;
+            if (next >= s.song_length) {
+                next = s.restart_position < s.song_length ? s.restart_position : 0;
+                s.wrap_pending = 1;
+            }
+            s.next_order = static_cast<int32_t>(next);
+            s.next_row = 0;
+        }
+    } else {
+        xm_process_tick();
+    }
+    s.played_tick = s.tick;
+    s.tick += 1;
+    if (s.tick >= s.speed + s.extra_ticks) {
+        s.tick = 0;
+        s.extra_ticks = 0;
+    }
+}

@@ -1,0 +1,348 @@
+// xm_voice.cpp -- envelopes, pitch and the voice update
+//
+// At the end of every tick each channel's state becomes what its voice plays:
+// the sample (started on the twin voice so the old note can fade), the final
+// volume and panning as ramp targets, and the resampling step.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "music/music_local.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Highest frequency a voice is given: far above anything a module means, low
+// enough that a step stays a small number of sample values per frame.
+constexpr uint32_t highest_frequency = 44100u * 512u;
+
+// |sin| of a vibrato or tremolo position (-32..31) scaled to 0..256.
+int sine_magnitude(int position)
+{
+    return static_cast<int>(std::lround(std::fabs(std::sin(position * pi / 32.0)) * 256.0));
+}
+
+// The magnitude of waveform w at position p: sine, a ramp that rises over each
+// half cycle, or square.
+int waveform_magnitude(int waveform, int position)
+{
+    switch (waveform & 3) {
+    case 1: return ((position & 31) * 255) / 31;
+    case 2: return 255;
+    default: return sine_magnitude(position);
+    }
+}
+
+struct EnvelopeView {
+    const EnvelopePoint* points;
+    int count, sustain, loop_start, loop_end, type;
+    int32_t* tick;
+    int32_t* next;
+    int32_t* slope;
+    int32_t* value;
+    int32_t* level;
+    uint8_t* finished;
+};
+
+EnvelopeView envelope_view(Channel& c, const Instrument& ins, XmEnvelopeKind which)
+{
+    if (which == XM_VOLUME_ENVELOPE)
+        return {ins.volume_envelope, ins.volume_points, ins.volume_sustain, ins.volume_loop_start,
+                ins.volume_loop_end, ins.volume_type, &c.volume_envelope_tick, &c.volume_envelope_next,
+                &c.volume_envelope_slope, &c.volume_envelope_value, &c.volume_envelope_level,
+                &c.volume_envelope_finished};
+    return {ins.panning_envelope, ins.panning_points, ins.panning_sustain, ins.panning_loop_start,
+            ins.panning_loop_end, ins.panning_type, &c.panning_envelope_tick, &c.panning_envelope_next,
+            &c.panning_envelope_slope, &c.panning_envelope_value, &c.panning_envelope_level,
+            &c.panning_envelope_finished};
+}
+
+int32_t envelope_slope(const EnvelopePoint* points, int i)
+{
+    int distance = points[i + 1].tick - points[i].tick;
+    if (distance == 0)
+        return 0;
+    return (points[i + 1].value - points[i].value) * 65536 / distance;
+}
+
+int auto_vibrato_value(int type, int q)
+{
+    switch (type) {
+    case 0: return static_cast<int>(std::lround(std::sin(q * pi / 128.0) * 64.0));
+    case 1: return q < 128 ? 64 : -64;
+    case 2: return (128 - (((q - 128) % 256 + 256) % 256)) >> 1;
+    default: return (128 - (((-128 - q) % 256 + 256) % 256)) >> 1;
+    }
+}
+
+void set_step(Voice& v, uint32_t frequency)
+{
+    v.step_integer = frequency / 44100;
+    v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % 44100) << 32) / 44100);
+}
+
+}  // namespace
+
+// ---- instrument reset and envelopes ----
+
+void xm_reset_instrument(Channel& c, const Sample& sample)
+{
+    c.volume = sample.volume;
+    c.panning = sample.panning;
+    c.volume_envelope_level = 64;
+    c.panning_envelope_level = 32;
+    c.fadeout_volume = 65536;
+    c.volume_envelope_tick = c.volume_envelope_next = c.volume_envelope_slope = 0;
+    c.panning_envelope_tick = c.panning_envelope_next = c.panning_envelope_slope = 0;
+    c.vibrato_sweep_counter = c.auto_vibrato_position = 0;
+    c.released = 0;
+    c.volume_envelope_finished = c.panning_envelope_finished = 0;
+    c.tremor_counter = 0;
+    // Waveforms 4..7 keep their position across notes.
+    if (((c.waveform_control >> 4) & 0x0C) == 0)
+        c.tremolo_position = 0;
+    if ((c.waveform_control & 0x0C) == 0)
+        c.vibrato_position = 0;
+    c.update_flags |= XM_UPDATE_VOLUME | XM_UPDATE_PANNING;
+}
+
+void xm_envelope_step(Channel& c, const Instrument& ins, XmEnvelopeKind which)
+{
+    EnvelopeView e = envelope_view(c, ins, which);
+    c.update_flags |= which == XM_VOLUME_ENVELOPE ? XM_UPDATE_VOLUME : XM_UPDATE_PANNING;
+    if (*e.finished)
+        return;
+    int i = *e.next;
+    // A tick at or past the point counts as reaching it, so an envelope whose
+    // points do not rise still walks on instead of sliding away.
+    if (*e.tick < e.points[i].tick) {
+        *e.value += *e.slope;
+        *e.level = *e.value >> 16;
+        *e.tick += 1;
+        return;
+    }
+    if ((e.type & XM_ENVELOPE_LOOP) && i == e.loop_end) {
+        i = e.loop_start;
+        *e.next = i;
+        *e.tick = e.points[i].tick;
+    }
+    *e.level = e.points[i].value;
+    if (i >= e.count - 1) {
+        *e.finished = 1;
+        return;
+    }
+    if ((e.type & XM_ENVELOPE_SUSTAIN) && i == e.sustain && !c.released)
+        return;
+    *e.next = i + 1;
+    *e.value = e.points[i].value * 65536;
+    *e.slope = envelope_slope(e.points, i);
+    *e.level = *e.value >> 16;
+    *e.tick += 1;
+}
+
+void xm_set_envelope_position(Channel& c, const Instrument& ins, int t)
+{
+    if (!(ins.volume_type & XM_ENVELOPE_ON))
+        return;
+    EnvelopeView e = envelope_view(c, ins, XM_VOLUME_ENVELOPE);
+    int i = 0;
+    while (i + 1 < e.count && t > e.points[i + 1].tick)
+        ++i;
+    *e.next = i;
+    if (i >= e.count - 1) {
+        *e.level = e.points[e.count - 1].value;
+        *e.finished = 1;
+        return;
+    }
+    *e.finished = 0;
+    *e.tick = t;
+    *e.slope = envelope_slope(e.points, i);
+    *e.value = e.points[i].value * 65536 + (t - e.points[i].tick) * *e.slope;
+    *e.level = *e.value >> 16;
+    *e.next = i + 1;
+}
+
+// ---- per-tick effects ----
+
+void xm_vibrato(Channel& c)
+{
+    int p = c.vibrato_position;
+    int waveform = c.waveform_control & 3;
+    // For vibrato both 2 and 3 are square.
+    int m = waveform == 3 ? 255 : waveform_magnitude(waveform, p);
+    int a = ((c.vibrato_depth * m) >> 5) & ~3;
+    c.period_offset = p >= 0 ? -a : a;
+    c.update_flags |= XM_UPDATE_FREQUENCY;
+}
+
+void xm_tremolo(Channel& c)
+{
+    int p = c.tremolo_position;
+    int m = waveform_magnitude(c.waveform_control >> 4, p);
+    // Depth 15 at full magnitude moves the volume by 60, the reach of the
+    // vibrato's depth scale applied to volume.
+    int magnitude = (c.tremolo_depth * m) >> 6;
+    if (p >= 0)
+        c.volume_offset = std::min(magnitude, 64 - c.volume);
+    else
+        c.volume_offset = std::max(-magnitude, -c.volume);
+    int next = p + c.tremolo_speed;
+    if (next > 31)
+        next -= 64;
+    c.tremolo_position = static_cast<int8_t>(next);
+    c.update_flags |= XM_UPDATE_VOLUME;
+}
+
+void xm_tremor(Channel& c)
+{
+    int n = c.tremor_counter;
+    if (n > c.tremor_on)
+        c.volume_offset = -c.volume;
+    n += 1;
+    if (n > c.tremor_on + 1 + c.tremor_off)
+        n = 0;
+    c.tremor_counter = static_cast<uint8_t>(n);
+    c.update_flags |= XM_UPDATE_VOLUME;
+}
+
+void xm_tone_porta(Channel& c)
+{
+    int32_t speed = 4 * c.porta_speed;
+    if (c.period < c.porta_target)
+        c.period = std::min(c.period + speed, c.porta_target);
+    else
+        c.period = std::max(c.period - speed, c.porta_target);
+    c.period_offset = 0;
+    c.update_flags |= XM_UPDATE_FREQUENCY;
+}
+
+// ---- pitch ----
+
+namespace {
+
+// P(k) = 13.375 * 2^((132 - k) / 12), rounded, for every note a period can
+// be formed of (real notes are held to 0..118, arpeggios reach 15 above).
+struct AmigaTable {
+    int32_t period[136];
+    AmigaTable()
+    {
+        for (int k = 0; k < 136; ++k)
+            period[k] = static_cast<int32_t>(std::lround(13.375 * std::pow(2.0, (132 - (k - 1)) / 12.0)));
+    }
+    int32_t operator()(int k) const { return period[std::clamp(k, -1, 134) + 1]; }
+};
+const AmigaTable amiga_table;
+
+}  // namespace
+
+int32_t xm_amiga_period(int n, const Sample& sample)
+{
+    int ft = sample.finetune;
+    int32_t p = amiga_table(n);
+    if (ft >= 0)
+        return p + ((ft * (amiga_table(n + 1) - p)) >> 7);
+    return p + ((ft * (p - amiga_table(n - 1))) >> 7);
+}
+
+// ---- voice update ----
+
+void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins)
+{
+    // Auto-vibrato, every tick.
+    {
+        int v = auto_vibrato_value(ins.vibrato_type, c.auto_vibrato_position);
+        int32_t u = ins.vibrato_depth * v;
+        if (ins.vibrato_sweep != 0)
+            u = u * c.vibrato_sweep_counter / ins.vibrato_sweep;
+        c.period_offset += u >> 6;
+        c.vibrato_sweep_counter = std::min<int32_t>(c.vibrato_sweep_counter + 1, ins.vibrato_sweep);
+        c.update_flags |= XM_UPDATE_FREQUENCY;
+        int q = c.auto_vibrato_position + ins.vibrato_rate;
+        if (q >= 256)
+            q -= 256;
+        c.auto_vibrato_position = q;
+    }
+
+    const uint8_t flags = c.update_flags;
+    if (c.voice == nullptr)
+        return;
+
+    if (flags & XM_UPDATE_TRIGGER) {
+        Voice* a = c.voice;
+        if (a->sample != nullptr) {
+            // The old note fades out on the twin while the new one starts.
+            Voice* b = &xm_voices[a->index >= 32 ? a->index - 32 : a->index + 32];
+            b->volume = a->volume;
+            b->panning = a->panning;
+            b->start_offset = a->start_offset;
+            b->right_target = a->right_target;
+            b->left_target = a->left_target;
+            b->position = a->position;
+            b->step_fraction = a->step_fraction;
+            b->step_integer = a->step_integer;
+            b->ramp_right_target = a->ramp_right_target;
+            b->ramp_left_target = a->ramp_left_target;
+            b->right_increment = a->right_increment;
+            b->left_increment = a->left_increment;
+            a->volume = 0;
+            a->right_target = a->left_target = 0;
+            c.voice = b;
+        }
+        Voice& v = *c.voice;
+        v.sample = &sample;
+        v.position_fraction = 0;
+        v.direction = 0;
+        v.right_current = v.left_current = 0;
+        v.ramp_frames_left = 0;
+        v.position = v.start_offset;
+        v.start_offset = 0;
+    }
+    Voice& v = *c.voice;
+
+    c.volume = std::clamp(c.volume, 0, 64);
+
+    if (flags & XM_UPDATE_VOLUME) {
+        int volume = std::clamp(c.volume + c.volume_offset, 0, 64);
+        int level = std::clamp(c.volume_envelope_level, 0, 64);
+        int fadeout = std::clamp(c.fadeout_volume, 0, 65536);
+        int global = std::clamp(xm_song.global_volume, 0, 64);
+        double product = static_cast<double>(volume) * level * fadeout * global * 255.0 / 34359738368.0;
+        uint32_t final_volume = static_cast<uint32_t>(std::floor(product + 0.5));
+        v.volume = std::min<uint32_t>(final_volume, 128);
+        v.right_target = v.volume * v.panning / 255;
+        v.left_target = v.volume * (255 - v.panning) / 255;
+    }
+
+    if (flags & XM_UPDATE_PANNING) {
+        int p = c.panning;
+        int factor = (128 - std::abs(p - 128)) >> 5;
+        int level = std::clamp(c.panning_envelope_level, 0, 64);
+        int final_panning = std::clamp(p + (level - 32) * factor, 0, 255);
+        v.panning = static_cast<uint32_t>(final_panning);
+        v.right_target = v.volume * v.panning / 255;
+        v.left_target = v.volume * (255 - v.panning) / 255;
+    }
+
+    if (flags & XM_UPDATE_OFFSET_RESET) {
+        v.start_offset = 0;
+        v.position = 0;
+        v.position_fraction = 0;
+    }
+
+    if (flags & XM_UPDATE_FREQUENCY) {
+        int64_t t = static_cast<int64_t>(c.period) + c.period_offset;
+        if (t == 0)
+            return;
+        int64_t frequency;
+        if (xm_song.flags & 1) {
+            double x = (4608.0 - c.period + c.period_offset) / 768.0;
+            x = std::min(x, 32.0);
+            frequency = std::llround(13.375 * std::exp2(x) * 625.27106);
+        } else {
+            frequency = 14317056 / t;
+        }
+        frequency = std::clamp<int64_t>(frequency, 100, highest_frequency);
+        set_step(v, static_cast<uint32_t>(frequency));
+    }
+}
