@@ -39,13 +39,10 @@ struct BitmapPixels {
     }
 };
 
-BitmapPixels bitmap_pixels(const char* name) {
-    BitmapPixels pixels;
-    if (const ContentResource* resource = content_find(name)) {
-        pixels.data = resource->data;
-        pixels.size = resource->size;
-    }
-    return pixels;
+const ContentResource* built_in(const char* name) {
+    static const ContentResource none{name, nullptr, 0};
+    const ContentResource* resource = content_find(name);
+    return resource != nullptr ? resource : &none;
 }
 
 double splash_clock() { return timer_seconds() - start_time; }
@@ -53,9 +50,14 @@ double splash_clock() { return timer_seconds() - start_time; }
 }  // namespace
 
 void decode_background() {
+    const ContentResource* file = built_in("background");
+    decode_background_from(file->data, file->size);
+}
+
+void decode_background_from(const unsigned char* data, std::size_t size) {
     // Walking the file backwards from its last pixel yields the rows from the
     // top down, each from right to left: the stored layout.
-    const BitmapPixels file = bitmap_pixels("background");
+    const BitmapPixels file{data, size};
     for (int i = 0; i < picture_pixel_count; ++i) BackgroundPicture[i] = file.at(picture_pixel_count - 1 - i);
 }
 
@@ -74,9 +76,14 @@ void draw_background(int x0, int y0) {
 }
 
 void decode_splash() {
+    const ContentResource* file = built_in("splash");
+    decode_splash_from(file->data, file->size);
+}
+
+void decode_splash_from(const unsigned char* data, std::size_t size) {
     // The backward walk gives every row from right to left; turning each row
     // round leaves the bitmap's rows in reverse order, that is upright.
-    const BitmapPixels file = bitmap_pixels("splash");
+    const BitmapPixels file{data, size};
     for (int r = 0; r < picture_height; ++r)
         for (int k = 0; k < picture_width; ++k)
             SplashPicture[r * picture_width + k] = file.at((picture_height - 1 - r) * picture_width + k);

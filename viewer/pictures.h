@@ -7,6 +7,7 @@
 // the program does not carry decodes to black. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int picture_width = 800;
@@ -27,6 +28,12 @@ extern uint32_t SplashPicture[picture_pixel_count];
 // one per frame to 1 while the splash condenses, up by one per frame to 150
 // while it thins out.
 extern int dissolve_step;
+
+// decode_background and decode_splash on the bytes of a bitmap file rather
+// than the picture built in; a file too short for all its pixels leaves the
+// missing ones black.
+void decode_background_from(const unsigned char* file, std::size_t size);
+void decode_splash_from(const unsigned char* file, std::size_t size);
 
 // Pictures black and dissolve_step back to 100, for tests.
 void pictures_reset();
