@@ -1,0 +1,30 @@
+# content/pages: the issue's ten pages and its ticker.
+#
+# pagebuild reads every source of this folder (the page texts, the chart data,
+# the previous charts, the logos and the ticker messages), checks them, works
+# out the chart and statistics pages and writes the resources in one step:
+# when any rule fails it prints one error (file:line:column) and writes
+# nothing, so the program is not built with half an issue.
+set(qv_pages_dir ${CMAKE_CURRENT_SOURCE_DIR}/pages)
+set(qv_pages_out ${QV_CONTENT_GEN}/pages)
+file(GLOB qv_pages_sources CONFIGURE_DEPENDS ${qv_pages_dir}/*.txt)
+
+set(qv_pages_outputs "")
+set(qv_pages_previews "")
+foreach(n 01 02 03 04 05 06 07 08 09 10)
+  list(APPEND qv_pages_outputs ${qv_pages_out}/page${n}.cp437)
+  list(APPEND qv_pages_previews ${qv_pages_out}/page${n}.txt)
+  list(APPEND QV_RESOURCES "page${n}=${qv_pages_out}/page${n}.cp437")
+endforeach()
+list(APPEND qv_pages_outputs ${qv_pages_out}/ticker.cp437)
+list(APPEND QV_RESOURCES "ticker=${qv_pages_out}/ticker.cp437")
+
+add_custom_command(
+  OUTPUT ${qv_pages_outputs}
+  BYPRODUCTS ${qv_pages_previews} ${qv_pages_out}/next-previous-charts.txt
+  COMMAND pagebuild issue ${qv_pages_dir} ${qv_pages_out}
+  DEPENDS pagebuild ${qv_pages_sources}
+  COMMENT "Checking the issue's pages and ticker"
+  VERBATIM)
+# `cmake --build <tree> --target issue_pages` rebuilds (and checks) just the text
+add_custom_target(issue_pages DEPENDS ${qv_pages_outputs})

@@ -1,0 +1,345 @@
+// charts.cpp -- the chart data, the ranking and the chart tables
+#include "pagebuild.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+const char* const charts_month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
+                                            "MAY",     "JUNE",     "JULY",      "AUGUST",
+                                            "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+
+namespace {
+
+// A group name fills the name column with at least two dots behind it.
+constexpr int name_column = 30;
+constexpr int longest_name = name_column - 2;
+
+struct Words {
+    std::string keyword;
+    std::string rest;  // everything after the keyword and one space
+    int rest_column;   // 1-based column where `rest` starts
+};
+
+Words split_keyword(const std::string& text) {
+    const auto space = text.find(' ');
+    if (space == std::string::npos) return {text, "", static_cast<int>(text.size()) + 1};
+    return {text.substr(0, space), text.substr(space + 1), static_cast<int>(space) + 2};
+}
+
+bool is_note_or_blank(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos || text[first] == '#';
+}
+
+// "24.5" or "24" as tenths; -1 when it is not a number of points.
+int parse_tenths(const std::string& text) {
+    int whole = 0;
+    std::size_t i = 0;
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return -1;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        whole = whole * 10 + (text[i] - '0');
+        if (whole > 1000000) return -1;
+    }
+    if (i == text.size()) return whole * 10;
+    if (text[i] != '.' || i + 2 != text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])))
+        return -1;
+    return whole * 10 + (text[i + 1] - '0');
+}
+
+int parse_count(const std::string& text) {
+    if (text.empty() || text.size() > 6) return -1;
+    int value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool by_name(const std::string& a, const std::string& b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+}
+
+void check_name(const std::string& path, int line, int column, const std::string& name) {
+    if (name.empty()) throw BuildError(path, line, column, "a group needs a name");
+    if (name.front() == ' ' || name.back() == ' ')
+        throw BuildError(path, line, column, "a group name must not begin or end with a space");
+    if (static_cast<int>(name.size()) > longest_name)
+        throw BuildError(path, line, column + longest_name,
+                         "group name is longer than " + std::to_string(longest_name) + " characters");
+}
+
+// The next space-separated field of `rest` starting at `pos`.
+std::string take_field(const std::string& rest, std::size_t& pos) {
+    const auto end = rest.find(' ', pos);
+    std::string field = rest.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? rest.size() : end + 1;
+    return field;
+}
+
+}  // namespace
+
+std::string charts_points(int tenths) {
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+IssueData charts_read_issue(const SourceFile& file) {
+    IssueData data;
+    data.path = file.path;
+    std::set<std::string> names;
+    Group* group = nullptr;
+    auto fail = [&](const SourceLine& line, int column, const std::string& message) {
+        return BuildError(file.path, line.number, column, message);
+    };
+    auto finish_group = [&]() {
+        if (group == nullptr) return;
+        if (group->releases.empty())
+            throw BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no release");
+        if (group->logo.empty())
+            throw BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no logo");
+    };
+    for (const SourceLine& line : file.lines) {
+        if (is_note_or_blank(line.text)) continue;
+        const Words words = split_keyword(line.text);
+        if (words.keyword == "issue") {
+            data.issue = parse_count(words.rest);
+            if (data.issue <= 0) throw fail(line, words.rest_column, "the issue number must be a whole number");
+        } else if (words.keyword == "date") {
+            int y = 0, m = 0, d = 0;
+            char tail = 0;
+            if (words.rest.size() != 10 ||
+                std::sscanf(words.rest.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || m < 1 ||
+                m > 12 || d < 1 || d > 31)
+                throw fail(line, words.rest_column, "the date must read YYYY-MM-DD");
+            data.year = y, data.month = m, data.day = d;
+        } else if (words.keyword == "yearly-rows") {
+            data.yearly_rows = parse_count(words.rest);
+            if (data.yearly_rows <= 0) throw fail(line, words.rest_column, "yearly-rows must be a whole number");
+        } else if (words.keyword == "group") {
+            finish_group();
+            check_name(file.path, line.number, words.rest_column, words.rest);
+            if (!names.insert(lower(words.rest)).second)
+                throw fail(line, words.rest_column, "group \"" + words.rest + "\" is listed twice");
+            data.groups.push_back(Group{words.rest, "", "", {}, line.number, 0});
+            group = &data.groups.back();
+        } else if (group == nullptr && (words.keyword == "logo" || words.keyword == "release" ||
+                                        words.keyword == "comment")) {
+            throw fail(line, 1, "\"" + words.keyword + "\" before the first \"group\" line");
+        } else if (words.keyword == "logo") {
+            if (words.rest.empty()) throw fail(line, words.rest_column, "the logo needs a name");
+            group->logo = words.rest;
+            group->logo_line = line.number;
+        } else if (words.keyword == "comment") {
+            // an empty comment line starts a new paragraph
+            if (words.rest.empty()) group->comment += '\n';
+            else if (!group->comment.empty() && group->comment.back() != '\n') group->comment += ' ';
+            group->comment += words.rest;
+        } else if (words.keyword == "release") {
+            // release MM-DD POINTS TITLE
+            std::size_t pos = 0;
+            const int date_column = words.rest_column;
+            const std::string date = take_field(words.rest, pos);
+            const int points_column = words.rest_column + static_cast<int>(pos);
+            const std::string points = take_field(words.rest, pos);
+            const int title_column = words.rest_column + static_cast<int>(pos);
+            const std::string title = pos < words.rest.size() ? words.rest.substr(pos) : "";
+            int m = 0, d = 0;
+            char tail = 0;
+            if (date.size() != 5 || std::sscanf(date.c_str(), "%2d-%2d%c", &m, &d, &tail) != 2 || d < 1 ||
+                d > 31)
+                throw fail(line, date_column, "a release date must read MM-DD");
+            if (data.month == 0) throw fail(line, 1, "the \"date\" line must come before the releases");
+            if (m != data.month)
+                throw fail(line, date_column, "release date " + date + " is not in the month of the issue");
+            const int tenths = parse_tenths(points);
+            if (tenths < 0) throw fail(line, points_column, "points must read like 12 or 12.5");
+            if (title.empty() || title.front() == ' ') throw fail(line, title_column, "the release needs a title");
+            group->releases.push_back(Release{date, title, tenths, line.number});
+        } else {
+            throw fail(line, 1, "unknown keyword \"" + words.keyword + "\"");
+        }
+    }
+    finish_group();
+    if (data.issue == 0) throw BuildError(file.path, 1, 1, "the data names no issue (an \"issue\" line)");
+    if (data.month == 0) throw BuildError(file.path, 1, 1, "the data gives no release date (a \"date\" line)");
+    if (data.groups.empty()) throw BuildError(file.path, 1, 1, "the data lists no group");
+    return data;
+}
+
+PreviousCharts charts_read_previous(const SourceFile& file) {
+    PreviousCharts charts;
+    std::vector<Standing>* section = nullptr;
+    std::set<std::string> names;
+    for (const SourceLine& line : file.lines) {
+        if (is_note_or_blank(line.text)) continue;
+        const Words words = split_keyword(line.text);
+        auto fail = [&](int column, const std::string& message) {
+            return BuildError(file.path, line.number, column, message);
+        };
+        if (words.keyword == "issue") {
+            charts.issue = parse_count(words.rest);
+            if (charts.issue <= 0) throw fail(words.rest_column, "the issue number must be a whole number");
+        } else if (words.keyword == "year") {
+            charts.year = parse_count(words.rest);
+            if (charts.year <= 0) throw fail(words.rest_column, "the year must be a whole number");
+        } else if (words.rest.empty() &&
+                   (words.keyword == "monthly" || words.keyword == "yearly" || words.keyword == "alltime")) {
+            section = words.keyword == "monthly"  ? &charts.monthly
+                      : words.keyword == "yearly" ? &charts.yearly
+                                                  : &charts.alltime;
+            if (!section->empty()) throw fail(1, "the " + words.keyword + " chart is given twice");
+            names.clear();
+        } else if (section == nullptr) {
+            throw fail(1, "expected \"issue\", \"year\" or a chart heading (monthly, yearly, alltime)");
+        } else {
+            // POINTS RELEASES NAME
+            std::size_t pos = 0;
+            const std::string points = take_field(line.text, pos);
+            const int releases_column = 1 + static_cast<int>(pos);
+            const std::string releases = take_field(line.text, pos);
+            const int name_at = 1 + static_cast<int>(pos);
+            const std::string name = pos < line.text.size() ? line.text.substr(pos) : "";
+            Standing standing{name, parse_tenths(points), parse_count(releases)};
+            if (standing.tenths < 0) throw fail(1, "points must read like 12 or 12.5");
+            if (standing.releases < 0) throw fail(releases_column, "the number of releases must be a whole number");
+            check_name(file.path, line.number, name_at, name);
+            if (!names.insert(lower(name)).second) throw fail(name_at, "group \"" + name + "\" is listed twice");
+            section->push_back(standing);
+        }
+    }
+    if (charts.issue == 0) throw BuildError(file.path, 1, 1, "the previous charts name no issue");
+    if (charts.year == 0) throw BuildError(file.path, 1, 1, "the previous charts name no year");
+    return charts;
+}
+
+std::vector<ChartRow> charts_rank(std::vector<Standing> standings,
+                                  const std::vector<Standing>& previous_same_kind,
+                                  const std::vector<Standing>& previous_alltime) {
+    auto order = [](const Standing& a, const Standing& b) {
+        return a.tenths != b.tenths ? a.tenths > b.tenths : by_name(a.name, b.name);
+    };
+    auto ranks_of = [&](std::vector<Standing> list) {
+        std::sort(list.begin(), list.end(), order);
+        std::map<std::string, int> ranks;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool tied = i > 0 && list[i].tenths == list[i - 1].tenths;
+            ranks[lower(list[i].name)] = tied ? ranks[lower(list[i - 1].name)] : static_cast<int>(i) + 1;
+        }
+        return ranks;
+    };
+    const auto before = ranks_of(previous_same_kind);
+    std::set<std::string> charted;
+    for (const Standing& s : previous_alltime) charted.insert(lower(s.name));
+
+    std::sort(standings.begin(), standings.end(), order);
+    std::vector<ChartRow> rows;
+    for (std::size_t i = 0; i < standings.size(); ++i) {
+        const bool tied = i > 0 && standings[i].tenths == standings[i - 1].tenths;
+        ChartRow row{tied ? rows.back().rank : static_cast<int>(i) + 1, standings[i], Movement::same, 0};
+        const auto was = before.find(lower(row.standing.name));
+        if (was == before.end()) {
+            row.movement = charted.count(lower(row.standing.name)) ? Movement::back : Movement::new_entry;
+        } else if (was->second > row.rank) {
+            row.movement = Movement::up, row.places = was->second - row.rank;
+        } else if (was->second < row.rank) {
+            row.movement = Movement::down, row.places = row.rank - was->second;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+IssueCharts charts_compute(const IssueData& issue, const PreviousCharts& previous) {
+    std::vector<Standing> monthly;
+    for (const Group& group : issue.groups) {
+        Standing s{group.name, 0, static_cast<int>(group.releases.size())};
+        for (const Release& r : group.releases) s.tenths += r.tenths;
+        monthly.push_back(s);
+    }
+    // adds this month to a running chart, matching names as the ranking does
+    auto add_month = [&](std::vector<Standing> running) {
+        for (const Standing& m : monthly) {
+            auto it = std::find_if(running.begin(), running.end(),
+                                   [&](const Standing& s) { return lower(s.name) == lower(m.name); });
+            if (it == running.end()) {
+                running.push_back(m);
+            } else {
+                it->name = m.name;  // this month's spelling wins
+                it->tenths += m.tenths;
+                it->releases += m.releases;
+            }
+        }
+        return running;
+    };
+    const bool same_year = previous.year == issue.year;
+    const std::vector<Standing> previous_yearly = same_year ? previous.yearly : std::vector<Standing>{};
+    IssueCharts charts;
+    charts.monthly = charts_rank(monthly, previous.monthly, previous.alltime);
+    charts.yearly = charts_rank(add_month(previous_yearly), previous_yearly, previous.alltime);
+    charts.alltime = charts_rank(add_month(previous.alltime), previous.alltime, previous.alltime);
+    return charts;
+}
+
+std::string charts_row(const ChartRow& row) {
+    char rank[16];
+    std::snprintf(rank, sizeof rank, "%5d.  ", row.rank);
+    std::string name = row.standing.name;
+    name.append(static_cast<std::size_t>(name_column) - name.size(), '.');
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%8s%9d   ", charts_points(row.standing.tenths).c_str(),
+                  row.standing.releases);
+    std::string movement;
+    switch (row.movement) {
+        case Movement::up: movement = std::to_string(row.places) + " UP"; break;
+        case Movement::down: movement = std::to_string(row.places) + " DOWN"; break;
+        case Movement::same: movement = "- SAME"; break;
+        case Movement::back: movement = "- BACK"; break;
+        case Movement::new_entry: movement = "- NEW"; break;
+    }
+    // the places line up under each other, the words after them
+    const auto space = movement.find(' ');
+    movement.insert(0, space < 3 ? 3 - space : 0, ' ');
+    return rank + name + numbers + movement;
+}
+
+std::vector<std::string> charts_table(const std::string& title, const std::vector<ChartRow>& chart,
+                                      int rows) {
+    std::vector<std::string> lines;
+    const int width = 76;
+    const int pad = title.size() < static_cast<std::size_t>(width) ? (width - static_cast<int>(title.size())) / 2 : 0;
+    lines.push_back(std::string(2 + pad, ' ') + title);
+    lines.push_back("  " + std::string(width, '-'));
+    std::string header = "  RANK  GROUP";
+    header.resize(40, ' ');  // POINTS ends where the points end
+    lines.push_back(header + "POINTS RELEASES   MOVEMENT");
+    const int count = rows == 0 ? static_cast<int>(chart.size()) : std::min<int>(rows, static_cast<int>(chart.size()));
+    for (int i = 0; i < count; ++i) lines.push_back(charts_row(chart[i]));
+    return lines;
+}
+
+std::string charts_write_previous(const IssueData& issue, const IssueCharts& charts) {
+    std::ostringstream out;
+    out << "# The charts of issue " << issue.issue << ", " << charts_month_names[issue.month - 1] << ' '
+        << issue.year << ", as the build of that issue worked them out.\n"
+        << "# Each line: points, releases, group name.\n"
+        << "issue " << issue.issue << "\nyear " << issue.year << "\n";
+    auto section = [&](const char* heading, const std::vector<ChartRow>& chart) {
+        out << '\n' << heading << '\n';
+        for (const ChartRow& row : chart)
+            out << charts_points(row.standing.tenths) << ' ' << row.standing.releases << ' '
+                << cp437_to_utf8(row.standing.name) << '\n';
+    };
+    section("monthly", charts.monthly);
+    section("yearly", charts.yearly);
+    section("alltime", charts.alltime);
+    return out.str();
+}

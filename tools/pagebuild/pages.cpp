@@ -1,0 +1,226 @@
+// pages.cpp -- logos, the statistics sections, page directives and the page rules
+#include "pagebuild.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+constexpr int page_width = 80;
+constexpr int page_lines = 5000;
+constexpr int rule_width = 76;          // the rules inside a section, indented by 2
+constexpr int title_column = 9;         // 0-based: after "  MM-DD  "
+constexpr int title_width = 60;         // the points follow in the last 9 columns
+constexpr int comment_width = 76;
+
+const std::string end_marker = "<END>";
+const std::string thin_rule = "  " + std::string(rule_width, '\xC4');   // ─
+const std::string full_rule(page_width, '\xCD');                      // ═
+
+bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Greedy word wrap; a word longer than the width stands alone on its line.
+std::vector<std::string> wrap(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto start = text.find_first_not_of(' ', pos);
+        if (start == std::string::npos) break;
+        const auto end = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        if (!current.empty() && static_cast<int>(current.size() + 1 + word.size()) > width) {
+            lines.push_back(current);
+            current.clear();
+        }
+        current += (current.empty() ? "" : " ") + word;
+        pos = end;
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
+}
+
+// text with `right` ending exactly at column `end` (1-based)
+std::string with_right(std::string text, const std::string& right, int end) {
+    const int at = end - static_cast<int>(right.size());
+    if (static_cast<int>(text.size()) < at) text.resize(static_cast<std::size_t>(at), ' ');
+    else text += ' ';
+    return text + right;
+}
+
+}  // namespace
+
+LogoBook logos_read(const SourceFile& file) {
+    LogoBook book{file.path, {}};
+    std::vector<SourceLine>* current = nullptr;
+    for (const SourceLine& line : file.lines) {
+        if (line.text.rfind("===", 0) == 0) {
+            const auto first = line.text.find_first_not_of(' ', 3);
+            if (first == std::string::npos) throw BuildError(file.path, line.number, 4, "the logo needs a name");
+            const std::string name = line.text.substr(first);
+            if (book.art.count(name)) throw BuildError(file.path, line.number, static_cast<int>(first) + 1,
+                                                   "logo \"" + name + "\" is drawn twice");
+            current = &book.art[name];
+        } else if (current != nullptr) {
+            current->push_back(line);
+        } else if (!blank(line.text) && line.text[0] != '#') {
+            throw BuildError(file.path, line.number, 1, "art before the first \"=== name\" line");
+        }
+    }
+    for (auto& [name, art] : book.art)
+        while (!art.empty() && blank(art.back().text)) art.pop_back();
+    return book;
+}
+
+std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& charts, const LogoBook& logos) {
+    std::vector<const Group*> groups;
+    for (const Group& g : issue.groups) groups.push_back(&g);
+    std::sort(groups.begin(), groups.end(), [](const Group* a, const Group* b) {
+        std::string la = a->name, lb = b->name;
+        for (char& c : la) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return la < lb;
+    });
+    std::vector<PageLine> out;
+    for (const Group* group : groups) {
+        const auto logo = logos.art.find(group->logo);
+        if (logo == logos.art.end())
+            throw BuildError(issue.path, group->logo_line, 6, "there is no logo \"" + group->logo + "\"");
+        const auto chart_row = std::find_if(charts.monthly.begin(), charts.monthly.end(),
+                                            [&](const ChartRow& r) { return r.standing.name == group->name; });
+        auto add = [&](std::string text, int line) { out.push_back(PageLine{std::move(text), issue.path, line}); };
+        for (const SourceLine& art : logo->second) out.push_back(PageLine{art.text, logos.path, art.number});
+        add("", group->line);
+        add(with_right("  DATE   RELEASE", "POINTS", 78), group->line);
+        add(thin_rule, group->line);
+        for (const Release& release : group->releases) {
+            const auto lines = wrap(release.title, title_width);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                std::string text = i == 0 ? "  " + release.date + "  " + lines[i]
+                                          : std::string(title_column, ' ') + lines[i];
+                if (i == 0) text = with_right(text, charts_points(release.tenths), 78);
+                add(text, release.line);
+            }
+        }
+        add(thin_rule, group->line);
+        const int count = static_cast<int>(group->releases.size());
+        std::string total = std::string(title_column, ' ') + "TOTAL  " + std::to_string(count) +
+                            (count == 1 ? " RELEASE" : " RELEASES");
+        add(with_right(total, charts_points(chart_row->standing.tenths), 78), group->line);
+        auto rank_in = [&](const std::vector<ChartRow>& chart) {
+            for (const ChartRow& r : chart)
+                if (r.standing.name == group->name) return std::to_string(r.rank) + ".";
+            return std::string("-");
+        };
+        add(std::string(title_column, ' ') + "STANDING  THIS MONTH " + rank_in(charts.monthly) + "  \xFA  THIS YEAR " +
+                rank_in(charts.yearly) + "  \xFA  ALL TIME " + rank_in(charts.alltime),
+            group->line);
+        add("", group->line);
+        add("  \xB0\xB1\xB2\xDB THE WORD ON " + upper(group->name), group->line);
+        add("", group->line);
+        std::size_t start = 0;
+        while (start <= group->comment.size()) {
+            const auto end = std::min(group->comment.find('\n', start), group->comment.size());
+            const std::string paragraph = group->comment.substr(start, end - start);
+            if (paragraph.find_first_not_of(' ') != std::string::npos) {
+                if (start > 0) add("", group->line);
+                for (const std::string& text : wrap(paragraph, comment_width)) add("  " + text, group->line);
+            }
+            start = end + 1;
+        }
+        add("", group->line);
+        add(full_rule, group->line);
+        add("", group->line);
+    }
+    return out;
+}
+
+std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context) {
+    std::vector<PageLine> page;
+    for (const SourceLine& line : source.lines) {
+        if (line.text.rfind("@@", 0) != 0) {
+            page.push_back(PageLine{line.text, source.path, line.number});
+            continue;
+        }
+        std::string what = line.text.substr(2);
+        what.erase(0, what.find_first_not_of(' '));
+        while (!what.empty() && what.back() == ' ') what.pop_back();
+        const bool known = what == "monthly-chart" || what == "yearly-chart" || what == "alltime-chart" ||
+                           what == "group-sections";
+        if (!known) throw BuildError(source.path, line.number, 1, "unknown directive \"@@ " + what + "\"");
+        if (context.issue == nullptr || context.charts == nullptr || context.logos == nullptr)
+            throw BuildError(source.path, line.number, 1,
+                             "\"@@ " + what + "\" needs the chart data: build the whole issue");
+        const IssueData& issue = *context.issue;
+        const IssueCharts& charts = *context.charts;
+        std::vector<std::string> generated;
+        if (what == "monthly-chart") {
+            generated = charts_table("THE MONTHLY CHART  \xFA  " + std::string(charts_month_names[issue.month - 1]) +
+                                         " " + std::to_string(issue.year),
+                                     charts.monthly, 0);
+        } else if (what == "yearly-chart") {
+            generated = charts_table("THE YEARLY CHART  \xFA  " + std::to_string(issue.year), charts.yearly,
+                                     issue.yearly_rows);
+        } else if (what == "alltime-chart") {
+            generated = charts_table("THE ALL-TIME CHART  \xFA  ISSUES 1 TO " + std::to_string(issue.issue),
+                                     charts.alltime, 0);
+        } else {
+            const auto sections = stats_sections(issue, charts, *context.logos);
+            page.insert(page.end(), sections.begin(), sections.end());
+            continue;
+        }
+        for (std::string& text : generated) page.push_back(PageLine{std::move(text), source.path, line.number});
+    }
+    return page;
+}
+
+void pages_check(const std::vector<PageLine>& page, const std::string& path) {
+    auto first_text_column = [](const std::string& text) {
+        return static_cast<int>(text.find_first_not_of(' ')) + 1;
+    };
+    for (std::size_t i = 0; i < page.size() && i < 3; ++i)
+        if (!blank(page[i].text))
+            throw BuildError(page[i].file, page[i].line, first_text_column(page[i].text),
+                             "a page begins with three blank lines");
+    for (const PageLine& line : page) {
+        if (line.text == end_marker)
+            throw BuildError(line.file, line.line, 1,
+                             "a line \"<END>\" would end the page here; the build adds the end marker itself");
+        if (static_cast<int>(line.text.size()) > page_width)
+            throw BuildError(line.file, line.line, page_width + 1,
+                             "line is " + std::to_string(line.text.size()) + " characters long; at most " +
+                                 std::to_string(page_width) + " fit");
+    }
+    if (static_cast<int>(page.size()) > page_lines)
+        throw BuildError(page[page_lines].file, page[page_lines].line, 1,
+                         "the page has " + std::to_string(page.size()) + " lines; at most " +
+                             std::to_string(page_lines) + " fit");
+    if (page.size() < 3) {
+        const int next = page.empty() ? 1 : page.back().line + 1;
+        throw BuildError(path, next, 1, "a page begins with three blank lines");
+    }
+    std::size_t trailing = 0;
+    while (trailing < page.size() && blank(page[page.size() - 1 - trailing].text)) ++trailing;
+    if (trailing < 2) {
+        const PageLine& last = page.back();
+        throw BuildError(last.file, last.line + 1, 1,
+                         "a page ends with two to four blank lines; this one has " + std::to_string(trailing));
+    }
+    if (trailing > 4) {
+        const PageLine& fifth = page[page.size() - trailing + 4];
+        throw BuildError(fifth.file, fifth.line, 1,
+                         "a page ends with two to four blank lines; this one has " + std::to_string(trailing));
+    }
+}
+
+std::string pages_encode(const std::vector<PageLine>& page) {
+    std::string bytes;
+    for (const PageLine& line : page) bytes += line.text + '\n';
+    return bytes + end_marker + '\n';
+}
