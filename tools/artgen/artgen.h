@@ -1,0 +1,24 @@
+// artgen.h -- the pictures and cursor, made from readable sources
+//
+// Every picture is computed, not drawn by hand: the same sources give the
+// same bytes on every build.
+#pragma once
+
+#include <string>
+
+#include "tools/artgen/picture.h"
+#include "tools/fontbuild/glyph_art.h"
+
+// The interface background: the frame, the title artwork across the top,
+// the printed menu, the quit mark, the two scroll arrows and the black text
+// window. The lettering of the menu comes from the pages' font.
+Picture artgen_background(const GlyphArt& font);
+
+// The splash: the title piece on black, large soft shapes that still read
+// when only every n-th pixel of them is shown.
+Picture artgen_splash(const GlyphArt& font);
+
+// The cursor shape source: 14 rows of 14 codes 0..3 (lines that start with
+// ';' and blank lines are ignored). On success fills the 196 codes, row by
+// row; otherwise sets error to "line L, column C: ...".
+bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196], std::string& error);

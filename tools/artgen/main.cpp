@@ -1,0 +1,86 @@
+// artgen -- makes the pictures and cursor resources
+//
+//   artgen background <glyphs.txt> <out.bmp> [<preview.png>]
+//   artgen splash <glyphs.txt> <out.bmp> [<preview.png>]
+//   artgen cursor <cursor.txt> <out.bin>
+//   artgen font-sheet <glyphs.txt> <preview.png>
+//
+// Exits with 1 and one line on stderr when a source is not well formed or a
+// file cannot be written.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tools/artgen/artgen.h"
+
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "artgen: %s\n", message.c_str());
+    return 1;
+}
+
+bool read_text(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+int write_picture(const Picture& picture, const std::string& bitmap_path, const char* preview_path) {
+    const std::vector<unsigned> packed = picture_pack(picture);
+    if (!file_write(bitmap_path, bitmap_encode(packed))) return fail("cannot write " + bitmap_path);
+    if (preview_path && !file_write(preview_path, png_encode(packed, picture_width, picture_height)))
+        return fail(std::string("cannot write ") + preview_path);
+    return 0;
+}
+
+// The whole font on a grid, 16 glyphs a row, three times its size.
+int write_font_sheet(const GlyphArt& font, const std::string& path) {
+    const int scale = 3, cell_w = 11 * scale, cell_h = 14 * scale, columns = 16, rows = glyph_count / columns;
+    const int width = columns * cell_w, height = rows * cell_h;
+    std::vector<unsigned> packed(static_cast<std::size_t>(width) * height, 0x202840);
+    for (int g = 0; g < glyph_count; ++g)
+        for (int y = 0; y < glyph_height * scale; ++y)
+            for (int x = 0; x < glyph_width * scale; ++x) {
+                const int px = (g % columns) * cell_w + scale + x, py = (g / columns) * cell_h + scale + y;
+                packed[py * width + px] = font.ink[g][y / scale][x / scale] ? 0xFFFFFF : 0x000000;
+            }
+    if (!file_write(path, png_encode(packed, width, height))) return fail("cannot write " + path);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if ((command == "background" || command == "splash") && (argc == 4 || argc == 5)) {
+        static GlyphArt font;
+        std::string error;
+        if (!glyph_art_load(argv[2], font, error)) return fail(error);
+        const Picture picture = command == "background" ? artgen_background(font) : artgen_splash(font);
+        return write_picture(picture, argv[3], argc == 5 ? argv[4] : nullptr);
+    }
+    if (command == "cursor" && argc == 4) {
+        std::string text, error;
+        if (!read_text(argv[2], text)) return fail(std::string("cannot read ") + argv[2]);
+        unsigned char codes[196];
+        if (!artgen_cursor_parse(text, codes, error)) return fail(std::string(argv[2]) + ": " + error);
+        if (!file_write(argv[3], std::vector<unsigned char>(codes, codes + 196)))
+            return fail(std::string("cannot write ") + argv[3]);
+        return 0;
+    }
+    if (command == "font-sheet" && argc == 4) {
+        static GlyphArt font;
+        std::string error;
+        if (!glyph_art_load(argv[2], font, error)) return fail(error);
+        return write_font_sheet(font, argv[3]);
+    }
+    std::fprintf(stderr,
+                 "usage: artgen background|splash <glyphs.txt> <out.bmp> [<preview.png>]\n"
+                 "       artgen cursor <cursor.txt> <out.bin>\n"
+                 "       artgen font-sheet <glyphs.txt> <preview.png>\n");
+    return 2;
+}
