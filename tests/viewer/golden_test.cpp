@@ -1,0 +1,73 @@
+// Whole frames of one scripted run (golden_run.txt) against stored hashes
+// (golden_frames.txt): any change to what a frame shows turns up here.
+//
+// After a deliberate change to the drawing, the content or the script,
+// regenerate the hashes with
+//   QV_UPDATE_GOLDEN=1 <build>/tests/viewer/viewer_logic_test --gtest_filter='Golden*'
+// and look at the frames themselves with
+//   <build>/tools/shot/quorvane-shot --script tests/viewer/golden_run.txt --out DIR
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/viewer/viewer_fixture.h"
+#include "tools/shot/shot_script.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+const std::string golden_dir = QV_GOLDEN_DIR;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// FNV-1a over the 0x00RRGGBB pixels, four bytes each, low byte first.
+uint64_t frame_hash(const uint32_t* pixels) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (int i = 0; i < frame_width * frame_height; ++i)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (b < 3 ? (pixels[i] >> (8 * b)) & 0xFF : 0);
+            h *= 0x100000001b3ull;
+        }
+    return h;
+}
+
+using GoldenFrames = ViewerTest;
+
+TEST_F(GoldenFrames, ScriptedRunMatchesTheStoredFrames) {
+    ShotScript script;
+    std::string error;
+    ASSERT_TRUE(shot_parse(read_text(golden_dir + "/golden_run.txt"), &script, &error)) << error;
+
+    std::map<std::string, std::string> seen;  // shot name -> "frame hash"
+    const int code = shot_run(script, 0, [&](long frame, const uint32_t* pixels, const std::string& name) {
+        std::ostringstream line;
+        line << frame << " " << std::hex << frame_hash(pixels);
+        seen[name] = line.str();
+    });
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(seen.size(), 5u);
+
+    const std::string stored_path = golden_dir + "/golden_frames.txt";
+    if (const char* update = std::getenv("QV_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+        std::ofstream out(stored_path);
+        out << "# name frame hash: whole frames of golden_run.txt; regenerate as golden_test.cpp says\n";
+        for (const auto& [name, value] : seen) out << name << " " << value << "\n";
+        GTEST_SKIP() << "rewrote " << stored_path;
+    }
+    std::map<std::string, std::string> stored;
+    std::istringstream in(read_text(stored_path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t space = line.find(' ');
+        stored[line.substr(0, space)] = line.substr(space + 1);
+    }
+    for (const auto& [name, value] : seen) EXPECT_EQ(value, stored[name]) << name;
+}
+
+}  // namespace
