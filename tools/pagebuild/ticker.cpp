@@ -39,6 +39,11 @@ std::vector<std::string> ticker_check(const SourceFile& file) {
                                      "\" is no colour tag ({R} {G} {B} {W} {D}) and the ticker would hide it");
             ++tags;
         }
+        // the next message follows at once, so a message ends in a gap
+        const bool ends_in_tag = length >= 3 && is_tag(std::string_view(text).substr(length - 3));
+        if (text.back() != ' ' && !ends_in_tag)
+            throw BuildError(file.path, line.number, length,
+                             which + " must end with a space or a tag: the next message follows it directly");
         if (tags != ticker_tags[index])
             throw BuildError(file.path, line.number, 1,
                              which + " has " + std::to_string(tags) + " colour tags; it must have " +
