@@ -526,10 +526,10 @@ SourceCell Parser::parse_cell(const Word& w, std::string& count_text) {
         } else if (mark == '!') {
             if (field.size() != 3) fail(col(i + 1), "an effect is a letter and two hex digits, like A0F");
             char e = static_cast<char>(std::toupper(static_cast<unsigned char>(field[0])));
-            int number = -1;
-            if (e >= '0' && e <= '9') number = e - '0';
-            if (e >= 'A' && e <= 'Z') number = 10 + (e - 'A');
-            if (number < 0 || number > 35) fail(col(i + 1), std::string("\"") + field[0] + "\" is not an effect");
+            static const std::string effects = "0123456789ABCDEFGHKLPRTX";
+            if (effects.find(e) == std::string::npos || e == '\0')
+                fail(col(i + 1), std::string("\"") + field[0] + "\" is not an effect (0-9 A-H K L P R T X)");
+            const int number = e <= '9' ? e - '0' : 10 + (e - 'A');
             int hi = hex_digit(field[1]), lo = hex_digit(field[2]);
             if (hi < 0 || lo < 0) fail(col(i + 2), "the effect parameter must be two hex digits");
             out.cell.effect = static_cast<std::uint8_t>(number);

@@ -121,11 +121,16 @@ SongSample song_synthesise(const SongInstrument& instrument) {
         out.loop_length = static_cast<int>(out.values.size());
     }
     // the rate at which a C-4 cell must play the sample, as relative note and
-    // finetune (1/128 semitone) above the format's 8363 Hz
+    // finetune above the format's 8363 Hz. The finetune byte counts 1/128
+    // semitone, but FastTracker II and players true to it use only its top
+    // five bits (1/16 semitone), so it is kept to multiples of 8: every player
+    // then tunes the sample alike. The cycles of 64, 128 and 256 values all
+    // come out 2 cents below concert pitch, and so in tune with each other.
     const double rate = s.kind == SONG_SYNTH_DRUM ? s.rate : kMiddleC * s.cycle;
     const double semitones = 12.0 * std::log2(rate / kXmBaseRate);
-    out.relative_note = static_cast<int>(std::lround(semitones));
-    out.finetune = static_cast<int>(std::lround((semitones - out.relative_note) * 128.0));
-    out.finetune = std::clamp(out.finetune, -128, 127);
+    const long sixteenths = std::lround(semitones * 16.0);
+    out.relative_note = static_cast<int>(std::lround(static_cast<double>(sixteenths) / 16.0));
+    out.finetune = static_cast<int>(sixteenths - 16L * out.relative_note) * 8;
+    out.finetune = std::clamp(out.finetune, -128, 120);
     return out;
 }
