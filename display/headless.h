@@ -45,7 +45,10 @@ void headless_set_script(std::function<void(long frame)> script);
 void headless_set_frame_callback(
     std::function<void(long frame, const uint32_t* pixels, int width, int height)> callback);
 
-// Input, as window events would deliver it.
+// Input, as window events would deliver it. As in the real window, ESC (and
+// headless_close_request) end the process with exit code 0 unless
+// display_allow_close(0) was called, as the viewer does: a test that presses
+// ESC without it ends silently.
 void headless_key_down(int vk);  // down; pressed since the last query
 void headless_key_up(int vk);
 // In window pixels: FrameBuffer pixels for a window and for a full screen of

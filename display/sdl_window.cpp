@@ -132,10 +132,22 @@ bool start_video() {
 
 bool create_window(const char* title, int width, int height) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (!DisplayState.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    else if (DisplayState.popup_window) flags |= SDL_WINDOW_BORDERLESS;
-    platform.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
-                                       SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect screen{};
+    if (!DisplayState.windowed) {
+        // Full screen on the desktop's own mode. The window is made as large
+        // as the screen too: without a window manager nobody else resizes it.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        if (SDL_GetDisplayBounds(0, &screen) == 0) {
+            x = screen.x;
+            y = screen.y;
+            width = screen.w;
+            height = screen.h;
+        }
+    } else if (DisplayState.popup_window) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    platform.window = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
     return platform.window != nullptr;
 }
 
@@ -151,9 +163,23 @@ PixelConverter window_converter(Uint32 format) {
     return select_converter(SDL_BYTESPERPIXEL(format) * 8, red, green, blue);
 }
 
+// The first render driver that takes textures in the window's own format, so
+// that what the converter wrote reaches the screen as it is; -1 (SDL's
+// choice, converting once more) when none does.
+int native_render_driver(Uint32 format) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+        for (Uint32 f = 0; f < info.num_texture_formats; ++f)
+            if (info.texture_formats[f] == format) return i;
+    }
+    return -1;
+}
+
 bool create_renderer(Uint32 format, int width, int height) {
     Uint32 vsync = DisplayState.wait_for_retrace ? SDL_RENDERER_PRESENTVSYNC : 0;
-    platform.renderer = SDL_CreateRenderer(platform.window, -1, vsync);
+    platform.renderer = SDL_CreateRenderer(platform.window, native_render_driver(format), vsync);
+    if (!platform.renderer) platform.renderer = SDL_CreateRenderer(platform.window, -1, vsync);
     if (!platform.renderer)
         platform.renderer = SDL_CreateRenderer(platform.window, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!platform.renderer) return false;
@@ -189,6 +215,9 @@ int display_open(const char* title, int width, int height) {
     DisplayState.width = width;
     DisplayState.height = height;
     if (width <= 0 || height <= 0 || !start_video()) return 0;
+    // A screen that cannot be shown is refused before anything is asked.
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || !window_converter(desktop.format)) return 0;
     if (DisplayState.prompt_enabled == 1) {
         int answer = ask_full_screen(title ? title : "");
         if (answer >= 0) DisplayState.windowed = answer ? 0 : 1;

@@ -1,0 +1,124 @@
+// display_state_test.cpp -- the picture's place in a window, the mapping of
+// window positions to FrameBuffer pixels, and frame pacing
+#include <gtest/gtest.h>
+
+#include "display/display_local.h"
+
+namespace {
+
+TEST(FitRect, KeepsTheAspectAndCentres) {
+    struct Case {
+        int outer_w, outer_h;
+        DisplayRect expected;
+    };
+    const Case cases[] = {
+        {800, 600, {0, 0, 800, 600}},       // a window: 1:1
+        {1024, 768, {0, 0, 1024, 768}},     // the same aspect, larger
+        {1280, 720, {160, 0, 960, 720}},    // wide: bars left and right
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {800, 1000, {0, 200, 800, 600}},    // tall: bars above and below
+        {400, 300, {0, 0, 400, 300}},       // smaller than the frame
+        {794, 571, {16, 0, 761, 571}},      // a few pixels off the frame's size
+        {0, 600, {0, 0, 0, 0}},             // nothing to fit into
+    };
+    for (const Case& c : cases) {
+        DisplayRect r = display_fit_rect(c.outer_w, c.outer_h, 800, 600);
+        EXPECT_EQ(r.x, c.expected.x) << c.outer_w << "x" << c.outer_h;
+        EXPECT_EQ(r.y, c.expected.y) << c.outer_w << "x" << c.outer_h;
+        EXPECT_EQ(r.w, c.expected.w) << c.outer_w << "x" << c.outer_h;
+        EXPECT_EQ(r.h, c.expected.h) << c.outer_w << "x" << c.outer_h;
+    }
+}
+
+TEST(MapPoint, WindowPixelsBecomeFrameBufferPixels) {
+    struct Case {
+        int outer_w, outer_h, x, y, frame_x, frame_y;
+    };
+    const Case cases[] = {
+        {800, 600, 0, 0, 0, 0},            // 1:1
+        {800, 600, 799, 599, 799, 599},
+        {800, 600, 321, 123, 321, 123},
+        {1920, 1080, 240, 0, 0, 0},         // scaled 1.8 with bars
+        {1920, 1080, 1679, 1079, 799, 599},
+        {1920, 1080, 960, 540, 400, 300},
+        {1920, 1080, 0, 540, 0, 300},       // in a bar: the nearest edge
+        {1919 + 1, 1080, 1919, 540, 799, 300},
+        {800, 1000, 400, 100, 400, 0},      // bars above and below
+        {800, 1000, 400, 900, 400, 599},
+        {400, 300, 399, 299, 799, 599},     // shrunk to half
+        {400, 300, 200, 150, 401, 301},
+        {794, 571, 16, 0, 0, 0},            // a popup a few pixels off
+        {794, 571, 776, 570, 799, 599},
+        {800, 600, -5, 70000, 0, 599},      // outside the window: clamped
+    };
+    for (const Case& c : cases) {
+        DisplayRect picture = display_fit_rect(c.outer_w, c.outer_h, 800, 600);
+        int fx = -1, fy = -1;
+        display_map_point(picture, 800, 600, c.x, c.y, &fx, &fy);
+        EXPECT_EQ(fx, c.frame_x) << c.outer_w << "x" << c.outer_h << " at " << c.x << "," << c.y;
+        EXPECT_EQ(fy, c.frame_y) << c.outer_w << "x" << c.outer_h << " at " << c.x << "," << c.y;
+    }
+}
+
+// Presents at the given times; returns the sleep-until times.
+std::vector<double> run(FramePacer& pacer, const std::vector<double>& times) {
+    std::vector<double> until;
+    for (double t : times) until.push_back(pacer_after_present(pacer, t));
+    return until;
+}
+
+TEST(FramePacer, WithoutVsyncAvailableDeadlinesFollowTheRefresh) {
+    FramePacer pacer;
+    pacer_start(pacer, 50, true, false, 0.0);
+    // Instant presents are held to 20 ms apart.
+    std::vector<double> until = run(pacer, {0.0, 0.001, 0.021, 0.041});
+    EXPECT_DOUBLE_EQ(until[0], 0.0);
+    EXPECT_DOUBLE_EQ(until[1], 0.020);
+    EXPECT_DOUBLE_EQ(until[2], 0.040);
+    EXPECT_DOUBLE_EQ(until[3], 0.060);
+    // A frame a little late is made up by the next one; after a long stall the
+    // schedule starts afresh instead of rushing frames out.
+    EXPECT_DOUBLE_EQ(pacer_after_present(pacer, 0.065), 0.080);
+    EXPECT_DOUBLE_EQ(pacer_after_present(pacer, 0.500), 0.500);
+    EXPECT_DOUBLE_EQ(pacer_after_present(pacer, 0.501), 0.520);
+}
+
+TEST(FramePacer, UnknownRefreshCountsAsSixtyHertz) {
+    FramePacer pacer;
+    pacer_start(pacer, 0, true, false, 0.0);
+    run(pacer, {0.0});
+    EXPECT_DOUBLE_EQ(pacer_after_present(pacer, 0.0), 1.0 / 60);
+}
+
+TEST(FramePacer, VsyncOffIsNeverPaced) {
+    FramePacer pacer;
+    pacer_start(pacer, 60, false, false, 0.0);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(pacer_after_present(pacer, i * 1e-4), i * 1e-4);
+}
+
+TEST(FramePacer, AWorkingVsyncIsLeftAlone) {
+    FramePacer pacer;
+    pacer_start(pacer, 60, true, true, 0.0);
+    for (int i = 1; i <= 200; ++i) {
+        double now = i / 60.0;
+        EXPECT_EQ(pacer_after_present(pacer, now), now) << i;
+    }
+}
+
+TEST(FramePacer, AClaimedVsyncThatDoesNotWaitIsReplaced) {
+    FramePacer pacer;
+    pacer_start(pacer, 60, true, true, 0.0);
+    double now = 0;
+    int first_paced = -1;
+    for (int i = 0; i < 40 && first_paced < 0; ++i) {
+        now += 0.0005;  // presents return at once
+        if (pacer_after_present(pacer, now) > now) first_paced = i;
+    }
+    EXPECT_GE(first_paced, 0) << "never paced";
+    EXPECT_LE(first_paced, 20);
+    // From then on it paces for good.
+    double until = pacer_after_present(pacer, now + 0.0005);
+    EXPECT_GT(until, now + 0.01);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# xvfb.sh -- a private X server for end-to-end tests: start it, run and drive a
+# program in it like a reader would, look at the screen, stop it.
+#
+# Needs Xvfb (xvfb), xdotool, xwininfo and xprop (x11-utils), xwd (x11-apps).
+# Every server is its own: Xvfb picks a free display number and reports it
+# through -displayfd, so tests can run in parallel. There is no window
+# manager: a window's geometry is exactly what the program asked for.
+#
+# As a library, `source tests/e2e/xvfb.sh`, then:
+#   xvfb_start [DEPTH] [WIDTHxHEIGHT]  start a server (default 24 bits, 1024x768)
+#                                      and export DISPLAY; it sets an EXIT trap
+#                                      that stops the server (a script with its
+#                                      own EXIT trap sets it afterwards and calls
+#                                      xvfb_stop in it)
+#   xvfb_stop                          stop it now
+#   xvfb_find_window NAME [SECONDS] [KIND]
+#                                      wait (default 10 s) for a viewable window
+#                                      titled NAME and print its id; KIND
+#                                      "dialog" takes only message boxes,
+#                                      "normal" (the default) only other windows
+#   xvfb_wait_gone WINDOW [SECONDS]    wait until WINDOW is no longer viewable
+#   xvfb_geometry WINDOW               print "WIDTH HEIGHT X Y" (X, Y on the screen)
+#   xvfb_key WINDOW KEY...             focus WINDOW and tap the keys (xdotool
+#                                      names: Escape, Return, F1, Up, Home ...)
+#   xvfb_hold_key WINDOW KEY SECONDS   focus WINDOW, hold KEY for SECONDS, release
+#   xvfb_click WINDOW X Y [BUTTON]     click at (X, Y) inside WINDOW (button 1)
+#   xvfb_answer_prompt NAME yes|no [SECONDS]
+#                                      wait for the start-up question titled
+#                                      NAME, answer it (Return is Yes, Escape
+#                                      No) and wait until it has gone
+#   xvfb_screenshot FILE [WINDOW]      the whole screen, or only WINDOW, as an
+#                                      xwd file; the xwd_to_png tool of this
+#                                      folder turns it into PNG and reads single
+#                                      pixels. Take a window for exact pixel
+#                                      values: on a screen of fewer than 24 bits
+#                                      the whole-screen image passes through
+#                                      a colour map and is a little off
+#   xvfb_wait_exit PID [SECONDS]       wait (default 10 s) for a program started
+#                                      in the background by this shell and put
+#                                      its exit code in $xvfb_exit_code (124
+#                                      after a timeout, when it is killed); call
+#                                      it directly, not in $(...)
+#
+# As a command, for a program that needs only a screen:
+#   xvfb.sh [--depth N] [--size WxH] -- COMMAND [ARGS...]
+# runs COMMAND in a fresh server and exits with its exit code.
+
+xvfb_pid=""
+
+xvfb_start() {
+    local depth="${1:-24}" size="${2:-1024x768}" fifo number
+    fifo="$(mktemp -u /tmp/xvfb-fd.XXXXXX)"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
+    xvfb_pid=$!
+    if ! read -r -t 20 number <"$fifo"; then
+        rm -f "$fifo"
+        echo "xvfb.sh: Xvfb did not start (depth $depth, size $size)" >&2
+        xvfb_stop
+        return 1
+    fi
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+    trap xvfb_stop EXIT
+}
+
+xvfb_stop() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+}
+
+# Ids of the viewable windows titled exactly $1.
+_xvfb_windows_named() {
+    local id
+    xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" '$2 == name { print $1 }' |
+        while read -r id; do
+            if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then echo "$id"; fi
+        done
+}
+
+_xvfb_is_dialog() {
+    xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG
+}
+
+xvfb_find_window() {
+    local name="$1" seconds="${2:-10}" kind="${3:-normal}" id end
+    end=$((SECONDS + seconds))
+    while [ "$SECONDS" -le "$end" ]; do
+        for id in $(_xvfb_windows_named "$name"); do
+            if [ "$kind" = dialog ] && _xvfb_is_dialog "$id"; then echo "$id"; return 0; fi
+            if [ "$kind" = normal ] && ! _xvfb_is_dialog "$id"; then echo "$id"; return 0; fi
+        done
+        sleep 0.1
+    done
+    echo "xvfb.sh: no $kind window \"$name\" within $seconds s" >&2
+    return 1
+}
+
+xvfb_wait_gone() {
+    local window="$1" seconds="${2:-10}" end
+    end=$((SECONDS + seconds))
+    while [ "$SECONDS" -le "$end" ]; do
+        xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+        sleep 0.1
+    done
+    echo "xvfb.sh: window $window still there after $seconds s" >&2
+    return 1
+}
+
+xvfb_geometry() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $4 }
+        /Absolute upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 }
+        /Height:/ { h = $2 }
+        END { print w, h, x, y }'
+}
+
+# Keys go to the focused window.
+_xvfb_focus() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}
+
+xvfb_key() {
+    local window="$1"
+    shift
+    _xvfb_focus "$window"
+    xdotool key --delay 60 "$@"
+}
+
+xvfb_hold_key() {
+    _xvfb_focus "$1"
+    xdotool keydown "$2"
+    sleep "$3"
+    xdotool keyup "$2"
+}
+
+xvfb_click() {
+    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+}
+
+xvfb_answer_prompt() {
+    local name="$1" answer="$2" seconds="${3:-10}" box key
+    box="$(xvfb_find_window "$name" "$seconds" dialog)" || return 1
+    case "$answer" in
+        yes) key=Return ;;
+        no) key=Escape ;;
+        *) echo "xvfb.sh: answer yes or no, not '$answer'" >&2; return 1 ;;
+    esac
+    xvfb_key "$box" "$key"
+    xvfb_wait_gone "$box" "$seconds"
+}
+
+xvfb_screenshot() {
+    if [ -n "${2:-}" ]; then
+        xwd -id "$2" -silent -out "$1"
+    else
+        xwd -root -silent -out "$1"
+    fi
+}
+
+xvfb_exit_code=""
+
+xvfb_wait_exit() {
+    local pid="$1" seconds="${2:-10}" end
+    end=$((SECONDS + seconds))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$SECONDS" -gt "$end" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            xvfb_exit_code=124
+            return 0
+        fi
+        sleep 0.1
+    done
+    xvfb_exit_code=0
+    wait "$pid" || xvfb_exit_code=$?
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    depth=24
+    size=1024x768
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --depth) depth="$2"; shift 2 ;;
+            --size) size="$2"; shift 2 ;;
+            --) shift; break ;;
+            *) break ;;
+        esac
+    done
+    if [ $# -eq 0 ]; then
+        echo "usage: xvfb.sh [--depth N] [--size WxH] -- COMMAND [ARGS...]" >&2
+        exit 2
+    fi
+    xvfb_start "$depth" "$size"
+    code=0
+    "$@" || code=$?
+    exit "$code"
+fi
