@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# viewer_e2e.sh -- the real quorvane in a private Xvfb server, read like a
+# reader would: the question answered No, the splash clicked away, the mouse
+# parked outside the text window, F3 pressed. The text window on the screen
+# must then be exactly the headless viewer's page 3 at its top; holding Down
+# must move it; ESC must leave with exit code 0.
+#   viewer_e2e.sh QUORVANE TEXT_WINDOW_COMPARE
+set -euo pipefail
+program="$1" compare="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../e2e/xvfb.sh"
+work="$(mktemp -d /tmp/viewer-e2e.XXXXXX)"
+
+cleanup() {
+    [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null || true
+    xvfb_stop
+    rm -rf "$work"
+}
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/out" >&2 2>/dev/null || true
+    exit 1
+}
+
+xvfb_start 24 1024x768 || fail "no X server"
+trap cleanup EXIT
+SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+viewer_pid=$!
+xvfb_answer_prompt QUORVANE no 15 || fail "no start-up question"
+window="$(xvfb_find_window QUORVANE 15)" || fail "no window"
+read -r width height x y < <(xvfb_geometry "$window")
+[ "$width $height" = "800 600" ] || fail "window of $width x $height"
+
+# The splash takes clicks after its first second. The button is a level the
+# frame reads, so it stays down for a few frames; a busy machine may need
+# another click.
+sleep 1.2
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --window "$window" 400 300 mousedown 1 sleep 0.2 mouseup 1
+    xdotool mousemove --window "$window" 790 300
+    sleep 0.3
+    xvfb_screenshot "$work/interface.xwd"
+    "$compare" "$work/interface.xwd" "$x" "$y" interface && break
+    [ "$attempt" = 10 ] && fail "the splash did not go on a click"
+done
+sleep 0.3
+xvfb_key "$window" F3
+sleep 0.5
+xvfb_screenshot "$work/top.xwd"
+"$compare" "$work/top.xwd" "$x" "$y" 3 same || fail "the text window is not page 3 at its top"
+
+xvfb_hold_key "$window" Down 0.7
+sleep 0.2
+xvfb_screenshot "$work/scrolled.xwd"
+"$compare" "$work/scrolled.xwd" "$x" "$y" 3 differ || fail "holding Down did not move the page"
+
+xvfb_hold_key "$window" Escape 0.2
+xvfb_wait_exit "$viewer_pid" 15
+viewer_pid=""
+[ "$xvfb_exit_code" = 0 ] || fail "exit code $xvfb_exit_code"
+echo "viewer end to end: ok"
