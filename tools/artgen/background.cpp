@@ -221,8 +221,7 @@ void paint_menu_row(Picture& picture, const GlyphArt& font, int row) {
 void paint_menu(Picture& picture, const GlyphArt& font) {
     paint_glow(picture, 684, 70, 110, 70, blue, 0.10f);
     paint_rounded_box(picture, 576, 2, 790, 140, 7, colour_hex(0x070B2A), colour_hex(0x0A1036), 0.88f);
-    paint_rounded_outline(picture, 576, 2, 790, 140, 7, 1.2f, colour_hex(0x3F5FD8), 0.8f);
-    paint_light_line(picture, 590, 776, 2.6f, 0.6f, cyan, 0.9f);
+    paint_rounded_outline(picture, 576, 2, 790, 140, 7, 1.2f, colour_hex(0x3F5FD8), 0.7f);
     for (int row = 0; row < 11; ++row) paint_menu_row(picture, font, row);
 }
 
