@@ -45,6 +45,19 @@ const ContentResource* built_in(const char* name) {
     return resource != nullptr ? resource : &none;
 }
 
+// The background once more, upright in the FrameBuffer's layout, made by the
+// decoder: the copy of every frame is then one plain block copy, the cheapest
+// way to write all 480,000 pixels.
+uint32_t upright_background[picture_pixel_count];
+
+void mirror_background() {
+    for (int r = 0; r < picture_height; ++r) {
+        const uint32_t* stored = BackgroundPicture + r * picture_width;
+        uint32_t* upright = upright_background + r * picture_width;
+        for (int x = 0; x < picture_width; ++x) upright[x] = stored[picture_width - 1 - x];
+    }
+}
+
 double splash_clock() { return timer_seconds() - start_time; }
 
 }  // namespace
@@ -59,6 +72,7 @@ void decode_background_from(const unsigned char* data, std::size_t size) {
     // top down, each from right to left: the stored layout.
     const BitmapPixels file{data, size};
     for (int i = 0; i < picture_pixel_count; ++i) BackgroundPicture[i] = file.at(picture_pixel_count - 1 - i);
+    mirror_background();
 }
 
 void draw_background(int x0, int y0) {
@@ -68,11 +82,14 @@ void draw_background(int x0, int y0) {
     const long first_column = std::max(0L, -long(x0));
     const long last_column = std::min(long(picture_width) - 1, long(frame_width) - 1 - x0);
     if (first_row > last_row || first_column > last_column) return;
-    for (long r = first_row; r <= last_row; ++r) {
-        const uint32_t* stored = BackgroundPicture + r * picture_width + (picture_width - 1);
-        uint32_t* out = FrameBuffer + (y0 + r) * frame_width;
-        for (long x = first_column; x <= last_column; ++x) out[x0 + x] = stored[-x];
+    if (x0 == 0 && y0 == 0 && picture_width == frame_width && picture_height == frame_height) {
+        std::memcpy(FrameBuffer, upright_background, sizeof upright_background);  // the frame loop's case
+        return;
     }
+    for (long r = first_row; r <= last_row; ++r)
+        std::memcpy(FrameBuffer + (y0 + r) * frame_width + (x0 + first_column),
+                    upright_background + r * picture_width + first_column,
+                    sizeof(uint32_t) * std::size_t(last_column - first_column + 1));
 }
 
 void decode_splash() {
@@ -118,6 +135,7 @@ void splash_update() {
 
 void pictures_reset() {
     std::memset(BackgroundPicture, 0, sizeof BackgroundPicture);
+    std::memset(upright_background, 0, sizeof upright_background);
     std::memset(SplashPicture, 0, sizeof SplashPicture);
     dissolve_step = first_dissolve_step;
 }

@@ -17,7 +17,8 @@ inline constexpr int picture_data_offset = 54;  // the pixels follow the bitmap'
 
 // The background, rows from top to bottom, each row stored from right to
 // left: element r * 800 + j is the pixel at row r, column 799 - j.
-// draw_background turns each row back round as it copies.
+// draw_background shows each row turned back round. Only the decoder writes
+// it: it also keeps an upright copy for draw_background(0, 0).
 extern uint32_t BackgroundPicture[picture_pixel_count];
 
 // The splash upright, in the FrameBuffer's layout: element r * 800 + k is

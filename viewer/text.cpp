@@ -2,6 +2,7 @@
 #include "viewer/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -68,8 +69,65 @@ Clip text_clip() {
             std::max(TextWindow.top, 0), std::min(TextWindow.bottom, frame_height - 1)};
 }
 
-// One glyph with the clip already decided; the column mask holds the glyph
-// columns that lie inside the clip.
+// ---- the painters ----
+//
+// A glyph row is a 9-bit ink mask (bit k for column k). The painters keep the
+// mask's first eight bits as two groups of four lanes, selected from a table,
+// and blend the fill colour in wherever a lane is selected; the ninth pixel
+// goes alone. The vector extension compiles to plain SSE2 or NEON.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+
+struct InkLanes {
+    uint32_t lane[8];  // all ones where the pixel has ink
+};
+
+constexpr std::array<InkLanes, 256> make_ink_lanes() {
+    std::array<InkLanes, 256> table{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int k = 0; k < 8; ++k) table[bits].lane[k] = (bits >> k & 1) ? 0xFFFFFFFFu : 0u;
+    return table;
+}
+alignas(64) constexpr std::array<InkLanes, 256> ink_lanes = make_ink_lanes();
+
+// The same masks as GlyphInkMask, row by row, so that a row of text reads
+// one small table.
+uint16_t ink_by_row[font_rows][font_glyph_count];
+
+inline Lanes load_lanes(const void* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store_lanes(uint32_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// Paints one glyph row's ink (already cut to the clip) in the fill colour.
+// All nine pixels are read and written back, those without ink unchanged, so
+// all nine must lie in the frame. Near the top, ink lands only on black.
+template <bool near_top>
+inline void paint_ink_row(uint32_t* out, unsigned ink, Lanes fill, uint32_t colour) {
+    const InkLanes& lanes = ink_lanes[ink & 0xFF];
+    const Lanes low = load_lanes(out);
+    const Lanes high = load_lanes(out + 4);
+    Lanes low_select = load_lanes(lanes.lane);
+    Lanes high_select = load_lanes(lanes.lane + 4);
+    bool last = ink & 0x100;
+    if constexpr (near_top) {
+        const Lanes zero = {0, 0, 0, 0};
+        low_select &= Lanes(low == zero);
+        high_select &= Lanes(high == zero);
+        last = last && out[8] == 0;
+    }
+    store_lanes(out, low ^ ((low ^ fill) & low_select));
+    store_lanes(out + 4, high ^ ((high ^ fill) & high_select));
+    out[8] = last ? colour : out[8];
+}
+
+inline Lanes broadcast(uint32_t colour) { return Lanes{colour, colour, colour, colour}; }
+
+bool near_the_top(int y) { return y < TextWindow.top + near_top_rows; }
+
+// One glyph anywhere, cut to the clip.
 void paint_glyph(int x, int y, int atlas_column, const Clip& clip) {
     if (y > clip.bottom || y < clip.top - (font_rows - 1)) return;
     if (x > clip.right || x < clip.left - (font_glyph_width - 1)) return;
@@ -77,59 +135,103 @@ void paint_glyph(int x, int y, int atlas_column, const Clip& clip) {
     const int last_row = std::min(font_rows - 1, clip.bottom - y);
     const int first_column = std::max(0, clip.left - x);
     const int last_column = std::min(font_glyph_width - 1, clip.right - x);
-    if (first_row > last_row || first_column > last_column) return;
     const unsigned column_mask = ((2u << last_column) - 1) & ~((1u << first_column) - 1);
 
-    const uint16_t* rows = nullptr;
-    uint16_t built[font_rows];
-    if (atlas_column >= 0 && atlas_column % font_glyph_width == 0 && atlas_column / font_glyph_width < font_glyph_count) {
-        rows = GlyphInkMask[atlas_column / font_glyph_width];
-    } else {
-        for (int i = first_row; i <= last_row; ++i) built[i] = ink_row_from_atlas(atlas_column, i);
-        rows = built;
-    }
+    uint16_t rows[font_rows];
+    for (int i = first_row; i <= last_row; ++i) rows[i] = font_ink_row(atlas_column, i);
 
-    const bool near_top = y < TextWindow.top + near_top_rows;
+    const bool near_top = near_the_top(y);
+    if (x >= 0 && x + font_glyph_width <= frame_width) {
+        for (int i = first_row; i <= last_row; ++i) {
+            const int yy = y + i;
+            const uint32_t colour = RowColourTable[yy];
+            uint32_t* out = FrameBuffer + yy * frame_width + x;
+            if (near_top)
+                paint_ink_row<true>(out, rows[i] & column_mask, broadcast(colour), colour);
+            else
+                paint_ink_row<false>(out, rows[i] & column_mask, broadcast(colour), colour);
+        }
+        return;
+    }
+    // A cell that hangs over the frame's side: pixel by pixel.
     for (int i = first_row; i <= last_row; ++i) {
-        unsigned ink = rows[i] & column_mask;
-        if (ink == 0) continue;
         const int yy = y + i;
         const uint32_t colour = RowColourTable[yy];
-        uint32_t* out = FrameBuffer + yy * frame_width + x;
-        if (near_top) {
-            for (; ink != 0; ink &= ink - 1) {
-                uint32_t& pixel = out[__builtin_ctz(ink)];
-                if (pixel == 0) pixel = colour;
-            }
-        } else {
-            for (; ink != 0; ink &= ink - 1) out[__builtin_ctz(ink)] = colour;
+        uint32_t* out = FrameBuffer + yy * frame_width;
+        for (unsigned ink = rows[i] & column_mask; ink != 0; ink &= ink - 1) {
+            uint32_t& pixel = out[x + __builtin_ctz(ink)];
+            if (!near_top || pixel == 0) pixel = colour;
         }
     }
 }
 
-void paint_text(int x, int y, const unsigned char* text, long length, const Clip& clip) {
-    if (y > clip.bottom || y + font_rows - 1 < clip.top) return;
-    for (long i = 0; i < length; ++i, x += font_glyph_width) {
-        // Characters only move further right: once one starts past the window
-        // nothing after it can show.
-        if (x > clip.right) return;
-        if (x + font_glyph_width - 1 < clip.left) continue;
-        paint_glyph(x, y, font_glyph_width * font_glyph_index(text[i]), clip);
+// The most characters that fit side by side in one frame row.
+constexpr int max_run = frame_width / font_glyph_width + 1;
+
+// A run of characters that lie wholly inside the clip's columns, row by row:
+// the same pixels as glyph by glyph, in the order a row is laid out in memory.
+template <bool near_top>
+void paint_run_rows(int x, int y, const uint8_t* glyphs, int count, int first_row, int last_row) {
+    for (int i = first_row; i <= last_row; ++i) {
+        const int yy = y + i;
+        const uint32_t colour = RowColourTable[yy];
+        const Lanes fill = broadcast(colour);
+        const uint16_t* row_masks = ink_by_row[i];
+        uint32_t* out = FrameBuffer + yy * frame_width + x;
+        for (int c = 0; c < count; ++c, out += font_glyph_width)
+            paint_ink_row<near_top>(out, row_masks[glyphs[c]], fill, colour);
     }
+}
+
+void paint_run(int x, int y, const unsigned char* text, int count, const Clip& clip) {
+    uint8_t glyphs[max_run];
+    for (int c = 0; c < count; ++c) glyphs[c] = uint8_t(font_glyph_index(text[c]));
+    const int first_row = std::max(0, clip.top - y);
+    const int last_row = std::min(font_rows - 1, clip.bottom - y);
+    if (near_the_top(y))
+        paint_run_rows<true>(x, y, glyphs, count, first_row, last_row);
+    else
+        paint_run_rows<false>(x, y, glyphs, count, first_row, last_row);
+}
+
+void paint_text(int x, int y, const unsigned char* text, long length, const Clip& clip) {
+    if (y > clip.bottom || y < clip.top - (font_rows - 1) || clip.left > clip.right) return;
+    long i = 0;
+    long at = x;
+    // Characters wholly left of the window show nothing.
+    if (at + font_glyph_width - 1 < clip.left) {
+        i = std::min(length, (long(clip.left) - at) / font_glyph_width);
+        at += font_glyph_width * i;
+    }
+    // One may straddle the left edge; then come those wholly inside, then
+    // perhaps one straddling the right edge; nothing after it can show.
+    if (i < length && at < clip.left) {
+        paint_glyph(int(at), y, font_glyph_width * font_glyph_index(text[i]), clip);
+        ++i;
+        at += font_glyph_width;
+    }
+    if (i < length && at + font_glyph_width - 1 <= clip.right) {
+        const long inside = std::min(length - i, (clip.right - (font_glyph_width - 1) - at) / font_glyph_width + 1);
+        paint_run(int(at), y, text + i, int(inside), clip);
+        i += inside;
+        at += font_glyph_width * inside;
+    }
+    if (i < length && at <= clip.right) paint_glyph(int(at), y, font_glyph_width * font_glyph_index(text[i]), clip);
 }
 
 }  // namespace
 
-uint16_t font_ink_row(int atlas_column, int row) {
+uint16_t font_ink_row_from_atlas(int atlas_column, int row) {
     if (row < 0 || row >= font_rows) return 0;
-    if (atlas_column >= 0 && atlas_column % font_glyph_width == 0 && atlas_column / font_glyph_width < font_glyph_count)
-        return GlyphInkMask[atlas_column / font_glyph_width][row];
     return ink_row_from_atlas(atlas_column, row);
 }
 
 void text_build_ink_masks() {
     for (int g = 0; g < font_glyph_count; ++g)
-        for (int i = 0; i < font_rows; ++i) GlyphInkMask[g][i] = ink_row_from_atlas(g * font_glyph_width, i);
+        for (int i = 0; i < font_rows; ++i) {
+            GlyphInkMask[g][i] = ink_row_from_atlas(g * font_glyph_width, i);
+            ink_by_row[i][g] = GlyphInkMask[g][i];
+        }
 }
 
 void init_palette_and_font() {
@@ -186,4 +288,5 @@ void text_reset() {
     std::memset(FontAtlas, 0, sizeof FontAtlas);
     std::memset(RowColourTable, 0, sizeof RowColourTable);
     std::memset(GlyphInkMask, 0, sizeof GlyphInkMask);
+    std::memset(ink_by_row, 0, sizeof ink_by_row);
 }

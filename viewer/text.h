@@ -37,7 +37,18 @@ inline int font_glyph_index(unsigned char code) { return code < 32 ? 0 : code - 
 // The 9-bit ink mask of glyph row `row` (0..11) starting at any atlas column:
 // the precomputed mask for a glyph's own column, otherwise built from the
 // atlas; columns outside the atlas count as paper.
-uint16_t font_ink_row(int atlas_column, int row);
+inline uint16_t font_ink_row(int atlas_column, int row);
+
+// The same for any column and row, from the atlas itself.
+uint16_t font_ink_row_from_atlas(int atlas_column, int row);
+
+inline uint16_t font_ink_row(int atlas_column, int row) {
+    const unsigned glyph = unsigned(atlas_column) / font_glyph_width;
+    if (atlas_column >= 0 && glyph * font_glyph_width == unsigned(atlas_column) && glyph < font_glyph_count &&
+        unsigned(row) < font_rows)
+        return GlyphInkMask[glyph][row];
+    return font_ink_row_from_atlas(atlas_column, row);
+}
 
 // Rebuilds GlyphInkMask after FontAtlas or FontPalette were changed directly.
 void text_build_ink_masks();
