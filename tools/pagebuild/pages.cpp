@@ -208,8 +208,9 @@ void pages_check(const std::vector<PageLine>& page, const std::string& path) {
     std::size_t trailing = 0;
     while (trailing < page.size() && blank(page[page.size() - 1 - trailing].text)) ++trailing;
     if (trailing < 2) {
-        const PageLine& last = page.back();
-        throw BuildError(last.file, last.line + 1, 1,
+        // point at the last line of text: the blank lines belong after it
+        const PageLine& last = page[page.size() - 1 - trailing];
+        throw BuildError(last.file, last.line, 1,
                          "a page ends with two to four blank lines; this one has " + std::to_string(trailing));
     }
     if (trailing > 4) {

@@ -28,7 +28,9 @@ constexpr char32_t upper_half[128] = {
 
 std::string error_text(const std::string& file, int line, int column, const std::string& message) {
     std::ostringstream out;
-    out << file << ':' << line << ':' << column << ": error: " << message;
+    out << file;
+    if (line > 0) out << ':' << line << ':' << column;  // 0: the file as a whole
+    out << ": error: " << message;
     return out.str();
 }
 
