@@ -7,7 +7,6 @@
 #include "display/headless.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/pages.h"
-#include "viewer/pictures.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -52,8 +51,8 @@ protected:
     void start_plain() {
         ASSERT_EQ(viewer_start(), 1);
         started_ = true;
-        std::fill(std::begin(BackgroundPicture), std::end(BackgroundPicture), background_grey);
-        std::fill(std::begin(SplashPicture), std::end(SplashPicture), splash_blue);
+        plain_background(background_grey);
+        plain_splash(splash_blue);
         std::fill(std::begin(cursor_pixels), std::end(cursor_pixels), 0u);
         pages_reset();
         load_page(1);

@@ -8,7 +8,6 @@
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/draw.h"
 #include "viewer/pages.h"
-#include "viewer/pictures.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -105,7 +104,7 @@ protected:
     void SetUp() override {
         ViewerTest::SetUp();
         start_in_interface();
-        std::fill(std::begin(BackgroundPicture), std::end(BackgroundPicture), background);
+        plain_background(background);
         std::fill(std::begin(cursor_pixels), std::end(cursor_pixels), 0u);
         for (int n = 1; n <= 10; ++n) make_page(n, 100 + n);  // each page tells itself by its length
         make_page(7, 100);

@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "viewer/pages.h"
+#include "viewer/pictures.h"
 #include "viewer/viewer.h"
 
 #ifdef QV_HAVE_MUSIC_PLAYER
@@ -53,3 +54,29 @@ void ViewerTest::make_page(int n, int length) {
 }
 
 bool ViewerTest::frame() { return viewer_frame() != 0; }
+
+namespace {
+
+// An 800 x 600 24-bit bitmap of one colour: the headers (left zero, the
+// decoders only skip them), then blue, green, red for every pixel.
+std::vector<unsigned char> plain_bitmap(uint32_t colour) {
+    std::vector<unsigned char> file(picture_data_offset + 3 * picture_pixel_count);
+    for (std::size_t p = picture_data_offset; p < file.size(); p += 3) {
+        file[p] = colour & 0xFF;
+        file[p + 1] = (colour >> 8) & 0xFF;
+        file[p + 2] = (colour >> 16) & 0xFF;
+    }
+    return file;
+}
+
+}  // namespace
+
+void ViewerTest::plain_background(uint32_t colour) {
+    const std::vector<unsigned char> file = plain_bitmap(colour);
+    decode_background_from(file.data(), file.size());
+}
+
+void ViewerTest::plain_splash(uint32_t colour) {
+    const std::vector<unsigned char> file = plain_bitmap(colour);
+    decode_splash_from(file.data(), file.size());
+}

@@ -30,6 +30,10 @@ protected:
     static void make_page(int n, int length);
     // One frame of the loop; false when the viewer left.
     static bool frame();
+    // The background or the splash becomes one plain colour, through the
+    // decoders, as if the program carried such a picture.
+    static void plain_background(uint32_t colour);
+    static void plain_splash(uint32_t colour);
 
     bool started_ = false;
 };

@@ -56,7 +56,8 @@ bool up_or_down(std::string_view s, int* down) {
 bool parse_statement(std::string_view text, long frame, ShotScript* script) {
     const std::vector<std::string_view> w = words(text);
     if (w.empty()) return true;
-    ShotStatement s{ShotStatement::end, frame};
+    ShotStatement s;
+    s.frame = frame;
     long x = 0, y = 0;
     if (w[0] == "mouse" && w.size() == 3 && to_long(w[1], &x) && to_long(w[2], &y)) {
         s.kind = ShotStatement::mouse;

@@ -29,8 +29,8 @@
 #include <vector>
 
 struct ShotStatement {
-    enum Kind { mouse, left, right, key_down, key_up, tap, shot, end } kind;
-    long frame;
+    enum Kind { mouse, left, right, key_down, key_up, tap, shot, end } kind = end;
+    long frame = 0;
     int a = 0, b = 0;  // mouse x, y; button down (1) or up (0); the key's code
     std::string path;  // shot
 };
