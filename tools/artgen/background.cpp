@@ -68,6 +68,31 @@ void paint_sky(Picture& picture) {
     }
 }
 
+// Two ridges of distant hills on the horizon, the far one lit from behind.
+void paint_hills(Picture& picture) {
+    struct Ridge {
+        float base, swell, phase;
+        Colour top, foot, rim;
+    };
+    const Ridge ridges[2] = {
+        {160, 14, 0.7f, colour_hex(0x131B56), colour_hex(0x0C1240), colour_hex(0x7FD0FF)},
+        {170, 9, 2.9f, colour_hex(0x0B1038), colour_hex(0x080C2C), colour_hex(0x3F6FE0)},
+    };
+    for (const Ridge& ridge : ridges)
+        for (int x = 0; x < picture_width; ++x) {
+            const float fx = x + 0.5f;
+            const float crest = ridge.base - ridge.swell * (0.55f * std::sin(fx * 0.011f + ridge.phase) +
+                                                            0.3f * std::sin(fx * 0.027f + 2 * ridge.phase) +
+                                                            0.15f * std::sin(fx * 0.063f + 3 * ridge.phase) + 0.6f);
+            for (int y = static_cast<int>(crest) - 2; y < window_top; ++y) {
+                const float d = crest - (y + 0.5f);  // negative below the crest
+                const float t = std::clamp((y - crest) / (window_top - crest), 0.0f, 1.0f);
+                picture_blend(picture, x, y, colour_mix(ridge.top, ridge.foot, t), edge_coverage(d));
+                picture_add(picture, x, y, ridge.rim, 0.35f * std::exp(-std::abs(d + 0.5f) * 0.9f));
+            }
+        }
+}
+
 void paint_frame(Picture& picture) {
     // the body below the sky: dark brushed metal on both sides of the window
     for (int y = window_top - 6; y < picture_height; ++y)
@@ -268,6 +293,7 @@ void paint_arrow(Picture& picture, int left, int top, bool down) {
 Picture artgen_background(const GlyphArt& font) {
     Picture picture;
     paint_sky(picture);
+    paint_hills(picture);
     paint_frame(picture);
     paint_logo(picture);
     paint_badge(picture);
