@@ -2,13 +2,14 @@
 //
 // Each benchmark renders blocks of a song as the streaming thread does
 // (xm_render_block through the offline renderer, which runs the same engine
-// on the same ring) and reports block_share: the render time of one block as
-// a share of the 1024 / 44100 s (23.2 ms) that the block plays for. The
+// on the same ring) and reports block_percent: the render time of one block as
+// a per cent of the 1024 / 44100 s (23.2 ms) that the block plays for. The
 // embedded module is the music; the heavy song keeps 32 channels
 // sounding with their volume changing every row, which is the most a module
 // can ask of the mixer.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "content/content.h"
@@ -24,11 +25,12 @@ void render_blocks(benchmark::State& state, const void* module, size_t size) {
         state.SkipWithError("the module does not load");
         return;
     }
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(xm_offline_render_block());
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     xm_offline_close();
-    // seconds per iteration divided by the seconds each block plays
-    state.counters["block_share"] = benchmark::Counter(double(state.iterations()) * block_seconds,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // per cent of the time the block plays for
+    state.counters["block_percent"] = 100.0 * spent.count() / (double(state.iterations()) * block_seconds);
 }
 
 void BM_EmbeddedModuleBlock(benchmark::State& state) {

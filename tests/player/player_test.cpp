@@ -52,7 +52,12 @@ TEST_F(PlayerTest, StreamedOutputEqualsTheOfflineRender) {
 
     ASSERT_NE(music_play(module.data(), module.size(), 1), nullptr);
     int heard = 0;
-    play_blocks(40, heard);
+    for (int i = 0; i < 8; ++i) {
+        play_blocks(5, heard);
+        // Now and then the device dawdles: the thread must wait for it and
+        // not render ahead into the block being played.
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    }
     EXPECT_EQ(audio_capture_record(), offline.samples);
 }
 
