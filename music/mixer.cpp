@@ -8,7 +8,12 @@
 // Runs on the streaming thread once the player has started.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "music/music_local.h"
 
@@ -161,6 +166,30 @@ inline float interpolate(const int16_t* d, int64_t position)
 
 // ---- the pass kernels ----
 
+#if defined(__SSE2__)
+// Four frames from position p on: the interpolated values times the gains of
+// each frame, added to the interleaved sums at out.
+inline void mix4(float* out, const int16_t* d, int64_t p, int64_t step, __m128 left, __m128 right)
+{
+    const int64_t p1 = p + step, p2 = p + 2 * step, p3 = p1 + 2 * step;
+    const int16_t* s0 = d + (p >> 32);
+    const int16_t* s1 = d + (p1 >> 32);
+    const int16_t* s2 = d + (p2 >> 32);
+    const int16_t* s3 = d + (p3 >> 32);
+    const __m128i a = _mm_setr_epi32(s0[0], s1[0], s2[0], s3[0]);
+    const __m128i b = _mm_setr_epi32(s0[1], s1[1], s2[1], s3[1]);
+    const __m128i fraction = _mm_setr_epi32(
+        static_cast<int32_t>(static_cast<uint32_t>(p) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
+        static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
+    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(fraction), _mm_set1_ps(fraction_scale));
+    const __m128 value = _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(f, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
+    const __m128 l = _mm_mul_ps(value, left), r = _mm_mul_ps(value, right);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(l, r)));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(l, r)));
+}
+#endif
+
+
 // The plainest form, one frame at a time: the reference the fast kernels are
 // held to.
 struct ReferenceKernel {
@@ -174,10 +203,25 @@ struct ReferenceKernel {
             position += step;
         }
     }
+    static void ramp(float* out, int frames, const int16_t* d, int64_t& position, int64_t step, float& left_gain,
+                     float& right_gain, float left_increment, float right_increment)
+    {
+        for (int j = 0; j < frames; ++j) {
+            float value = interpolate(d, position);
+            out[2 * j] += value * left_gain;
+            out[2 * j + 1] += value * right_gain;
+            left_gain += left_increment;
+            right_gain += right_increment;
+            position += step;
+        }
+    }
 };
 
-// Fixed gains, two frames per step; a side at gain 0 is not touched, and a
-// voice silent on both sides only moves on.
+// Fixed gains, four frames per step in packed floats where the processor has
+// them (the same operations in the same order as the reference, so the sums
+// come out identical), two frames per step elsewhere. A voice silent on both
+// sides only moves on. Adding a product with a gain of 0 leaves a sum as it
+// was, so one-sided voices need no kernel of their own.
 struct FastKernel {
     static void steady(float* out, int frames, const int16_t* d, int64_t& position, int64_t step,
                        float left_gain, float right_gain)
@@ -187,39 +231,61 @@ struct FastKernel {
             position = p + step * frames;
             return;
         }
-        const int64_t step2 = 2 * step;
         int j = 0;
-        if (left_gain != 0.0f && right_gain != 0.0f) {
-            for (; j + 1 < frames; j += 2) {
-                float v0 = interpolate(d, p);
-                float v1 = interpolate(d, p + step);
-                out[2 * j] += v0 * left_gain;
-                out[2 * j + 1] += v0 * right_gain;
-                out[2 * j + 2] += v1 * left_gain;
-                out[2 * j + 3] += v1 * right_gain;
-                p += step2;
-            }
-        } else {
-            const int side = left_gain != 0.0f ? 0 : 1;
-            const float gain = side == 0 ? left_gain : right_gain;
-            float* o = out + side;
-            for (; j + 1 < frames; j += 2) {
-                float v0 = interpolate(d, p);
-                float v1 = interpolate(d, p + step);
-                o[2 * j] += v0 * gain;
-                o[2 * j + 2] += v1 * gain;
-                p += step2;
-            }
+#if defined(__SSE2__)
+        const __m128 left = _mm_set1_ps(left_gain), right = _mm_set1_ps(right_gain);
+        for (; j + 4 <= frames; j += 4) {
+            mix4(out + 2 * j, d, p, step, left, right);
+            p += 4 * step;
+        }
+#endif
+        const int64_t step2 = 2 * step;
+        for (; j + 1 < frames; j += 2) {
+            float v0 = interpolate(d, p);
+            float v1 = interpolate(d, p + step);
+            out[2 * j] += v0 * left_gain;
+            out[2 * j + 1] += v0 * right_gain;
+            out[2 * j + 2] += v1 * left_gain;
+            out[2 * j + 3] += v1 * right_gain;
+            p += step2;
         }
         if (j < frames) {
             float value = interpolate(d, p);
-            if (left_gain != 0.0f)
-                out[2 * j] += value * left_gain;
-            if (right_gain != 0.0f)
-                out[2 * j + 1] += value * right_gain;
+            out[2 * j] += value * left_gain;
+            out[2 * j + 1] += value * right_gain;
             p += step;
         }
         position = p;
+    }
+    // The gains still grow by one increment a frame, added one after the
+    // other as the reference adds them.
+    static void ramp(float* out, int frames, const int16_t* d, int64_t& position, int64_t step, float& left_gain,
+                     float& right_gain, float left_increment, float right_increment)
+    {
+        int j = 0;
+        int64_t p = position;
+        float lg = left_gain, rg = right_gain;
+#if defined(__SSE2__)
+        for (; j + 4 <= frames; j += 4) {
+            const float l1 = lg + left_increment, l2 = l1 + left_increment, l3 = l2 + left_increment;
+            const float r1 = rg + right_increment, r2 = r1 + right_increment, r3 = r2 + right_increment;
+            mix4(out + 2 * j, d, p, step, _mm_setr_ps(lg, l1, l2, l3), _mm_setr_ps(rg, r1, r2, r3));
+            lg = l3 + left_increment;
+            rg = r3 + right_increment;
+            p += 4 * step;
+        }
+#endif
+        for (; j < frames; ++j) {
+            float value = interpolate(d, p);
+            out[2 * j] += value * lg;
+            out[2 * j + 1] += value * rg;
+            lg += left_increment;
+            rg += right_increment;
+            p += step;
+        }
+        position = p;
+        left_gain = lg;
+        right_gain = rg;
     }
 };
 
@@ -242,15 +308,7 @@ void mix_voice(Voice& v, float* out, int frame_count)
         if (v.ramp_frames_left != 0) {
             float left_gain = static_cast<float>(v.left_current) * gain_scale;
             float right_gain = static_cast<float>(v.right_current) * gain_scale;
-            const float left_increment = v.left_increment, right_increment = v.right_increment;
-            for (int j = 0; j < frames; ++j) {
-                float value = interpolate(d, position);
-                o[2 * j] += value * left_gain;
-                o[2 * j + 1] += value * right_gain;
-                left_gain += left_increment;
-                right_gain += right_increment;
-                position += step;
-            }
+            Kernel::ramp(o, frames, d, position, step, left_gain, right_gain, v.left_increment, v.right_increment);
             finish_ramp(v, frames, left_gain, right_gain);
         } else if (frames > 0) {
             Kernel::steady(o, frames, d, position, step, static_cast<float>(v.left_target) * gain_scale,
@@ -262,6 +320,27 @@ void mix_voice(Voice& v, float* out, int frame_count)
         v.position = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
         v.position_fraction = static_cast<uint32_t>(position);
     }
+}
+
+// Rounds each float to the nearest integer (ties to even), clips it to 16
+// bits and scales it by 16 / divisor, truncating toward zero.
+void convert_block(const float* in, int16_t* out, int32_t divisor)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // The conversion rounds to nearest even and the pack clips, as below.
+    for (; i + 8 <= 2 * XM_BLOCK_FRAMES; i += 8) {
+        __m128i lo = _mm_cvtps_epi32(_mm_loadu_ps(in + i));
+        __m128i hi = _mm_cvtps_epi32(_mm_loadu_ps(in + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; i < 2 * XM_BLOCK_FRAMES; ++i)
+        out[i] = static_cast<int16_t>(std::clamp<long>(std::lrint(in[i]), -32768, 32767));
+    if (divisor == 16)
+        return;
+    for (i = 0; i < 2 * XM_BLOCK_FRAMES; ++i)
+        out[i] = static_cast<int16_t>(out[i] * 16 / divisor);
 }
 
 }  // namespace
@@ -304,15 +383,12 @@ void xm_render_block()
     uint32_t divisor = output_divisor.load(std::memory_order_relaxed);
     if (divisor == 0)
         divisor = 16;
-    const int64_t d = divisor;
     int16_t* out = OutputRing + 2 * XM_BLOCK_FRAMES * k;
+    convert_block(MixRing, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)));
     uint32_t sums[2] = {0, 0};
-    for (int i = 0; i < 2 * XM_BLOCK_FRAMES; ++i) {
-        long rounded = std::lrint(MixRing[i]);  // ties to even
-        rounded = std::clamp<long>(rounded, -32768, 32767);
-        int32_t scaled = static_cast<int32_t>(rounded * 16 / d);
-        out[i] = static_cast<int16_t>(scaled);
-        sums[i & 1] += static_cast<uint32_t>(scaled < 0 ? -scaled : scaled);
+    for (int i = 0; i < 2 * XM_BLOCK_FRAMES; i += 2) {
+        sums[0] += static_cast<uint32_t>(std::abs(static_cast<int32_t>(out[i])));
+        sums[1] += static_cast<uint32_t>(std::abs(static_cast<int32_t>(out[i + 1])));
     }
     const uint32_t next = (k + 1) % XM_RING_BLOCKS;
     render_index.store(next, std::memory_order_relaxed);
