@@ -333,7 +333,7 @@ void write_small_issue(const fs::path& dir) {
                "issue 4\nyear 2026\nmonthly\n10.0 1 Birch\nyearly\n10.0 1 Birch\nalltime\n10.0 1 Birch\n");
     write_file(dir / "logos.txt", "=== alder\n\xE2\x96\x88 ALDER\n\n=== birch\n\xE2\x95\x90 BIRCH\n");
     write_file(dir / "page01.txt", blank_lines(3) + "Welcome.\n" + blank_lines(2));
-    write_file(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n" + blank_lines(2));
+    write_file(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
     write_file(dir / "page03.txt", blank_lines(3) + "@@ monthly-chart\n" + blank_lines(2));
     write_file(dir / "page05.txt", blank_lines(3) + "@@ yearly-chart\n" + blank_lines(2));
     write_file(dir / "page07.txt", blank_lines(3) + "@@ alltime-chart\n" + blank_lines(2));
@@ -367,6 +367,9 @@ TEST(Issue, BuildsEveryPageFromTheData) {
               std::string::npos)
         << stats;
     EXPECT_NE(stats.find("  Fine work.\n\n  Second part.\n"), std::string::npos) << "paragraphs stay apart";
+    // the calendar: by date, the date printed once a day
+    EXPECT_NE(stats.find("  04-02  Alder                         A Title Long Enough To Wrap"), std::string::npos);
+    EXPECT_LT(stats.find("  04-09  Alder                         Short"), stats.find("  04-11  Birch"));
 
     // the next issue builds on this one's charts
     const PreviousCharts next =

@@ -169,6 +169,9 @@ LogoBook logos_read(const SourceFile& file);
 std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& charts,
                                      const LogoBook& logos);
 
+// Every release of the month by date: date, group, title, points.
+std::vector<PageLine> stats_calendar(const IssueData& issue);
+
 // ---- pages ----
 
 // What a page's "@@" lines can draw on; null members make those lines errors.
@@ -179,7 +182,8 @@ struct PageContext {
 };
 
 // Replaces the directive lines "@@ monthly-chart", "@@ yearly-chart",
-// "@@ alltime-chart" and "@@ group-sections" by what they stand for.
+// "@@ alltime-chart", "@@ group-sections" and "@@ release-calendar" by what
+// they stand for.
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context);
 
 // The page rules: at most 80 characters a line, at most 5000 lines, three

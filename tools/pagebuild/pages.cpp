@@ -141,6 +141,43 @@ std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& 
     return out;
 }
 
+std::vector<PageLine> stats_calendar(const IssueData& issue) {
+    struct Entry {
+        const Release* release;
+        const Group* group;
+    };
+    std::vector<Entry> entries;
+    for (const Group& g : issue.groups)
+        for (const Release& r : g.releases) entries.push_back({&r, &g});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.release->date != b.release->date ? a.release->date < b.release->date
+                                                  : a.group->name < b.group->name;
+    });
+    constexpr int group_width = 30, calendar_title = title_column + group_width;
+    std::vector<PageLine> out;
+    out.push_back({with_right("  DATE   GROUP                         RELEASE", "POINTS", 78), issue.path, 0});
+    out.push_back({thin_rule, issue.path, 0});
+    std::string last_date;
+    for (const Entry& e : entries) {
+        const auto lines = wrap(e.release->title, 78 - calendar_title - 7);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string text(calendar_title, ' ');
+            if (i == 0) {
+                std::string lead = "  " + (e.release->date == last_date ? std::string(5, ' ') : e.release->date) +
+                                   "  " + e.group->name;
+                lead.resize(calendar_title, ' ');
+                text = with_right(lead + lines[i], charts_points(e.release->tenths), 78);
+            } else {
+                text += lines[i];
+            }
+            out.push_back({text, issue.path, e.release->line});
+        }
+        last_date = e.release->date;
+    }
+    out.push_back({thin_rule, issue.path, 0});
+    return out;
+}
+
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context) {
     std::vector<PageLine> page;
     for (const SourceLine& line : source.lines) {
@@ -152,7 +189,7 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         what.erase(0, what.find_first_not_of(' '));
         while (!what.empty() && what.back() == ' ') what.pop_back();
         const bool known = what == "monthly-chart" || what == "yearly-chart" || what == "alltime-chart" ||
-                           what == "group-sections";
+                           what == "group-sections" || what == "release-calendar";
         if (!known) throw BuildError(source.path, line.number, 1, "unknown directive \"@@ " + what + "\"");
         if (context.issue == nullptr || context.charts == nullptr || context.logos == nullptr)
             throw BuildError(source.path, line.number, 1,
@@ -170,6 +207,12 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         } else if (what == "alltime-chart") {
             generated = charts_table("THE ALL-TIME CHART  \xFA  ISSUES 1 TO " + std::to_string(issue.issue),
                                      charts.alltime, 0);
+        } else if (what == "release-calendar") {
+            for (PageLine& entry : stats_calendar(issue)) {
+                if (entry.line == 0) entry = PageLine{entry.text, source.path, line.number};  // its frame
+                page.push_back(entry);
+            }
+            continue;
         } else {
             const auto sections = stats_sections(issue, charts, *context.logos);
             page.insert(page.end(), sections.begin(), sections.end());
