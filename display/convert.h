@@ -26,6 +26,11 @@ void convert_bgr565(const uint32_t* source, uint8_t* destination, int count);
 void convert_rgb555(const uint32_t* source, uint8_t* destination, int count);
 void convert_bgr555(const uint32_t* source, uint8_t* destination, int count);
 
+// For tests and benchmarks: limits the block paths to SSE2 (level 0), SSSE3
+// (1) or AVX2 (2, the default: the best the processor has). Returns the level
+// now in use, which the processor may hold lower; -1 without any block path.
+int convert_limit_block_paths(int level);
+
 // The converter for a surface of `bit_count` bits per pixel (whole bytes: a
 // 5-5-5 surface counts 16) whose channel masks are exactly the given ones,
 // read as little-endian words. Null for every other format: palettes, 15 as a

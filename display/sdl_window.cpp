@@ -120,6 +120,7 @@ void handle_events() {
 }
 
 bool start_video() {
+    if (platform.video_started) return true;
     // Ctrl+C and a terminating signal keep ending the process even while
     // close requests are ignored.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

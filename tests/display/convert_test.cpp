@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "display/convert.h"
@@ -75,8 +76,20 @@ TEST(Converters, KnownValues) {
 // Every count from 0 to 70 covers the empty row, rows shorter than a block,
 // whole blocks and every tail length; the offsets put both rows at aligned
 // and unaligned addresses. Guard bytes around the destination catch any
-// write outside the row.
+// write outside the row. Each block path the processor has is taken in turn.
+void expect_reference_results();
+
 TEST(Converters, MatchPerPixelReferenceForEveryCountAndAlignment) {
+    for (int level = 0; level <= 2; ++level) {
+        int in_use = convert_limit_block_paths(level);
+        SCOPED_TRACE("block paths of level " + std::to_string(in_use));
+        expect_reference_results();
+        if (in_use < level) break;  // the processor has no more
+    }
+    convert_limit_block_paths(2);
+}
+
+void expect_reference_results() {
     constexpr int guard = 32, max_count = 70;
     uint32_t seed = 12345;
     std::vector<uint32_t> pixels(max_count);
