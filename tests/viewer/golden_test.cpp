@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "display/headless.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "tools/shot/shot_script.h"
 #include "viewer/viewer.h"
@@ -45,10 +46,12 @@ TEST_F(GoldenFrames, ScriptedRunMatchesTheStoredFrames) {
     ASSERT_TRUE(shot_parse(read_text(golden_dir + "/golden_run.txt"), &script, &error)) << error;
 
     std::map<std::string, std::string> seen;  // shot name -> "frame hash"
+    std::map<std::string, std::vector<uint32_t>> frames;
     const int code = shot_run(script, 0, [&](long frame, const uint32_t* pixels, const std::string& name) {
         std::ostringstream line;
         line << frame << " " << std::hex << frame_hash(pixels);
         seen[name] = line.str();
+        frames[name].assign(pixels, pixels + frame_width * frame_height);
     });
     ASSERT_EQ(code, 0);
     ASSERT_EQ(seen.size(), 5u);
@@ -67,7 +70,13 @@ TEST_F(GoldenFrames, ScriptedRunMatchesTheStoredFrames) {
         const std::size_t space = line.find(' ');
         stored[line.substr(0, space)] = line.substr(space + 1);
     }
-    for (const auto& [name, value] : seen) EXPECT_EQ(value, stored[name]) << name;
+    for (const auto& [name, value] : seen) {
+        if (value == stored[name]) continue;
+        // The frame as it is now, to look at beside the tool's PNG of the stored run.
+        const std::string path = ::testing::TempDir() + "viewer_golden_" + name;
+        headless_write_png(path, frames[name].data(), frame_width, frame_height);
+        ADD_FAILURE() << name << ": frame and hash " << value << ", stored " << stored[name] << "; now: " << path;
+    }
 }
 
 }  // namespace
