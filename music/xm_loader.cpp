@@ -57,6 +57,10 @@ void unpack_cells(PatternCell* cells, int rows, int stored_channels)
     const uint32_t channels = xm_song.channel_count;
     const uint8_t instrument_count = static_cast<uint8_t>(xm_song.instrument_count);
     for (int row = 0; row < rows; ++row) {
+        // Past the end of the module every cell reads as empty, as the
+        // zero-filled cells already are.
+        if (music_source_remaining() == 0)
+            return;
         for (int c = 0; c < stored_channels; ++c) {
             uint8_t field[5] = {0, 0, 0, 0, 0};
             uint8_t b = read_byte();
