@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                   10, 5, "outside C-0..B-7"},
         ErrorCase{"phrase longer than pattern", song_with("phrase p s\n  C-4*5\nend\n") + kTail, 10, 5,
                   "more than the pattern's 4"},
+        ErrorCase{"phrase does not divide pattern", song_with("phrase p s\n  C-4*3\nend\n") + kTail, 10, 5,
+                  "do not divide the pattern's 4"},
         ErrorCase{"channel out of range", song_with("phrase p s\n  C-4\nend\npattern a 4\n  3 p\nend\norder a\n"), 10,
                   3, "channel 3 is outside 1..2"},
         ErrorCase{"channel twice", song_with("phrase p s\n  C-4\nend\npattern a 4\n  1 p\n  1 p\nend\norder a\n"), 11,
@@ -99,8 +101,8 @@ TEST(SongSource, PhrasesExpandIntoTheCellsOfEachChannel) {
     const std::string text = song_with(
         "instrument t \"T\"\n  shape saw\n  volume 40\nend\n"
         "phrase up s\n  C-4 E-4\nend\n"
-        "phrase p t\n  [{up+2} .]*2 C-4@.:+3!A0F C-4!310 ===\nend\n"
-        "pattern a 9\n  1 p\n  2 up >1 @t %50\nend\norder a\n");
+        "phrase p t\n  [{up+2} .]*2 C-4@.:+3!A0F C-4!310 === .\nend\n"
+        "pattern a 10\n  1 p\n  2 up >1 @t %50\nend\norder a\n");
     Song song;
     SongError error;
     ASSERT_TRUE(song_parse(text, song, error)) << error.line << ":" << error.column << ": " << error.message;
@@ -108,8 +110,8 @@ TEST(SongSource, PhrasesExpandIntoTheCellsOfEachChannel) {
     const SongPattern& p = song.patterns[0];
     auto cell = [&](int row, int channel) { return p.cells[static_cast<std::size_t>(row) * 2 + channel]; };
     // channel 1: D-4 F#4 . D-4 F#4 . C-4 C-4 (glide) === ; the inner phrase keeps its own instrument
-    const int notes[9] = {51, 55, 0, 51, 55, 0, 49, 49, 97};
-    for (int row = 0; row < 9; ++row) EXPECT_EQ(cell(row, 0).note, notes[row]) << "row " << row;
+    const int notes[10] = {51, 55, 0, 51, 55, 0, 49, 49, 97, 0};
+    for (int row = 0; row < 10; ++row) EXPECT_EQ(cell(row, 0).note, notes[row]) << "row " << row;
     EXPECT_EQ(cell(0, 0).instrument, 1);
     EXPECT_EQ(cell(6, 0).instrument, 0);  // "@." names none
     EXPECT_EQ(cell(6, 0).volume, 0x73);   // slide up by 3

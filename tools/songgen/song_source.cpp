@@ -54,7 +54,8 @@
 // "{NAME}" or "{NAME+N}"/"{NAME-N}" insert another phrase, transposed.
 //
 // Pattern lines:  CHANNEL PHRASE [+N|-N] [>N] [@INSTRUMENT] [%N]
-//   the phrase fills the channel, repeated if shorter than the pattern;
+//   the phrase fills the channel, repeated if shorter than the pattern (its
+//   length must divide the pattern's);
 //   +N/-N transposes, >N shifts it N rows later (wrapping round), @ plays it
 //   with another instrument, %N scales its volumes to N percent.
 //
@@ -730,6 +731,11 @@ void Parser::run(const std::vector<Line>& lines) {
             if (length > p.rows)
                 fail(phrase_word, "phrase \"" + phrase_word.text + "\" has " + std::to_string(length) +
                                       " rows, more than the pattern's " + std::to_string(p.rows));
+            // a repeated phrase that does not fit a whole number of times is
+            // nearly always a miscounted row
+            if (p.rows % length != 0)
+                fail(phrase_word, "phrase \"" + phrase_word.text + "\" has " + std::to_string(length) +
+                                      " rows, which do not divide the pattern's " + std::to_string(p.rows));
             for (int row = 0; row < p.rows; ++row) {
                 int source_row = ((row - shift) % length + length) % length;
                 SongCell c = cells[static_cast<std::size_t>(source_row)].cell;
