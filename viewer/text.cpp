@@ -183,15 +183,71 @@ void paint_run_rows(int x, int y, const uint8_t* glyphs, int count, int first_ro
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has AVX2 the first eight pixels of a glyph row go as
+// one group of eight lanes; the result is the same, pixel for pixel.
+typedef uint32_t WideLanes __attribute__((vector_size(32)));
+
+template <bool near_top>
+__attribute__((target("avx2"))) void paint_run_rows_wide(int x, int y, const uint8_t* glyphs, int count,
+                                                          int first_row, int last_row) {
+    for (int i = first_row; i <= last_row; ++i) {
+        const int yy = y + i;
+        const uint32_t colour = RowColourTable[yy];
+        const WideLanes fill = {colour, colour, colour, colour, colour, colour, colour, colour};
+        const uint16_t* row_masks = ink_by_row[i];
+        uint32_t* out = FrameBuffer + yy * frame_width + x;
+        for (int c = 0; c < count; ++c, out += font_glyph_width) {
+            const unsigned ink = row_masks[glyphs[c]];
+            WideLanes select, pixels;
+            std::memcpy(&select, ink_lanes[ink & 0xFF].lane, sizeof select);
+            std::memcpy(&pixels, out, sizeof pixels);
+            bool last = ink & 0x100;
+            if constexpr (near_top) {
+                const WideLanes zero = {0, 0, 0, 0, 0, 0, 0, 0};
+                select &= WideLanes(pixels == zero);
+                last = last && out[8] == 0;
+            }
+            pixels ^= (pixels ^ fill) & select;
+            std::memcpy(out, &pixels, sizeof pixels);
+            out[8] = last ? colour : out[8];
+        }
+    }
+}
+
+bool narrow_lanes_forced = false;
+
+bool wide_lanes_available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available && !narrow_lanes_forced;
+}
+#else
+bool narrow_lanes_forced = false;
+
+template <bool near_top>
+void paint_run_rows_wide(int x, int y, const uint8_t* glyphs, int count, int first_row, int last_row) {
+    paint_run_rows<near_top>(x, y, glyphs, count, first_row, last_row);
+}
+
+bool wide_lanes_available() { return false; }
+#endif
+
 void paint_run(int x, int y, const unsigned char* text, int count, const Clip& clip) {
     uint8_t glyphs[max_run];
     for (int c = 0; c < count; ++c) glyphs[c] = uint8_t(font_glyph_index(text[c]));
     const int first_row = std::max(0, clip.top - y);
     const int last_row = std::min(font_rows - 1, clip.bottom - y);
-    if (near_the_top(y))
+    const bool near_top = near_the_top(y);
+    if (wide_lanes_available()) {
+        if (near_top)
+            paint_run_rows_wide<true>(x, y, glyphs, count, first_row, last_row);
+        else
+            paint_run_rows_wide<false>(x, y, glyphs, count, first_row, last_row);
+    } else if (near_top) {
         paint_run_rows<true>(x, y, glyphs, count, first_row, last_row);
-    else
+    } else {
         paint_run_rows<false>(x, y, glyphs, count, first_row, last_row);
+    }
 }
 
 void paint_text(int x, int y, const unsigned char* text, long length, const Clip& clip) {
@@ -282,6 +338,8 @@ void draw_page() {
                    long(text.size()), clip);
     }
 }
+
+void text_force_narrow_lanes(bool force) { narrow_lanes_forced = force; }
 
 void text_reset() {
     std::memset(FontPalette, 0, sizeof FontPalette);

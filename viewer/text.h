@@ -57,5 +57,9 @@ void text_build_ink_masks();
 // at (x, y), 9 pixels apart; what draw_text does for a string with a length.
 void draw_text_span(int x, int y, const char* text, long length);
 
+// Paints page text four lanes at a time even where the processor has wider
+// vectors, so that tests check both ways of painting on any machine.
+void text_force_narrow_lanes(bool force);
+
 // Tables back to their start (all zero), for tests.
 void text_reset();

@@ -117,6 +117,37 @@ TEST_F(DrawFixture, GlyphPainterMatchesThePlainReference) {
             }
 }
 
+TEST_F(DrawFixture, TextPainterMatchesThePlainReferenceEitherWayOfPainting) {
+    // Lines that start left of, on and inside the window's left edge, and run
+    // to and past its right edge, at the heights where they paint over black
+    // only and over anything; every code from 0 to 255 among them.
+    std::string all_codes(256, ' ');
+    for (int k = 0; k < 256; ++k) all_codes[k] = char(255 - k);
+    const int xs[] = {-2000, -30, 33, 37, 42, 50, 700, 761, 765, 766};
+    const int ys[] = {-20, 174, 180, 185, 203, 214, 215, 400, 570, 579, 580};
+    const long lengths[] = {1, 9, 80, 81, 256};
+    fill_patterned_frame();
+    const std::vector<uint32_t> before(FrameBuffer, FrameBuffer + 800 * 600);
+    std::vector<uint32_t> expected;
+    for (const bool narrow : {false, true}) {
+        text_force_narrow_lanes(narrow);
+        for (int x : xs)
+            for (int y : ys)
+                for (long length : lengths) {
+                    std::memcpy(FrameBuffer, before.data(), sizeof FrameBuffer);
+                    expected = before;
+                    for (long k = 0; k < length; ++k) {
+                        const int code = static_cast<unsigned char>(all_codes[k]);
+                        reference_glyph(expected, x + 9 * int(k), y, 9 * std::max(code - 32, 0));
+                    }
+                    draw_text_span(x, y, all_codes.data(), length);
+                    ASSERT_EQ(count_differences(expected), 0)
+                        << (narrow ? "narrow" : "wide") << " x " << x << " y " << y << " length " << length;
+                }
+    }
+    text_force_narrow_lanes(false);
+}
+
 TEST_F(DrawFixture, NearTheTopAGlyphPaintsOnlyOverBlack) {
     const int full_cell = 9 * (219 - 32);
     const struct {
