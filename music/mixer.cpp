@@ -167,17 +167,24 @@ inline float interpolate(const int16_t* d, int64_t position)
 // ---- the pass kernels ----
 
 #if defined(__SSE2__)
+inline int32_t load_pair(const int16_t* at)
+{
+    int32_t pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return pair;
+}
+
 // Four frames from position p on: the interpolated values times the gains of
 // each frame, added to the interleaved sums at out.
 inline void mix4(float* out, const int16_t* d, int64_t p, int64_t step, __m128 left, __m128 right)
 {
     const int64_t p1 = p + step, p2 = p + 2 * step, p3 = p1 + 2 * step;
-    const int16_t* s0 = d + (p >> 32);
-    const int16_t* s1 = d + (p1 >> 32);
-    const int16_t* s2 = d + (p2 >> 32);
-    const int16_t* s3 = d + (p3 >> 32);
-    const __m128i a = _mm_setr_epi32(s0[0], s1[0], s2[0], s3[0]);
-    const __m128i b = _mm_setr_epi32(s0[1], s1[1], s2[1], s3[1]);
+    // Each frame needs the value at its position and the one after: one
+    // 32-bit load holds both (little-endian: the first in the low half).
+    const __m128i pairs = _mm_setr_epi32(load_pair(d + (p >> 32)), load_pair(d + (p1 >> 32)),
+                                         load_pair(d + (p2 >> 32)), load_pair(d + (p3 >> 32)));
+    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+    const __m128i b = _mm_srai_epi32(pairs, 16);
     const __m128i fraction = _mm_setr_epi32(
         static_cast<int32_t>(static_cast<uint32_t>(p) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
         static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
