@@ -124,6 +124,8 @@ bool start_video() {
     // Ctrl+C and a terminating signal keep ending the process even while
     // close requests are ignored.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The screen saver is held from a successful open to display_close only.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (!asked || !asked[0]) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;

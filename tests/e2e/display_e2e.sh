@@ -6,6 +6,7 @@
 #   window      24-bit screen: the question answered No gives a centred
 #               800 x 600 window showing the frames; ESC held leaves with 0
 #   window16    the same on a 16-bit (5-6-5) screen
+#   window15    the same on a 15-bit (5-5-5) screen
 #   full_screen 24-bit 1280 x 720 screen, answered Yes: the window covers the
 #               screen, the picture is scaled with bars left and right, the
 #               mouse is reported in frame pixels; ESC leaves with 0
@@ -40,14 +41,18 @@ expect_exit() {
     [ "$xvfb_exit_code" = "$2" ] || fail "exit code $xvfb_exit_code, expected $2"
 }
 
-# The probe paints blue 0x40 everywhere and green = row & 0xFF, so a window's
-# own pixels show the converter's exact values: a 16-bit screen keeps the top
-# six bits of green (row 299: 0x2B shows as 0x28).
+# The probe paints blue 0x40 everywhere and green = row & 0xFF. On a screen
+# of fewer bits the converter keeps the top bits of each channel (KEEP: 0xFC
+# for six bits, 0xF8 for five) and drops the rest without rounding: row 303
+# (green 0x2F) shows 0x2C or 0x28, never 0x30. The window's pixels are read
+# in their top bits only, since a window that X keeps at 32 bits holds them
+# widened again.
 expect_window_pixel() {
-    local shot="$1" x="$2" y="$3" green="$4" pixel
+    local shot="$1" x="$2" y="$3" keep="$4" pixel
     pixel="$("$xwd_to_png" "$shot" --pixel "$x" "$y")"
-    [ $((pixel & 0xFF)) -eq $((0x40)) ] || fail "pixel ($x, $y) is $pixel: not the frame"
-    [ $(((pixel >> 8) & 0xFF)) -eq $((green)) ] || fail "pixel ($x, $y) is $pixel: green not $green"
+    [ $((pixel & keep)) -eq $((0x40)) ] || fail "pixel ($x, $y) is $pixel: not the frame"
+    [ $(((pixel >> 8) & keep)) -eq $((y & 0xFF & keep)) ] ||
+        fail "pixel ($x, $y) is $pixel: green not row $y kept to $keep"
 }
 
 # A scaled picture is filtered: only roughly the frame's blue.
@@ -83,11 +88,12 @@ run_window() {
     sleep 0.5
     xvfb_screenshot "$work/shot.xwd" "$window"
     if [ "$probe" = 1 ]; then
-        local green=$((299 & 0xFF))
-        [ "$depth" = 16 ] && green=$((green & 0xFC))
-        expect_window_pixel "$work/shot.xwd" 0 0 0
-        expect_window_pixel "$work/shot.xwd" 799 299 "$green"
-        expect_window_pixel "$work/shot.xwd" 799 599 $((599 & 0xFF & (depth == 16 ? 0xFC : 0xFF)))
+        local keep=0xFF
+        [ "$depth" = 16 ] && keep=0xFC
+        [ "$depth" = 15 ] && keep=0xF8
+        expect_window_pixel "$work/shot.xwd" 0 0 "$keep"
+        expect_window_pixel "$work/shot.xwd" 799 303 "$keep"
+        expect_window_pixel "$work/shot.xwd" 799 599 "$keep"
         xdotool mousemove --window "$window" 321 123
         sleep 0.2
     fi
@@ -147,6 +153,7 @@ trap cleanup EXIT
 case "$case_name" in
     window) run_window 24 ;;
     window16) run_window 16 ;;
+    window15) run_window 15 ;;
     full_screen) run_full_screen ;;
     eight_bit) run_eight_bit ;;
     no_display) run_no_display ;;
