@@ -293,7 +293,7 @@ std::string charts_row(const ChartRow& row) {
     char rank[16];
     std::snprintf(rank, sizeof rank, "%5d.  ", row.rank);
     std::string name = row.standing.name;
-    name.append(static_cast<std::size_t>(name_column) - name.size(), '.');
+    if (name.size() < static_cast<std::size_t>(name_column)) name.append(name_column - name.size(), '.');
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "%8s%9d   ", charts_points(row.standing.tenths).c_str(),
                   row.standing.releases);
