@@ -188,6 +188,20 @@ void paint_run_rows(int x, int y, const uint8_t* glyphs, int count, int first_ro
 // one group of eight lanes; the result is the same, pixel for pixel.
 typedef uint32_t WideLanes __attribute__((vector_size(32)));
 
+// Eight pixels of a row, selected by the bits of `ink`, take the fill colour.
+template <bool near_top>
+__attribute__((target("avx2"))) inline void paint_eight(uint32_t* out, unsigned ink, WideLanes fill) {
+    WideLanes select, pixels;
+    std::memcpy(&select, ink_lanes[ink & 0xFF].lane, sizeof select);
+    std::memcpy(&pixels, out, sizeof pixels);
+    if constexpr (near_top) {
+        const WideLanes zero = {0, 0, 0, 0, 0, 0, 0, 0};
+        select &= WideLanes(pixels == zero);
+    }
+    pixels ^= (pixels ^ fill) & select;
+    std::memcpy(out, &pixels, sizeof pixels);
+}
+
 template <bool near_top>
 __attribute__((target("avx2"))) void paint_run_rows_wide(int x, int y, const uint8_t* glyphs, int count,
                                                           int first_row, int last_row) {
@@ -197,19 +211,20 @@ __attribute__((target("avx2"))) void paint_run_rows_wide(int x, int y, const uin
         const WideLanes fill = {colour, colour, colour, colour, colour, colour, colour, colour};
         const uint16_t* row_masks = ink_by_row[i];
         uint32_t* out = FrameBuffer + yy * frame_width + x;
-        for (int c = 0; c < count; ++c, out += font_glyph_width) {
+        int c = 0;
+        // Eight characters are 72 pixels: their masks side by side make 72
+        // bits, painted as nine groups of eight.
+        for (; c + 8 <= count; c += 8, out += 8 * font_glyph_width) {
+            uint64_t bits = 0;
+            for (int k = 0; k < 8; ++k) bits |= uint64_t(row_masks[glyphs[c + k]]) << (font_glyph_width * k);
+            const unsigned last_eight = unsigned(row_masks[glyphs[c + 7]]) >> 1;
+            for (int j = 0; j < 8; ++j) paint_eight<near_top>(out + 8 * j, unsigned(bits >> (8 * j)), fill);
+            paint_eight<near_top>(out + 64, last_eight, fill);
+        }
+        for (; c < count; ++c, out += font_glyph_width) {
             const unsigned ink = row_masks[glyphs[c]];
-            WideLanes select, pixels;
-            std::memcpy(&select, ink_lanes[ink & 0xFF].lane, sizeof select);
-            std::memcpy(&pixels, out, sizeof pixels);
-            bool last = ink & 0x100;
-            if constexpr (near_top) {
-                const WideLanes zero = {0, 0, 0, 0, 0, 0, 0, 0};
-                select &= WideLanes(pixels == zero);
-                last = last && out[8] == 0;
-            }
-            pixels ^= (pixels ^ fill) & select;
-            std::memcpy(out, &pixels, sizeof pixels);
+            paint_eight<near_top>(out, ink, fill);
+            const bool last = (ink & 0x100) && (!near_top || out[8] == 0);
             out[8] = last ? colour : out[8];
         }
     }
