@@ -2,7 +2,8 @@
 // display_update calls it, against memcpy of the frame's source bytes.
 // Compare the bytes_per_second of each converter with BM_memcpy's from the
 // same run: convert_xrgb32 should reach 0.9 of memcpy, the 24-bit and 16-bit
-// converters 0.5.
+// converters 0.5. The argument /2 is the best the processor has, /0 the
+// SSE2 paths alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -41,6 +42,8 @@ void BM_memcpy(benchmark::State& state) {
 BENCHMARK(BM_memcpy);
 
 void BM_convert(benchmark::State& state, PixelConverter convert, int bytes_per_pixel) {
+    // The argument: the block paths allowed (0 SSE2, 1 SSSE3, 2 AVX2).
+    convert_limit_block_paths(int(state.range(0)));
     const std::vector<uint32_t>& source = frame();
     int pitch = width * bytes_per_pixel;
     std::vector<uint8_t> destination(size_t(pitch) * height);
@@ -52,15 +55,16 @@ void BM_convert(benchmark::State& state, PixelConverter convert, int bytes_per_p
     }
     // Source bytes, as for memcpy: the two throughputs compare directly.
     state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);
+    convert_limit_block_paths(2);
 }
-BENCHMARK_CAPTURE(BM_convert, xrgb32, convert_xrgb32, 4);
-BENCHMARK_CAPTURE(BM_convert, xbgr32, convert_xbgr32, 4);
-BENCHMARK_CAPTURE(BM_convert, rgb24, convert_rgb24, 3);
-BENCHMARK_CAPTURE(BM_convert, bgr24, convert_bgr24, 3);
-BENCHMARK_CAPTURE(BM_convert, rgb565, convert_rgb565, 2);
-BENCHMARK_CAPTURE(BM_convert, bgr565, convert_bgr565, 2);
-BENCHMARK_CAPTURE(BM_convert, rgb555, convert_rgb555, 2);
-BENCHMARK_CAPTURE(BM_convert, bgr555, convert_bgr555, 2);
+BENCHMARK_CAPTURE(BM_convert, xrgb32, convert_xrgb32, 4)->Arg(2);
+BENCHMARK_CAPTURE(BM_convert, xbgr32, convert_xbgr32, 4)->Arg(2)->Arg(0);
+BENCHMARK_CAPTURE(BM_convert, rgb24, convert_rgb24, 3)->Arg(2)->Arg(0);
+BENCHMARK_CAPTURE(BM_convert, bgr24, convert_bgr24, 3)->Arg(2)->Arg(0);
+BENCHMARK_CAPTURE(BM_convert, rgb565, convert_rgb565, 2)->Arg(2)->Arg(0);
+BENCHMARK_CAPTURE(BM_convert, bgr565, convert_bgr565, 2)->Arg(2)->Arg(0);
+BENCHMARK_CAPTURE(BM_convert, rgb555, convert_rgb555, 2)->Arg(2)->Arg(0);
+BENCHMARK_CAPTURE(BM_convert, bgr555, convert_bgr555, 2)->Arg(2)->Arg(0);
 
 }  // namespace
 
