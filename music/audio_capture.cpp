@@ -3,7 +3,9 @@
 // The ring is copied out in runs that never cross a 4096-byte boundary, and
 // the position moves on after each run with a release store, so a streaming
 // thread that reads the position (acquire) and rewrites only what lies behind
-// it never races with the copy.
+// it never races with the copy; in the other direction, audio_ring_written
+// (release) and the acquire before each copy order the thread's writes
+// before the device's reads.
 #include "music/audio_capture.h"
 
 #include "music/audio_device.h"
@@ -25,6 +27,7 @@ struct CaptureState {
     std::atomic<bool> looping;
     std::atomic<uint32_t> position;
     std::atomic<uint32_t> stray_queries;
+    std::atomic<uint32_t> writes;  // audio_ring_written calls
     std::vector<int16_t> record;
     std::string events;
 };
@@ -56,6 +59,7 @@ void audio_play_loop(const void* ring, uint32_t bytes) {
     capture.ring_bytes = bytes & ~3u;
     capture.cursor = 0;
     capture.position.store(0, std::memory_order_release);
+    capture.writes.store(0, std::memory_order_relaxed);  // no thread writes before the ring plays
     capture.looping.store(capture.ring_bytes != 0, std::memory_order_release);
     log_event("play");
 }
@@ -67,6 +71,8 @@ uint32_t audio_position() {
     }
     return capture.position.load(std::memory_order_acquire);
 }
+
+void audio_ring_written() { capture.writes.fetch_add(1, std::memory_order_release); }
 
 void audio_pause() {
     if (!capture.open) return;
@@ -110,6 +116,8 @@ void audio_capture_fail_next_open() { capture.fail_next_open = true; }
 
 uint32_t audio_capture_play(uint32_t frames) {
     if (!capture.open || capture.paused || capture.ring == nullptr) return 0;
+    // Pairs with audio_ring_written: every block rendered before it is seen.
+    capture.writes.load(std::memory_order_acquire);
     uint32_t left = frames * audio_bytes_per_frame;
     while (left > 0) {
         uint32_t to_boundary = capture_run_bytes - capture.cursor % capture_run_bytes;
@@ -133,5 +141,7 @@ int audio_capture_is_open() { return capture.open ? 1 : 0; }
 int audio_capture_is_paused() { return capture.paused ? 1 : 0; }
 
 const std::string& audio_capture_events() { return capture.events; }
+
+uint32_t audio_capture_ring_writes() { return capture.writes.load(std::memory_order_acquire); }
 
 uint32_t audio_capture_stray_queries() { return capture.stray_queries.load(std::memory_order_relaxed); }

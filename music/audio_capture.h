@@ -41,6 +41,11 @@ int audio_capture_is_paused();
 // "close". Position queries are not logged.
 const std::string& audio_capture_events();
 
+// audio_ring_written calls since audio_play_loop, with acquire: once it has
+// reached n, the first n blocks that the streaming thread rendered are
+// complete, in the ring and seen by the caller.
+uint32_t audio_capture_ring_writes();
+
 // Position queries that came while no ring was playing: a streaming thread
 // that outlives the device shows up here.
 uint32_t audio_capture_stray_queries();

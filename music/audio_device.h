@@ -10,9 +10,9 @@
 // Units: a frame is one signed 16-bit left sample followed by one right
 // sample, 4 bytes; 44100 frames a second. The position is a count of bytes.
 //
-// Threads: audio_position() may be called from any thread (the player's
-// streaming thread polls it); every other operation is called from one thread,
-// the player's caller. The device reads the ring only at and just ahead of its
+// Threads: audio_position() and audio_ring_written() may be called from any
+// thread (the player's streaming thread uses them); every other operation is
+// called from one thread, the player's caller. The device reads the ring only at and just ahead of its
 // position and never writes it; the position moves on only after the bytes
 // behind it have been read, so a caller may rewrite any part of the ring that
 // lies behind the position once it has seen that position.
@@ -36,6 +36,13 @@ void audio_play_loop(const void* ring, uint32_t bytes);
 
 // Bytes played since audio_play_loop; wraps at 2^32. 0 when nothing plays.
 uint32_t audio_position();
+
+// Tells the device that the caller has rewritten part of the ring behind the
+// position (from any thread). The device reads the ring only after it has
+// taken this note, so it sees what was written before it: the ring is plain
+// memory, and this is what orders the writer's stores before the device's
+// reads.
+void audio_ring_written();
 
 // Holds the position where it is; the ring is kept.
 void audio_pause();

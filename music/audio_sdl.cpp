@@ -24,6 +24,7 @@ struct SdlAudioState {
     uint32_t ring_bytes;
     uint32_t cursor;                 // byte of the ring copied next
     std::atomic<uint32_t> position;  // bytes copied since audio_play_loop
+    std::atomic<uint32_t> writes;    // audio_ring_written calls, only ever counted up
 };
 SdlAudioState sdl_audio;
 
@@ -34,6 +35,8 @@ void fill_from_ring(void*, Uint8* out, int length) {
         std::memset(out, 0, wanted);
         return;
     }
+    // Pairs with audio_ring_written: every block rendered before it is seen.
+    sdl_audio.writes.load(std::memory_order_acquire);
     uint32_t copied = 0;
     while (copied < wanted) {
         uint32_t run = std::min(wanted - copied, sdl_audio.ring_bytes - sdl_audio.cursor);
@@ -92,6 +95,8 @@ void audio_play_loop(const void* ring, uint32_t bytes) {
 }
 
 uint32_t audio_position() { return sdl_audio.position.load(std::memory_order_acquire); }
+
+void audio_ring_written() { sdl_audio.writes.fetch_add(1, std::memory_order_release); }
 
 void audio_pause() {
     if (sdl_audio.device != 0) SDL_PauseAudioDevice(sdl_audio.device, 1);

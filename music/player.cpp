@@ -19,14 +19,14 @@
 //   PlayerState.stop_request   set by music_stop, polled every 5 ms
 //   PlayerState.heard_level    written by the thread, read by music_get_level
 //   render_index, BlockStatus, status_index
-//                              written by the thread, read by the queries;
-//                              status_index moves on with release, so it
-//                              also publishes the blocks rendered before
+//                              written by the thread, read by the queries
 //   output_divisor             written by music_set_volume, read per block
 //   the device's position      moved by the device, read by the thread
 // The ring itself is written by the thread only behind the device's
-// position, and read by the device only at and ahead of it (the position is
-// published with release and read with acquire).
+// position, and read by the device only at and ahead of it: the device
+// publishes its position with release and the thread reads it with acquire;
+// the thread announces every rendered block with audio_ring_written
+// (release), which the device takes up (acquire) before it reads the ring.
 //
 // Limitations: one song at a time; a thread that falls behind catches up one
 // block per 5 ms and meanwhile the device replays older blocks; no message is
@@ -103,14 +103,13 @@ void music_stream_thread() {
         // The status index follows the block being heard: one step for every
         // block the device has finished with, taken before that block is
         // rendered anew (the render overwrites the time of the entry behind
-        // the index). Its release store publishes every block rendered
-        // before it, so whoever has seen the index reach a value also sees
-        // those blocks in the ring.
+        // the index).
         uint32_t status = (status_index.load(std::memory_order_relaxed) + 1) % XM_RING_BLOCKS;
         PlayerState.heard_level.store(BlockStatus[status].level.load(std::memory_order_relaxed),
                                       std::memory_order_relaxed);
-        status_index.store(status, std::memory_order_release);
+        status_index.store(status, std::memory_order_relaxed);
         xm_render_block();
+        audio_ring_written();
     }
 }
 

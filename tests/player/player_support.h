@@ -35,11 +35,11 @@ inline OfflineRender render_offline(const std::vector<uint8_t>& module, int bloc
     return out;
 }
 
-// Waits until the streaming thread has moved the status index to status,
-// that is, has taken up every block the device finished with.
-inline bool wait_for_status(uint32_t status) {
+// Waits until the streaming thread has rendered blocks blocks since the song
+// started, that is, has refilled every block the device finished with.
+inline bool wait_for_streamed(uint32_t blocks) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (status_index.load(std::memory_order_acquire) != status) {
+    while (audio_capture_ring_writes() != blocks) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -52,6 +52,6 @@ inline void play_blocks(int count, int& heard) {
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(audio_capture_play(block_frames), uint32_t(block_frames));
         ++heard;
-        ASSERT_TRUE(wait_for_status(uint32_t(heard) % 16)) << "the thread did not take up block " << heard;
+        ASSERT_TRUE(wait_for_streamed(uint32_t(heard))) << "the thread did not refill block " << heard;
     }
 }

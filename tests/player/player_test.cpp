@@ -54,6 +54,7 @@ TEST_F(PlayerTest, StreamedOutputEqualsTheOfflineRender) {
     int heard = 0;
     for (int i = 0; i < 8; ++i) {
         play_blocks(5, heard);
+        if (HasFatalFailure()) return;
         // Now and then the device dawdles: the thread must wait for it and
         // not render ahead into the block being played.
         std::this_thread::sleep_for(std::chrono::milliseconds(12));
