@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "music/music_local.h"
 
@@ -196,6 +199,78 @@ inline void mix4(float* out, const int16_t* d, int64_t p, int64_t step, __m128 l
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define XM_AVX2_KERNELS 1
+// Eight frames at a time where the processor has AVX2 (checked once at run
+// time): the same operations as mix4, on twice the lanes.
+__attribute__((target("avx2"))) inline void mix8(float* out, const int16_t* d, int64_t p, int64_t step, __m256 left,
+                                                 __m256 right)
+{
+    int64_t q[8];
+    for (int k = 0; k < 8; ++k)
+        q[k] = p + k * step;
+    const __m256i pairs = _mm256_setr_epi32(load_pair(d + (q[0] >> 32)), load_pair(d + (q[1] >> 32)),
+                                            load_pair(d + (q[2] >> 32)), load_pair(d + (q[3] >> 32)),
+                                            load_pair(d + (q[4] >> 32)), load_pair(d + (q[5] >> 32)),
+                                            load_pair(d + (q[6] >> 32)), load_pair(d + (q[7] >> 32)));
+    const __m256i fraction = _mm256_setr_epi32(
+        static_cast<int32_t>(static_cast<uint32_t>(q[0]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[1]) >> 1),
+        static_cast<int32_t>(static_cast<uint32_t>(q[2]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[3]) >> 1),
+        static_cast<int32_t>(static_cast<uint32_t>(q[4]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[5]) >> 1),
+        static_cast<int32_t>(static_cast<uint32_t>(q[6]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[7]) >> 1));
+    const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+    const __m256i b = _mm256_srai_epi32(pairs, 16);
+    const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fraction), _mm256_set1_ps(fraction_scale));
+    const __m256 value =
+        _mm256_add_ps(_mm256_cvtepi32_ps(a), _mm256_mul_ps(f, _mm256_cvtepi32_ps(_mm256_sub_epi32(b, a))));
+    const __m256 l = _mm256_mul_ps(value, left), r = _mm256_mul_ps(value, right);
+    const __m256 low = _mm256_unpacklo_ps(l, r);   // frames 0, 1 | 4, 5
+    const __m256 high = _mm256_unpackhi_ps(l, r);  // frames 2, 3 | 6, 7
+    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_permute2f128_ps(low, high, 0x20)));
+    _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_permute2f128_ps(low, high, 0x31)));
+}
+
+// Mixes whole groups of eight frames; returns how many frames it mixed.
+__attribute__((target("avx2"))) int steady_avx2(float* out, int frames, const int16_t* d, int64_t& position,
+                                                int64_t step, float left_gain, float right_gain)
+{
+    const __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
+    int64_t p = position;
+    int j = 0;
+    for (; j + 8 <= frames; j += 8) {
+        mix8(out + 2 * j, d, p, step, left, right);
+        p += 8 * step;
+    }
+    position = p;
+    return j;
+}
+
+__attribute__((target("avx2"))) int ramp_avx2(float* out, int frames, const int16_t* d, int64_t& position,
+                                              int64_t step, float& left_gain, float& right_gain, float left_increment,
+                                              float right_increment)
+{
+    int64_t p = position;
+    float lg = left_gain, rg = right_gain;
+    int j = 0;
+    for (; j + 8 <= frames; j += 8) {
+        alignas(32) float l[8], r[8];
+        for (int k = 0; k < 8; ++k) {
+            l[k] = lg;
+            r[k] = rg;
+            lg += left_increment;
+            rg += right_increment;
+        }
+        mix8(out + 2 * j, d, p, step, _mm256_load_ps(l), _mm256_load_ps(r));
+        p += 8 * step;
+    }
+    position = p;
+    left_gain = lg;
+    right_gain = rg;
+    return j;
+}
+
+const bool have_avx2 = __builtin_cpu_supports("avx2");
+#endif
 
 // The plainest form, one frame at a time: the reference the fast kernels are
 // held to.
@@ -239,6 +314,10 @@ struct FastKernel {
             return;
         }
         int j = 0;
+#if defined(XM_AVX2_KERNELS)
+        if (have_avx2)
+            j = steady_avx2(out, frames, d, p, step, left_gain, right_gain);
+#endif
 #if defined(__SSE2__)
         const __m128 left = _mm_set1_ps(left_gain), right = _mm_set1_ps(right_gain);
         for (; j + 4 <= frames; j += 4) {
@@ -272,6 +351,10 @@ struct FastKernel {
         int j = 0;
         int64_t p = position;
         float lg = left_gain, rg = right_gain;
+#if defined(XM_AVX2_KERNELS)
+        if (have_avx2)
+            j = ramp_avx2(out, frames, d, p, step, lg, rg, left_increment, right_increment);
+#endif
 #if defined(__SSE2__)
         for (; j + 4 <= frames; j += 4) {
             const float l1 = lg + left_increment, l2 = l1 + left_increment, l3 = l2 + left_increment;
