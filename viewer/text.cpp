@@ -71,10 +71,13 @@ Clip text_clip() {
 
 // ---- the painters ----
 //
-// A glyph row is a 9-bit ink mask (bit k for column k). The painters keep the
-// mask's first eight bits as two groups of four lanes, selected from a table,
-// and blend the fill colour in wherever a lane is selected; the ninth pixel
-// goes alone. The vector extension compiles to plain SSE2 or NEON.
+// A glyph row is a 9-bit ink mask (bit k for column k). The painters turn
+// eight bits at a time into lanes selected from a table and put the fill
+// colour wherever a lane is selected, reading the pixels back only to keep
+// those without ink (and, near the top, those that are not black). The
+// vector extension compiles to plain SSE2 or NEON: two groups of four lanes
+// and the ninth pixel alone. Characters wholly inside the window are painted
+// row by row across the line, in memory order.
 typedef uint32_t Lanes __attribute__((vector_size(16)));
 
 struct InkLanes {
