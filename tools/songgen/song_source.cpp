@@ -135,7 +135,7 @@ bool parse_integer_text(const std::string& s, long& value) {
     if (s.empty()) return false;
     char* end = nullptr;
     value = std::strtol(s.c_str(), &end, 10);
-    return *end == '\0' && !(s.size() > 1 && s[0] == '+' && s[1] == '+');
+    return *end == '\0';
 }
 
 int integer(const Word& w, long low, long high, const char* what) {
@@ -173,7 +173,10 @@ bool is_name(const std::string& s) {
 }
 
 const Word& name_word(const Line& line, std::size_t index, const char* what) {
-    if (index >= line.words.size()) fail_at(line.number, 0, std::string(what) + " is missing");
+    if (index >= line.words.size()) {
+        const Word& last = line.words.back();
+        fail_at(line.number, last.column + static_cast<int>(last.text.size()), std::string(what) + " is missing");
+    }
     const Word& w = line.words[index];
     if (!is_name(w.text)) fail(w, "\"" + w.text + "\" is not a valid " + what + " (letters, digits, _)");
     return w;
@@ -255,7 +258,6 @@ private:
     std::map<std::string, Phrase> phrases_;
     std::map<std::string, int> pattern_index_;
     bool have_title_ = false;
-    Word channels_word_;
     std::vector<std::vector<Word>> pattern_lines_;  // checked once channels is known
     std::vector<Word> order_words_;
     Word restart_word_;
@@ -659,7 +661,6 @@ void Parser::run(const std::vector<Line>& lines) {
         } else if (k == "channels") {
             expect_count(line, 2, 2, "channels N");
             song_.channels = integer(line.words[1], 1, 32, "channels");
-            channels_word_ = line.words[1];
         } else if (k == "speed") {
             expect_count(line, 2, 2, "speed N");
             song_.speed = integer(line.words[1], 1, 31, "speed");
