@@ -55,6 +55,18 @@ expect_window_pixel() {
         fail "pixel ($x, $y) is $pixel: green not row $y kept to $keep"
 }
 
+# Waits up to 10 s for the probe's first frames to reach WINDOW (or the screen).
+wait_for_frames() {
+    local shot="$1" x="$2" y="$3" window="${4:-}" end=$((SECONDS + 10)) pixel
+    while [ "$SECONDS" -le "$end" ]; do
+        xvfb_screenshot "$shot" $window
+        pixel="$("$xwd_to_png" "$shot" --pixel "$x" "$y")"
+        [ $((pixel & 0xF0)) -eq $((0x40)) ] && return 0
+        sleep 0.2
+    done
+    fail "no frame reached the screen"
+}
+
 # A scaled picture is filtered: only roughly the frame's blue.
 expect_frame_pixel() {
     local shot="$1" x="$2" y="$3" pixel blue
@@ -85,9 +97,8 @@ run_window() {
     window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
     geometry="$(xvfb_geometry "$window")"
     [ "$geometry" = "800 600 112 84" ] || fail "window geometry $geometry, expected 800 x 600 at (112, 84)"
-    sleep 0.5
-    xvfb_screenshot "$work/shot.xwd" "$window"
     if [ "$probe" = 1 ]; then
+        wait_for_frames "$work/shot.xwd" 0 0 "$window"
         local keep=0xFF
         [ "$depth" = 16 ] && keep=0xFC
         [ "$depth" = 15 ] && keep=0xF8
@@ -97,7 +108,7 @@ run_window() {
         xdotool mousemove --window "$window" 321 123
         sleep 0.2
     fi
-    xvfb_hold_key "$window" Escape 0.3
+    xvfb_hold_key "$window" Escape 0.5
     expect_exit "$pid" 0
     if [ "$probe" = 1 ]; then
         expect_probe_report
@@ -114,9 +125,8 @@ run_full_screen() {
     window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
     geometry="$(xvfb_geometry "$window")"
     [ "$geometry" = "1280 720 0 0" ] || fail "full-screen geometry $geometry, expected the whole screen"
-    sleep 0.5
-    xvfb_screenshot "$work/shot.xwd"
     if [ "$probe" = 1 ]; then
+        wait_for_frames "$work/shot.xwd" 640 360
         # 800 x 600 scaled to 960 x 720, centred: bars of 160 pixels.
         expect_frame_pixel "$work/shot.xwd" 161 1
         expect_frame_pixel "$work/shot.xwd" 1118 718
@@ -128,7 +138,7 @@ run_full_screen() {
         xdotool mousemove 640 360
         sleep 0.2
     fi
-    xvfb_hold_key "$window" Escape 0.3
+    xvfb_hold_key "$window" Escape 0.5
     expect_exit "$pid" 0
     if [ "$probe" = 1 ]; then
         expect_probe_report
