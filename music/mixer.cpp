@@ -460,7 +460,7 @@ void xm_render_block()
             xm_tick();
             if (xm_tick_hook != nullptr)
                 xm_tick_hook(done);
-            s.samples_left_in_tick = s.samples_per_tick;
+            s.samples_left_in_tick = std::max<uint32_t>(s.samples_per_tick, 1);
         }
         int n = static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, XM_BLOCK_FRAMES - done));
         xm_mix(MixRing + 2 * done, n);

@@ -533,6 +533,8 @@ void xm_process_tick()
 void xm_tick()
 {
     SongState& s = xm_song;
+    if (s.patterns == nullptr)
+        return;  // no song loaded: nothing advances
     if (s.tick == 0) {
         if (s.next_order >= 0)
             s.order = static_cast<uint32_t>(s.next_order);
