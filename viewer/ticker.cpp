@@ -13,11 +13,10 @@
 #include "viewer/text.h"
 #include "viewer/viewer.h"
 
-TickerStateRecord TickerState;
+TickerStateRecord TickerState = {0, 0, ticker_start_colour, ticker_start_colour};
 
 namespace {
 
-constexpr uint32_t white = 0xFFFFFF;
 constexpr int ticker_top = 587;          // inside the status bar's dark rows 585..598
 constexpr int max_visible_chars = 103;   // enough to cross the bar from x -8
 constexpr int char_advance = 8;
@@ -46,7 +45,7 @@ int glyph_column(unsigned char code) { return font_glyph_width * font_glyph_inde
 
 }  // namespace
 
-void ticker_reset() { TickerState = {0, 0, white, white}; }
+void ticker_reset() { TickerState = {0, 0, ticker_start_colour, ticker_start_colour}; }
 
 void draw_flat_glyph(int x, int y, int atlas_column) {
     // The ticker's row is fixed inside the frame; other rows are cut at the

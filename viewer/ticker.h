@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The text is white until a tag says otherwise.
+inline constexpr uint32_t ticker_start_colour = 0xFFFFFF;
+
 struct TickerStateRecord {
     int x;                    // screen x of the first visible character
     int index;                // 1-based position in ticker_text of that character; 0 = none
