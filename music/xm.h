@@ -97,6 +97,7 @@ struct SongState {
     uint32_t played_tick;  // the tick number that xm_tick played last
     uint8_t wrap_pending;  // the next row start runs past the last order
     uint8_t entered_by_wrap;  // the current row was reached that way
+    uint8_t in_pattern_loop;  // the current row started while a pattern loop repeats
 };
 
 // ---- replay records ----

@@ -21,14 +21,6 @@ struct OfflineState {
 };
 OfflineState offline;
 
-bool inside_pattern_loop()
-{
-    for (uint32_t c = 0; c < xm_song.channel_count; ++c)
-        if (xm_channels[c].loop_counter != 0)
-            return true;
-    return false;
-}
-
 void on_tick(int frame_in_block)
 {
     const uint64_t frame = offline.blocks * XM_BLOCK_FRAMES + static_cast<uint64_t>(frame_in_block);
@@ -41,7 +33,7 @@ void on_tick(int frame_in_block)
             offline.played[bit / 64] |= uint64_t{1} << (bit % 64);
         }
         // Rows that a pattern loop repeats were played before but do not end the song.
-        if (xm_song.entered_by_wrap || (seen && !inside_pattern_loop())) {
+        if (xm_song.entered_by_wrap || (seen && !xm_song.in_pattern_loop)) {
             offline.looped = true;
             offline.loop_frame = frame;
         }

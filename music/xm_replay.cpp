@@ -548,6 +548,10 @@ void xm_tick()
         // order is then played from its first row.
         if (s.row >= current_pattern().rows)
             s.row = 0;
+        s.in_pattern_loop = 0;
+        for (uint32_t c = 0; c < s.channel_count; ++c)
+            if (xm_channels[c].loop_counter != 0)
+                s.in_pattern_loop = 1;
         xm_process_row();
         const uint32_t rows = current_pattern().rows;
         const uint32_t following = s.next_row >= 0 ? static_cast<uint32_t>(s.next_row) : s.row + 1;

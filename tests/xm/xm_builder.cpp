@@ -124,8 +124,8 @@ void put_instrument(std::vector<uint8_t>& out, const XmInstrumentSpec& ins)
 std::vector<uint8_t> build_xm(const XmModuleSpec& spec)
 {
     std::vector<uint8_t> out;
-    const char* id = "Extended Module: ";
-    out.insert(out.end(), id, id + 17);
+    for (const char* id = "Extended Module: "; *id != 0; ++id)
+        put8(out, *id);
     for (int i = 0; i < 20; ++i)
         put8(out, i < static_cast<int>(spec.name.size()) ? spec.name[i] : 0);
     put8(out, 0x1A);
