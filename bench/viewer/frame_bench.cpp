@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,6 +125,31 @@ void BM_MemcpyFrame(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame_bytes));
 }
 BENCHMARK(BM_MemcpyFrame);
+
+// The two interleaved, one of each per iteration, so that the machine's
+// load at any moment weighs on both alike; "ratio" is frame over memcpy.
+void BM_FrameOverMemcpy(benchmark::State& state) {
+    if (!prepare_interface(PageKind(state.range(0)))) return state.SkipWithError("no pages built in");
+    std::vector<uint8_t> surface(frame_bytes), source(frame_bytes, 0x5A), destination(frame_bytes);
+    double frame_seconds = 0, memcpy_seconds = 0;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = clock::now();
+        std::memcpy(destination.data(), source.data(), frame_bytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+        const auto copied = clock::now();
+        draw_interface_frame();
+        convert_frame(surface.data());
+        benchmark::DoNotOptimize(surface.data());
+        benchmark::ClobberMemory();
+        const auto drawn = clock::now();
+        memcpy_seconds += std::chrono::duration<double>(copied - start).count();
+        frame_seconds += std::chrono::duration<double>(drawn - copied).count();
+    }
+    state.counters["ratio"] = frame_seconds / memcpy_seconds;
+}
+BENCHMARK(BM_FrameOverMemcpy)->ArgName("dense")->Arg(issue_page)->Arg(dense_page);
 
 // The parts on their own, to see where a frame's time goes.
 void BM_Background(benchmark::State& state) {
