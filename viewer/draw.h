@@ -36,6 +36,6 @@ uint32_t cursor_colour(int code);
 // program does not carry read as 0, so a missing shape draws no cursor.
 void decode_cursor_shape();
 
-// Nothing of this file keeps state; here for symmetry with the other records:
-// clears cursor_pixels.
+// The drawing keeps no state of its own; this clears cursor_pixels, the one
+// record it fills, for tests.
 void draw_reset();
