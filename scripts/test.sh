@@ -6,22 +6,25 @@
 #                 targets: the tests labelled "asan" and "fuzz"
 #   build-tsan/   clang with ThreadSanitizer: the tests labelled "tsan"
 set -euo pipefail
+# every tree runs even when an earlier one failed; the exit code says whether all passed
+status=0
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs=$(nproc)
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 1200 -LE 'asan|tsan|fuzz'
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 1200 -LE 'asan|tsan|fuzz' || status=1
 
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DQV_SANITIZE=address,undefined -DQV_FUZZ=ON -DQV_BENCH=OFF
 cmake --build "$root/build-asan" -j "$jobs"
-ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --timeout 1200 -L 'asan|fuzz'
+ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --timeout 1200 -L 'asan|fuzz' || status=1
 
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DQV_SANITIZE=thread -DQV_BENCH=OFF
 cmake --build "$root/build-tsan" -j "$jobs"
-ctest --test-dir "$root/build-tsan" -j "$jobs" --output-on-failure --timeout 1200 -L tsan
+ctest --test-dir "$root/build-tsan" -j "$jobs" --output-on-failure --timeout 1200 -L tsan || status=1
+exit $status
