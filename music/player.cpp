@@ -59,12 +59,12 @@ struct PlayerStateRecord {
     std::thread thread;
     std::atomic<uint32_t> stop_request;
     // The level of the block heard just before the current one. The engine
-    // writes a block's level into the entry that the status index reaches
-    // next, and that entry is overwritten by the block rendered 15 blocks
-    // ahead of the ear the moment the index arrives there; so the thread
-    // keeps the heard block's level here just before it renders over it.
+    // keeps a block's level in the entry after the block's own, and the
+    // render that follows the block's end (15 blocks ahead of the ear)
+    // overwrites that entry at once; so the thread copies it here first.
     std::atomic<uint32_t> heard_level;
 };
+// music_stop brings it back to idle; it is also the reset for tests.
 PlayerStateRecord PlayerState;
 
 uint32_t playing_block() {
@@ -96,7 +96,7 @@ void music_stream_thread() {
     for (;;) {
         std::this_thread::sleep_for(poll_interval);
         if (PlayerState.stop_request.load(std::memory_order_acquire) != 0) return;
-        if (render_index.load(std::memory_order_acquire) == playing) {
+        if (render_index.load(std::memory_order_relaxed) == playing) {
             playing = playing_block();
             continue;
         }
