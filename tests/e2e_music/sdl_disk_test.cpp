@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +30,11 @@ std::vector<int16_t> read_samples(const std::string& name) {
         std::fclose(file);
     }
     return samples;
+}
+
+size_t file_bytes(const char* name) {
+    struct stat info {};
+    return stat(name, &info) == 0 ? size_t(info.st_size) : 0;
 }
 
 size_t first_sounding(const std::vector<int16_t>& samples) {
@@ -56,7 +62,11 @@ TEST(SdlDiskDevice, PlaysTheSongAsTheOfflineRenderHasIt) {
     xm_offline_close();
 
     ASSERT_NE(music_play(module.data(), module.size(), 1), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+    // The driver writes at the pace of a real device: wait until it has
+    // written the song's blocks and some silence before them.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (file_bytes(name) < expected.size() * 2 + 44100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GT(music_get_time(), 500u);
     music_stop();
 
