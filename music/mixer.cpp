@@ -110,12 +110,26 @@ int setup_ramp(Voice& v, int frames)
     return frames;
 }
 
+// The volume a ramping side has reached after a pass, kept between where the
+// pass began and the target: a ramp cut into short passes restarts each pass
+// from the rounded volume, which can carry it past its target (and below 0).
+uint32_t settle(float gain, uint32_t from, uint32_t target)
+{
+    long reached = std::lround(gain * 255.0f);
+    return static_cast<uint32_t>(std::clamp<long>(reached, std::min(from, target), std::max(from, target)));
+}
+
 void finish_ramp(Voice& v, int frames, float left_gain, float right_gain)
 {
     if (frames == 0)
         return;
-    v.left_current = static_cast<uint32_t>(std::lround(left_gain * 255.0f));
-    v.right_current = static_cast<uint32_t>(std::lround(right_gain * 255.0f));
+    v.left_current = settle(left_gain, v.left_current, v.left_target);
+    v.right_current = settle(right_gain, v.right_current, v.right_target);
+    // A side that has arrived stays there for the rest of the ramp.
+    if (v.left_current == v.left_target)
+        v.left_increment = 0.0f;
+    if (v.right_current == v.right_target)
+        v.right_increment = 0.0f;
     v.ramp_frames_left -= static_cast<uint32_t>(frames);
     if (v.ramp_frames_left == 0) {
         v.left_increment = 0.0f;

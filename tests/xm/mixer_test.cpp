@@ -153,6 +153,26 @@ TEST(XmMixer, RampRestartsFromTheCurrentVolume)
     EXPECT_EQ(v.right_current, 128u);
 }
 
+// A ramp split into passes of one frame each (a loop of one value) restarts
+// each pass from the rounded volume; it must still end between its start and
+// its target, never below 0.
+TEST(XmMixer, RampInShortPassesStaysWithinItsRange)
+{
+    TestSample s(std::vector<int16_t>(4, 1000), 1, 0, 1);
+    Voice& v = play(s.sample, 1.0, 0, 77, false);
+    v.left_current = 77;
+    v.right_current = 0;
+    for (int frame = 0; frame < 140; ++frame) {
+        std::vector<float> out = mix(1);
+        ASSERT_LE(v.left_current, 77u) << frame;
+        ASSERT_LE(v.right_current, 77u) << frame;
+        ASSERT_LE(std::fabs(out[0]), 1000.0f * 77 / 255 + 0.01f) << frame;
+        ASSERT_GE(out[0], 0.0f) << frame;
+    }
+    EXPECT_EQ(v.left_current, 0u);
+    EXPECT_EQ(v.right_current, 77u);
+}
+
 // The fast mixer against the plain one, bit for bit, on voices of every kind.
 TEST(XmMixer, FastMixerMatchesTheReference)
 {
