@@ -1,0 +1,407 @@
+// conformance_test.cpp -- our engine against libopenmpt on real modules
+//
+// For every corpus module both engines play the song from its start, for
+// 2000 rows or until it first comes round to a row it already played,
+// whichever is first:
+//   - timeline: the (order, row) of every row played, in order, and the ticks
+//     that each row lasts, must be the same in both;
+//   - loudness: with the rows paired by that timeline, the RMS of each row's
+//     frames in our render and in libopenmpt's must correlate at 0.95 or more.
+// Where our engine plays a module differently from libopenmpt on purpose, the
+// table of expected differences below names the module, the row and why;
+// every other difference is a fault to find.
+//
+// libopenmpt renders at 44100 Hz, stereo, 16-bit, with linear interpolation
+// (filter length 2), stereo separation 100 %, master gain 0, and its volume
+// ramping set to strength 3 (about 3 ms, close to our 128-frame ramps). It
+// stops at the end of the song (repeat count 0, play.at_end "stop").
+#include <gtest/gtest.h>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "music/xm.h"
+#include "music/xm_offline.h"
+#include "tests/xm_corpus/corpus_modules.h"
+
+namespace {
+
+constexpr int frame_rate = 44100;
+constexpr size_t longest_timeline = 2000;  // rows
+constexpr double correlation_floor = 0.95;
+// Never render more than this much song time looking for the rows.
+constexpr uint64_t longest_render = uint64_t{30} * 60 * frame_rate;
+
+// ---- what each engine played ----
+
+struct RowPlayed {
+    int order = 0;
+    int row = 0;
+    int ticks = 0;
+    uint64_t start = 0;  // frame of the row's first tick
+    double sum_of_squares = 0;  // over both sides of every frame of the row
+    uint64_t frames = 0;
+
+    double rms() const { return frames == 0 ? 0.0 : std::sqrt(sum_of_squares / (2.0 * frames)); }
+};
+
+struct Timeline {
+    std::vector<RowPlayed> rows;
+    bool came_round = false;  // ended because the song looped (not at the row limit)
+};
+
+// ---- our engine, through the offline renderer ----
+
+struct OurCapture {
+    Timeline* timeline;
+    bool ended = false;
+    uint64_t end_frame = 0;
+};
+
+void on_our_tick(uint64_t frame, void* user)
+{
+    OurCapture& capture = *static_cast<OurCapture*>(user);
+    if (capture.ended)
+        return;
+    std::vector<RowPlayed>& rows = capture.timeline->rows;
+    if (xm_offline_tick() == 0) {
+        if (xm_offline_looped() || rows.size() == longest_timeline) {
+            capture.timeline->came_round = xm_offline_looped() != 0;
+            capture.ended = true;
+            capture.end_frame = frame;
+            return;
+        }
+        RowPlayed played;
+        played.order = xm_offline_order();
+        played.row = xm_offline_row();
+        played.start = frame;
+        rows.push_back(played);
+    }
+    if (!rows.empty())
+        rows.back().ticks += 1;
+}
+
+Timeline play_ours(const std::vector<unsigned char>& bytes)
+{
+    Timeline timeline;
+    OurCapture capture{&timeline};
+    xm_offline_observe_ticks(on_our_tick, &capture);
+    if (xm_offline_open(bytes.data(), bytes.size()) == 1) {
+        size_t current = 0;
+        uint64_t frame = 0;
+        while (!capture.ended && frame < longest_render) {
+            const int16_t* block = xm_offline_render_block();
+            // The observer has seen every tick that starts in this block.
+            for (int i = 0; i < XM_BLOCK_FRAMES; ++i, ++frame) {
+                if (capture.ended && frame >= capture.end_frame)
+                    break;
+                while (current + 1 < timeline.rows.size() && timeline.rows[current + 1].start <= frame)
+                    ++current;
+                if (timeline.rows.empty())
+                    continue;
+                RowPlayed& row = timeline.rows[current];
+                const double left = block[2 * i], right = block[2 * i + 1];
+                row.sum_of_squares += left * left + right * right;
+                row.frames += 1;
+            }
+        }
+    }
+    xm_offline_close();
+    xm_offline_observe_ticks(nullptr, nullptr);
+    return timeline;
+}
+
+// ---- libopenmpt ----
+
+// libopenmpt tells the row it plays but not the tick: the song is read in
+// small steps and a row starts in the step where the position changes. Its
+// length in ticks is its length in frames over the frames of one tick at its
+// tempo (a row's tempo is set on its first tick), which a step's error of a
+// few frames cannot change.
+constexpr int peer_step = 8;
+
+Timeline play_peer(const std::vector<unsigned char>& bytes)
+{
+    Timeline timeline;
+    std::ostringstream log;
+    openmpt::module module(bytes.data(), bytes.size(), log);
+    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+    module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
+    module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, 0);
+    module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 3);
+    module.set_repeat_count(0);
+    module.ctl_set_text("play.at_end", "stop");
+
+    std::vector<RowPlayed>& rows = timeline.rows;
+    std::vector<int> tempo;  // of each row
+    auto close_row = [&](uint64_t end) {
+        if (rows.empty())
+            return;
+        RowPlayed& last = rows.back();
+        const double tick_frames = 2.5 * frame_rate / tempo.back();
+        last.ticks = static_cast<int>(std::lround(static_cast<double>(end - last.start) / tick_frames));
+    };
+
+    int16_t buffer[2 * peer_step];
+    uint64_t frame = 0;
+    while (frame < longest_render) {
+        const size_t n = module.read_interleaved_stereo(frame_rate, peer_step, buffer);
+        if (n == 0) {
+            timeline.came_round = true;
+            break;
+        }
+        const int order = module.get_current_order(), row = module.get_current_row();
+        if (rows.empty() || rows.back().order != order || rows.back().row != row) {
+            close_row(frame);
+            if (rows.size() == longest_timeline)
+                break;
+            RowPlayed played;
+            played.order = order;
+            played.row = row;
+            played.start = frame;
+            rows.push_back(played);
+            tempo.push_back(module.get_current_tempo());
+        }
+        RowPlayed& current = rows.back();
+        for (size_t i = 0; i < n; ++i) {
+            const double left = buffer[2 * i], right = buffer[2 * i + 1];
+            current.sum_of_squares += left * left + right * right;
+        }
+        current.frames += n;
+        frame += n;
+    }
+    if (rows.size() <= longest_timeline)
+        close_row(frame);
+    // At the end of the song libopenmpt moves to the row it would come round
+    // to before it stops: that row is never played.
+    if (timeline.came_round && !rows.empty() && rows.back().ticks == 0)
+        rows.pop_back();
+    return timeline;
+}
+
+// ---- comparison ----
+
+struct Comparison {
+    size_t compared = 0;           // rows paired before the first divergence
+    bool diverged = false;
+    int order = 0, row = 0;        // our (order, row) at the divergence
+    std::string divergence;        // what differs there
+    double correlation = 0;
+};
+
+double pearson(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t n = a.size();
+    double mean_a = 0, mean_b = 0;
+    for (size_t i = 0; i < n; ++i) {
+        mean_a += a[i];
+        mean_b += b[i];
+    }
+    mean_a /= n;
+    mean_b /= n;
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ab += (a[i] - mean_a) * (b[i] - mean_b);
+        aa += (a[i] - mean_a) * (a[i] - mean_a);
+        bb += (b[i] - mean_b) * (b[i] - mean_b);
+    }
+    if (aa == 0 || bb == 0)
+        return aa == bb ? 1.0 : 0.0;
+    return ab / std::sqrt(aa * bb);
+}
+
+Comparison compare(const Timeline& ours, const Timeline& peer)
+{
+    Comparison result;
+    const size_t common = std::min(ours.rows.size(), peer.rows.size());
+    size_t i = 0;
+    for (; i < common; ++i) {
+        const RowPlayed& a = ours.rows[i];
+        const RowPlayed& b = peer.rows[i];
+        std::ostringstream what;
+        if (a.order != b.order || a.row != b.row)
+            what << "we play order " << a.order << " row " << a.row << ", libopenmpt order " << b.order << " row "
+                 << b.row;
+        else if (a.ticks != b.ticks)
+            what << "the row lasts " << a.ticks << " ticks here, " << b.ticks << " in libopenmpt";
+        if (!what.str().empty()) {
+            result.diverged = true;
+            result.order = a.order;
+            result.row = a.row;
+            result.divergence = what.str();
+            break;
+        }
+    }
+    if (!result.diverged && ours.rows.size() != peer.rows.size()) {
+        const RowPlayed& last = ours.rows.empty() ? RowPlayed{} : ours.rows[common == 0 ? 0 : common - 1];
+        std::ostringstream what;
+        what << "after row " << common << " (order " << last.order << " row " << last.row << ") "
+             << (ours.rows.size() < peer.rows.size() ? "we come round, libopenmpt goes on"
+                                                      : "libopenmpt stops, we go on");
+        const RowPlayed& next = ours.rows.size() < peer.rows.size() ? peer.rows[common] : ours.rows[common];
+        what << " to order " << next.order << " row " << next.row;
+        result.diverged = true;
+        result.order = last.order;
+        result.row = last.row;
+        result.divergence = what.str();
+    }
+    result.compared = i;
+    std::vector<double> our_rms, peer_rms;
+    for (size_t k = 0; k < result.compared; ++k) {
+        our_rms.push_back(ours.rows[k].rms());
+        peer_rms.push_back(peer.rows[k].rms());
+    }
+    result.correlation = result.compared < 2 ? 0.0 : pearson(our_rms, peer_rms);
+    return result;
+}
+
+// ---- where we differ from libopenmpt on purpose ----
+
+// Our note periods take the sample's finetune at its full resolution of 1/128
+// semitone (the linear period subtracts finetune / 2); libopenmpt, like the
+// tracker these modules were written in, rounds it down to steps of 1/16
+// semitone first. A finetune that is not a multiple of 8 thus plays up to 4
+// period units (about 6 cents) higher here. One voice alone sounds the same,
+// but two channels that play in unison or an octave apart drift against each
+// other at another rate than in libopenmpt, and the rows where they reinforce
+// or cancel each other move. The rows' loudness then correlates less.
+//
+// To show that this is the whole difference, the test plays such a module a
+// second time with every finetune rounded down to a multiple of 8, where both
+// engines hear the same pitch: that copy must meet the full floor.
+std::vector<unsigned char> finetunes_in_steps_of_8(std::vector<unsigned char> bytes)
+{
+    auto u16 = [&](size_t at) -> uint32_t { return at + 2 <= bytes.size() ? bytes[at] | bytes[at + 1] << 8 : 0; };
+    auto u32 = [&](size_t at) -> uint32_t { return at + 4 <= bytes.size() ? u16(at) | u16(at + 2) << 16 : 0; };
+    size_t at = 60 + static_cast<size_t>(u32(60));
+    const uint32_t patterns = u16(70), instruments = u16(72);
+    for (uint32_t p = 0; p < patterns && at < bytes.size(); ++p)
+        at += u32(at) + u16(at + 7);
+    for (uint32_t i = 0; i < instruments && at < bytes.size(); ++i) {
+        const uint32_t samples = u16(at + 27);
+        size_t header = at + u32(at), data = 0;
+        for (uint32_t k = 0; k < samples && header + 40 <= bytes.size(); ++k, header += 40) {
+            data += u32(header);
+            int8_t& finetune = reinterpret_cast<int8_t&>(bytes[header + 13]);
+            finetune = static_cast<int8_t>(finetune & ~7);  // two's complement: rounds down
+        }
+        at = header + data;
+    }
+    return bytes;
+}
+
+enum class Difference {
+    timeline,   // the timeline parts at the named row, on purpose
+    finetune,   // the loudness correlates less, from the finetune's resolution
+};
+
+struct ExpectedDifference {
+    const char* module;
+    Difference kind;
+    int order, row;            // timeline: our (order, row) where the timelines part
+    double correlation_floor;  // the floor this module still meets as it is
+    const char* reason;
+};
+
+const ExpectedDifference expected_differences[] = {
+    {"heroes02", Difference::finetune, -1, -1, 0.93,
+     "Amiga periods with finetunes of 1/128 semitone; unisons drift from libopenmpt's, "
+     "e.g. orders 3, 5 and 7 rows 21-22"},
+    {"heroes06", Difference::finetune, -1, -1, 0.87,
+     "instrument 2's finetune -45 plays 2 period units higher than libopenmpt's -48 and "
+     "beats against channel 1, e.g. order 9 rows 18-21"},
+};
+
+const ExpectedDifference* expected_for(const std::string& module)
+{
+    for (const ExpectedDifference& difference : expected_differences)
+        if (module == difference.module)
+            return &difference;
+    return nullptr;
+}
+
+std::string describe(const Comparison& result)
+{
+    if (!result.diverged)
+        return "none";
+    return "order " + std::to_string(result.order) + " row " + std::to_string(result.row) + ": " + result.divergence;
+}
+
+Comparison play_both(const std::string& module, const std::vector<unsigned char>& bytes, const char* variant)
+{
+    const Timeline ours = play_ours(bytes);
+    const Timeline peer = play_peer(bytes);
+    EXPECT_FALSE(ours.rows.empty()) << "our engine played no row";
+    EXPECT_FALSE(peer.rows.empty()) << "libopenmpt played no row";
+    const Comparison result = compare(ours, peer);
+    std::printf("%-28s%s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f\n",
+                module.c_str(), variant, result.compared, ours.rows.size(), ours.came_round ? " to the loop" : "",
+                peer.rows.size(), peer.came_round ? " to the end" : "", describe(result).c_str(), result.correlation);
+    std::fflush(stdout);
+
+    // QV_CONFORMANCE_DUMP=folder writes each module's rows side by side, for
+    // finding where two renders part.
+    if (const char* dump = std::getenv("QV_CONFORMANCE_DUMP"); dump != nullptr && dump[0] != '\0') {
+        FILE* file = std::fopen((std::string(dump) + "/" + module + (variant[0] ? ".variant" : "") + ".rows").c_str(), "w");
+        if (file != nullptr) {
+            std::fprintf(file, "# index order row ticks start rms peer_order peer_row peer_ticks peer_start peer_rms\n");
+            for (size_t k = 0; k < std::max(ours.rows.size(), peer.rows.size()); ++k) {
+                const RowPlayed a = k < ours.rows.size() ? ours.rows[k] : RowPlayed{};
+                const RowPlayed b = k < peer.rows.size() ? peer.rows[k] : RowPlayed{};
+                std::fprintf(file, "%zu %d %d %d %llu %.1f %d %d %d %llu %.1f\n", k, a.order, a.row, a.ticks,
+                             static_cast<unsigned long long>(a.start), a.rms(), b.order, b.row, b.ticks,
+                             static_cast<unsigned long long>(b.start), b.rms());
+            }
+            std::fclose(file);
+        }
+    }
+    return result;
+}
+
+class Conformance : public testing::TestWithParam<const char*> {};
+
+TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
+{
+    const std::string module = GetParam();
+    const std::vector<unsigned char> bytes = xm_corpus_read(module);
+    ASSERT_FALSE(bytes.empty()) << "no " << module << ".xm in " << xm_corpus_dir();
+    const ExpectedDifference* expected = expected_for(module);
+
+    const Comparison result = play_both(module, bytes, "");
+    RecordProperty("rows_compared", static_cast<int>(result.compared));
+    RecordProperty("correlation", std::to_string(result.correlation));
+
+    if (expected != nullptr && expected->kind == Difference::timeline) {
+        EXPECT_TRUE(result.diverged && result.order == expected->order && result.row == expected->row)
+            << "expected the timeline to part at order " << expected->order << " row " << expected->row << " ("
+            << expected->reason << "), but it parts at " << describe(result);
+    } else {
+        EXPECT_FALSE(result.diverged) << describe(result);
+    }
+    // A timeline that parts at once leaves nothing to compare the loudness on.
+    EXPECT_GE(result.compared, 16u);
+    const double floor = expected != nullptr ? expected->correlation_floor : correlation_floor;
+    EXPECT_GE(result.correlation, floor) << "row loudness over " << result.compared << " rows"
+                                         << (expected != nullptr ? std::string(" (") + expected->reason + ")" : "");
+
+    if (expected != nullptr && expected->kind == Difference::finetune) {
+        const Comparison rounded = play_both(module, finetunes_in_steps_of_8(bytes), " (finetunes /8)");
+        EXPECT_FALSE(rounded.diverged) << describe(rounded);
+        EXPECT_GE(rounded.correlation, correlation_floor)
+            << "with every finetune in steps of 8 the rows must be as loud as libopenmpt's";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Conformance, testing::ValuesIn(xm_corpus_modules),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return xm_corpus_test_name(info.param);
+                         });
+
+}  // namespace
