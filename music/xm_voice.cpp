@@ -146,6 +146,10 @@ void xm_set_envelope_position(Channel& c, const Instrument& ins, int t)
     if (!(ins.volume_type & XM_ENVELOPE_ON))
         return;
     EnvelopeView e = envelope_view(c, ins, XM_VOLUME_ENVELOPE);
+    // A position before the first point is the first point, so the value
+    // always lies between two points; the last index compared is the last
+    // point's.
+    t = std::max<int>(t, e.points[0].tick);
     int i = 0;
     while (i + 1 < e.count && t > e.points[i + 1].tick)
         ++i;

@@ -150,6 +150,14 @@ TEST(XmRobustness, CountsThatLie)
              s.instruments[0].volume_envelope.type = XM_ENVELOPE_ON;
          },
          nullptr},
+        {"envelope position set before a late first point",
+         [](XmModuleSpec& s) {
+             s.instruments[0].volume_envelope.points = {{65000, 0}, {65001, 64}, {65535, 3}};
+             s.instruments[0].volume_envelope.type = XM_ENVELOPE_ON;
+             for (auto& c : s.patterns[0].cells)
+                 c = xm_cell(50, 1, 0, 0x15, 0);
+         },
+         nullptr},
         {"loop beyond the sample's end",
          [](XmModuleSpec& s) {
              s.instruments[0].samples[0].loop_start = 5;
