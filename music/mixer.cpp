@@ -283,7 +283,9 @@ __attribute__((target("avx2"))) int ramp_avx2(float* out, int frames, const int1
     return j;
 }
 
-const bool have_avx2 = __builtin_cpu_supports("avx2");
+// Asked once, while the program starts; the processor's description is set
+// up first, as its constructor may not have run yet.
+const bool have_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 // The plainest form, one frame at a time: the reference the fast kernels are
