@@ -1,13 +1,16 @@
 // mixer_bench.cpp -- how fast the mixer turns voices into frames
 //
 // Compare the rows of one run only: the fast mixer against the reference on
-// the same voices, and silent voices (still running) against sounding ones.
+// the same voices, silent voices (still running) against sounding ones, and
+// whole blocks of the issue's module.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "content/content.h"
 #include "music/music_local.h"
+#include "music/xm_offline.h"
 
 namespace {
 
@@ -64,8 +67,24 @@ void fast_mixer(benchmark::State& state) { mix_block<xm_mix>(state, false); }
 void reference_mixer(benchmark::State& state) { mix_block<xm_mix_reference>(state, false); }
 void fast_mixer_silent(benchmark::State& state) { mix_block<xm_mix>(state, true); }
 
+// Whole blocks of the issue's own module: ticks, voice updates, mixing and
+// conversion, as the streaming thread renders them.
+void issue_module_block(benchmark::State& state)
+{
+    const ContentResource* module = content_find("module");
+    if (module == nullptr || !xm_offline_open(module->data, module->size)) {
+        state.SkipWithError("the issue's module does not load");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(xm_offline_render_block());
+    xm_offline_close();
+    state.SetItemsProcessed(state.iterations() * XM_BLOCK_FRAMES);
+}
+
 }  // namespace
 
+BENCHMARK(issue_module_block);
 BENCHMARK(fast_mixer)->Arg(4)->Arg(32);
 BENCHMARK(reference_mixer)->Arg(4)->Arg(32);
 BENCHMARK(fast_mixer_silent)->Arg(32);
