@@ -87,6 +87,7 @@ struct SongState {
     uint32_t channel_count;  // 0..32
     uint8_t global_slide_memory;
     uint32_t samples_per_tick;
+    // song_length is 1..256 once loaded; pattern_count is the effective count.
     uint16_t song_length, restart_position, channel_count_raw, pattern_count;
     uint16_t instrument_count, flags, default_speed, default_bpm;
     uint8_t order_table[256];
