@@ -38,12 +38,14 @@ bool read_file(const char* name, std::vector<unsigned char>& bytes)
     }
     unsigned char buffer[65536];
     size_t n;
+    errno = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + n);
+    const int error = errno;
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, "quorvane-xm: cannot read %s\n", name);
+        std::fprintf(stderr, "quorvane-xm: cannot read %s: %s\n", name, std::strerror(error));
         return false;
     }
     return true;
