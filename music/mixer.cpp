@@ -291,6 +291,7 @@ const bool have_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 // The plainest form, one frame at a time: the reference the fast kernels are
 // held to.
 struct ReferenceKernel {
+    static constexpr bool skips_silence = false;
     static void steady(float* out, int frames, const int16_t* d, int64_t& position, int64_t step,
                        float left_gain, float right_gain)
     {
@@ -321,6 +322,7 @@ struct ReferenceKernel {
 // sides only moves on. Adding a product with a gain of 0 leaves a sum as it
 // was, so one-sided voices need no kernel of their own.
 struct FastKernel {
+    static constexpr bool skips_silence = true;
     static void steady(float* out, int frames, const int16_t* d, int64_t& position, int64_t step,
                        float left_gain, float right_gain)
     {
@@ -395,9 +397,32 @@ struct FastKernel {
     }
 };
 
+// A silent voice in a forward loop (volumes and targets 0, no ramp) only
+// moves on: its position after frame_count frames is the sum of the steps,
+// brought back into the loop by whole loop lengths, exactly where the passes
+// would leave it.
+bool skip_silent_loop(Voice& v, int frame_count)
+{
+    const Sample& s = *v.sample;
+    if (v.left_target != 0 || v.right_target != 0 || v.left_current != 0 || v.right_current != 0 ||
+        v.ramp_frames_left != 0 || s.loop_type != 1 || s.loop_length == 0 || v.direction != 0 ||
+        v.position > s.loop_start + s.loop_length)
+        return false;
+    const int64_t start = join(s.loop_start, 0);
+    const int64_t end = join(s.loop_start + s.loop_length, 0);
+    int64_t position = join(v.position, v.position_fraction) + join(v.step_integer, v.step_fraction) * frame_count;
+    if (position >= end)
+        position = start + (position - start) % join(s.loop_length, 0);
+    v.position = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
+    v.position_fraction = static_cast<uint32_t>(position);
+    return true;
+}
+
 template <class Kernel>
 void mix_voice(Voice& v, float* out, int frame_count)
 {
+    if (Kernel::skips_silence && skip_silent_loop(v, frame_count))
+        return;
     int done = 0;
     while (done < frame_count && v.sample != nullptr) {
         const int remaining = frame_count - done;
