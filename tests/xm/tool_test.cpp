@@ -84,8 +84,9 @@ TEST(XmTool, RefusesWithOneLine)
         EXPECT_EQ(run(c.arguments), c.code) << c.arguments;
         std::string err = read("tool_err.txt");
         EXPECT_FALSE(err.empty()) << c.arguments;
-        if (c.code == 1)
+        if (c.code == 1) {
             EXPECT_EQ(err.find('\n'), err.size() - 1) << c.arguments << ": " << err;
+        }
     }
 }
 
