@@ -55,6 +55,10 @@ struct RowPlayed {
 struct Timeline {
     std::vector<RowPlayed> rows;
     bool came_round = false;  // ended because the song looped (not at the row limit)
+    // libopenmpt only: the energy of every step of peer_step frames, and the
+    // frames of one tick in each row, for cutting a row in two afterwards.
+    std::vector<double> step_energy;
+    std::vector<double> tick_frames;
 };
 
 // ---- our engine, through the offline renderer ----
@@ -140,13 +144,11 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
     module.ctl_set_text("play.at_end", "stop");
 
     std::vector<RowPlayed>& rows = timeline.rows;
-    std::vector<int> tempo;  // of each row
     auto close_row = [&](uint64_t end) {
         if (rows.empty())
             return;
         RowPlayed& last = rows.back();
-        const double tick_frames = 2.5 * frame_rate / tempo.back();
-        last.ticks = static_cast<int>(std::lround(static_cast<double>(end - last.start) / tick_frames));
+        last.ticks = static_cast<int>(std::lround(static_cast<double>(end - last.start) / timeline.tick_frames.back()));
     };
 
     int16_t buffer[2 * peer_step];
@@ -167,23 +169,78 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
             played.row = row;
             played.start = frame;
             rows.push_back(played);
-            tempo.push_back(module.get_current_tempo());
+            timeline.tick_frames.push_back(2.5 * frame_rate / module.get_current_tempo());
         }
-        RowPlayed& current = rows.back();
+        double energy = 0;
         for (size_t i = 0; i < n; ++i) {
             const double left = buffer[2 * i], right = buffer[2 * i + 1];
-            current.sum_of_squares += left * left + right * right;
+            energy += left * left + right * right;
         }
-        current.frames += n;
+        timeline.step_energy.push_back(energy);
+        rows.back().sum_of_squares += energy;
+        rows.back().frames += n;
         frame += n;
     }
     if (rows.size() <= longest_timeline)
         close_row(frame);
     // At the end of the song libopenmpt moves to the row it would come round
     // to before it stops: that row is never played.
-    if (timeline.came_round && !rows.empty() && rows.back().ticks == 0)
+    if (timeline.came_round && !rows.empty() && rows.back().ticks == 0) {
         rows.pop_back();
+        timeline.tick_frames.pop_back();
+    }
     return timeline;
+}
+
+// A row that plays twice in a row (a pattern loop over one row) keeps its
+// position, so libopenmpt's timeline shows it once, lasting as long as both.
+// Where our timeline has such a repeat and libopenmpt's row lasts exactly as
+// many ticks as our repeats together, cut it the same way.
+Timeline cut_repeats_like(const Timeline& ours, const Timeline& peer)
+{
+    Timeline cut = peer;
+    cut.rows.clear();
+    cut.tick_frames.clear();
+    size_t i = 0;
+    for (size_t j = 0; j < peer.rows.size(); ++j) {
+        const RowPlayed& whole = peer.rows[j];
+        size_t repeats = 0;
+        int ticks = 0;
+        while (i + repeats < ours.rows.size() && ours.rows[i + repeats].order == whole.order &&
+               ours.rows[i + repeats].row == whole.row)
+            ticks += ours.rows[i + repeats++].ticks;
+        if (repeats < 2 || ticks != whole.ticks) {
+            cut.rows.push_back(whole);
+            cut.tick_frames.push_back(peer.tick_frames[j]);
+            i += 1;
+            continue;
+        }
+        const uint64_t end = whole.start + whole.frames;
+        uint64_t start = whole.start;
+        int ticks_so_far = 0;
+        for (size_t k = 0; k < repeats; ++k) {
+            ticks_so_far += ours.rows[i + k].ticks;
+            // Cut at a step: rows start at steps, the energy is kept per step.
+            const uint64_t part_end =
+                k + 1 == repeats
+                    ? end
+                    : (whole.start + static_cast<uint64_t>(std::llround(peer.tick_frames[j] * ticks_so_far))) /
+                          peer_step * peer_step;
+            RowPlayed part;
+            part.order = whole.order;
+            part.row = whole.row;
+            part.ticks = ours.rows[i + k].ticks;
+            part.start = start;
+            part.frames = part_end - start;
+            for (uint64_t step = start / peer_step; step < (part_end + peer_step - 1) / peer_step; ++step)
+                part.sum_of_squares += peer.step_energy[step];
+            cut.rows.push_back(part);
+            cut.tick_frames.push_back(peer.tick_frames[j]);
+            start = part_end;
+        }
+        i += repeats;
+    }
+    return cut;
 }
 
 // ---- comparison ----
@@ -337,7 +394,7 @@ std::string describe(const Comparison& result)
 Comparison play_both(const std::string& module, const std::vector<unsigned char>& bytes, const char* variant)
 {
     const Timeline ours = play_ours(bytes);
-    const Timeline peer = play_peer(bytes);
+    const Timeline peer = cut_repeats_like(ours, play_peer(bytes));
     EXPECT_FALSE(ours.rows.empty()) << "our engine played no row";
     EXPECT_FALSE(peer.rows.empty()) << "libopenmpt played no row";
     const Comparison result = compare(ours, peer);
