@@ -292,6 +292,7 @@ const bool have_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 // held to.
 struct ReferenceKernel {
     static constexpr bool skips_silence = false;
+    static constexpr bool uses_loop_copies = false;
     static void steady(float* out, int frames, const int16_t* d, int64_t& position, int64_t step,
                        float left_gain, float right_gain)
     {
@@ -323,6 +324,7 @@ struct ReferenceKernel {
 // was, so one-sided voices need no kernel of their own.
 struct FastKernel {
     static constexpr bool skips_silence = true;
+    static constexpr bool uses_loop_copies = true;
     static void steady(float* out, int frames, const int16_t* d, int64_t& position, int64_t step,
                        float left_gain, float right_gain)
     {
@@ -418,6 +420,33 @@ bool skip_silent_loop(Voice& v, int frame_count)
     return true;
 }
 
+// A steady pass of a voice inside a short forward loop, mixed on the
+// sample's loop copy: the same values at the same positions as pass after
+// pass on the sample, with their wraps, but in one pass. The position then
+// comes back into the loop by whole loop lengths, where those passes would
+// leave it. Returns false when the voice is not in such a loop.
+template <class Kernel>
+bool mix_copy(Voice& v, float* out, int remaining, int& done)
+{
+    const Sample& s = *v.sample;
+    if (s.loop_copy == nullptr || v.direction != 0 || v.position < s.loop_start ||
+        v.position >= s.loop_start + s.loop_length)
+        return false;
+    const int64_t start = join(s.loop_start, 0);
+    const int64_t step = join(v.step_integer, v.step_fraction);
+    int64_t position = join(v.position, v.position_fraction) - start;
+    const int64_t distance = join(s.loop_copy_length, 0) - position;
+    const int64_t to_end = (distance + step - 1) / step;
+    const int frames = to_end < remaining ? static_cast<int>(to_end) : remaining;
+    Kernel::steady(out, frames, s.loop_copy, position, step, static_cast<float>(v.left_target) * gain_scale,
+                   static_cast<float>(v.right_target) * gain_scale);
+    position = start + position % join(s.loop_length, 0);
+    v.position = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
+    v.position_fraction = static_cast<uint32_t>(position);
+    done += frames;
+    return true;
+}
+
 template <class Kernel>
 void mix_voice(Voice& v, float* out, int frame_count)
 {
@@ -428,6 +457,8 @@ void mix_voice(Voice& v, float* out, int frame_count)
         const int remaining = frame_count - done;
         Pass pass = plan_pass(v, remaining);
         int frames = setup_ramp(v, pass.frames);
+        if (Kernel::uses_loop_copies && v.ramp_frames_left == 0 && mix_copy<Kernel>(v, out + 2 * done, remaining, done))
+            continue;
         const bool reaches_end = pass.reaches_end && frames == pass.frames;
 
         const int16_t* d = v.sample->data;
@@ -454,24 +485,39 @@ void mix_voice(Voice& v, float* out, int frame_count)
 }
 
 // Rounds each float to the nearest integer (ties to even), clips it to 16
-// bits and scales it by 16 / divisor, truncating toward zero.
-void convert_block(const float* in, int16_t* out, int32_t divisor)
+// bits, scales it by 16 / divisor (truncating toward zero) and stores it; adds
+// the magnitudes of the stored left and right samples to sums.
+void convert_block(const float* in, int16_t* out, int32_t divisor, uint32_t sums[2])
 {
     int i = 0;
 #if defined(__SSE2__)
-    // The conversion rounds to nearest even and the pack clips, as below.
-    for (; i + 8 <= 2 * XM_BLOCK_FRAMES; i += 8) {
-        __m128i lo = _mm_cvtps_epi32(_mm_loadu_ps(in + i));
-        __m128i hi = _mm_cvtps_epi32(_mm_loadu_ps(in + i + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(lo, hi));
+    if (divisor == 16) {
+        // The conversion rounds to nearest even and the pack clips; multiplying
+        // by 16 and dividing by 16 changes nothing.
+        __m128i total = _mm_setzero_si128();  // left, right, left, right
+        for (; i + 8 <= 2 * XM_BLOCK_FRAMES; i += 8) {
+            const __m128i lo = _mm_cvtps_epi32(_mm_loadu_ps(in + i));
+            const __m128i hi = _mm_cvtps_epi32(_mm_loadu_ps(in + i + 4));
+            const __m128i packed = _mm_packs_epi32(lo, hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+            const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
+            const __m128i second = _mm_srai_epi32(_mm_unpackhi_epi16(packed, packed), 16);
+            const __m128i s1 = _mm_srai_epi32(first, 31), s2 = _mm_srai_epi32(second, 31);
+            total = _mm_add_epi32(total, _mm_sub_epi32(_mm_xor_si128(first, s1), s1));
+            total = _mm_add_epi32(total, _mm_sub_epi32(_mm_xor_si128(second, s2), s2));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+        sums[0] += lanes[0] + lanes[2];
+        sums[1] += lanes[1] + lanes[3];
     }
 #endif
-    for (; i < 2 * XM_BLOCK_FRAMES; ++i)
-        out[i] = static_cast<int16_t>(std::clamp<long>(std::lrint(in[i]), -32768, 32767));
-    if (divisor == 16)
-        return;
-    for (i = 0; i < 2 * XM_BLOCK_FRAMES; ++i)
-        out[i] = static_cast<int16_t>(out[i] * 16 / divisor);
+    for (; i < 2 * XM_BLOCK_FRAMES; ++i) {
+        long value = std::clamp<long>(std::lrint(in[i]), -32768, 32767);
+        int32_t scaled = static_cast<int32_t>(value * 16 / divisor);
+        out[i] = static_cast<int16_t>(scaled);
+        sums[i & 1] += static_cast<uint32_t>(scaled < 0 ? -scaled : scaled);
+    }
 }
 
 }  // namespace
@@ -515,12 +561,8 @@ void xm_render_block()
     if (divisor == 0)
         divisor = 16;
     int16_t* out = OutputRing + 2 * XM_BLOCK_FRAMES * k;
-    convert_block(MixRing, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)));
     uint32_t sums[2] = {0, 0};
-    for (int i = 0; i < 2 * XM_BLOCK_FRAMES; i += 2) {
-        sums[0] += static_cast<uint32_t>(std::abs(static_cast<int32_t>(out[i])));
-        sums[1] += static_cast<uint32_t>(std::abs(static_cast<int32_t>(out[i + 1])));
-    }
+    convert_block(MixRing, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)), sums);
     const uint32_t next = (k + 1) % XM_RING_BLOCKS;
     render_index.store(next, std::memory_order_relaxed);
     BlockStatus[next].level.store(((sums[0] >> 10) << 16) | (sums[1] >> 10), std::memory_order_relaxed);

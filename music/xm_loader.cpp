@@ -184,6 +184,30 @@ Sample* new_sample(const uint8_t* h)
     return s;
 }
 
+// Loops shorter than this get a copy of many rounds, at least this long.
+constexpr uint32_t short_loop = 512;
+constexpr uint32_t loop_copy_values = 4096;
+
+// The copy reads exactly like the sample does: value k of it is the loop's
+// value k mod length, and after the loop's last value comes its first, as the
+// guard has it when the loop ends with the sample. Without room the sample
+// simply has no copy.
+void add_loop_copy(Sample& s)
+{
+    if (s.loop_type != 1 || s.loop_length == 0 || s.loop_length >= short_loop ||
+        s.loop_start + s.loop_length != s.length)
+        return;
+    const uint32_t rounds = (loop_copy_values + s.loop_length - 1) / s.loop_length;
+    const uint32_t length = rounds * s.loop_length;
+    int16_t* copy = static_cast<int16_t*>(music_heap_alloc((length + 3) * sizeof(int16_t)));
+    if (copy == nullptr)
+        return;
+    for (uint32_t k = 0; k <= length; ++k)
+        copy[k] = s.data[s.loop_start + k % s.loop_length];
+    s.loop_copy = copy;
+    s.loop_copy_length = length;
+}
+
 // 1 when the data decoded, 0 for a packing the player cannot read.
 int read_sample_data(Sample& s)
 {
@@ -232,6 +256,7 @@ int read_sample_data(Sample& s)
         d[n] = d[n - 1];
     else
         d[n] = 0;
+    add_loop_copy(s);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -241,6 +242,47 @@ TEST(XmMixer, FastMixerMatchesTheReference)
         EXPECT_EQ(after[0][i].sample, after[1][i].sample) << i;
         EXPECT_EQ(after[0][i].left_current, after[1][i].left_current) << i;
     }
+}
+
+// The same on a loaded song, tick by tick: its short loops are mixed on the
+// loader's loop copies by the fast mixer and on the samples by the reference.
+TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
+{
+    XmModuleSpec spec;
+    spec.channels = 4;
+    XmPatternSpec p;
+    p.rows = 16;
+    const int notes[4] = {25, 61, 85, 96};  // low to far above the sample rate
+    for (int row = 0; row < 16; ++row)
+        for (int c = 0; c < 4; ++c)
+            p.cells.push_back(row % 4 == 0 ? xm_cell(notes[(row / 4 + c) % 4], 1 + c, 0x10 + (row * 7 + c * 13) % 65, 4, 0x37)
+                                           : xm_cell(0, 0, 0x61 + c, c == 1 ? 0x1B : 0, 0x12));
+    spec.patterns.push_back(p);
+    for (uint32_t loop : {1u, 7u, 64u, 300u}) {
+        std::vector<int16_t> values(20 + loop);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<int16_t>((i * 37 + loop) % 255 - 127);
+        spec.instruments.push_back(xm_simple_instrument(values, 1, 20, loop));
+    }
+    ASSERT_TRUE(xm_test_load(spec));
+    EXPECT_NE(xm_song.instruments[2].samples[0]->loop_copy, nullptr);
+    Voice fast_voices[XM_VOICES];
+    for (int tick = 0; tick < 16 * 6; ++tick) {
+        xm_tick();
+        const int frames = static_cast<int>(xm_song.samples_per_tick);
+        std::vector<float> reference(2 * frames, 0.0f), fast(2 * frames, 0.0f);
+        std::copy(xm_voices, xm_voices + XM_VOICES, fast_voices);
+        xm_mix_reference(reference.data(), frames);
+        std::swap_ranges(xm_voices, xm_voices + XM_VOICES, fast_voices);
+        xm_mix(fast.data(), frames);
+        ASSERT_EQ(std::memcmp(reference.data(), fast.data(), reference.size() * sizeof(float)), 0) << "tick " << tick;
+        for (int i = 0; i < XM_VOICES; ++i) {
+            ASSERT_EQ(xm_voices[i].position, fast_voices[i].position) << "tick " << tick << " voice " << i;
+            ASSERT_EQ(xm_voices[i].position_fraction, fast_voices[i].position_fraction) << tick << " " << i;
+            ASSERT_EQ(xm_voices[i].left_current, fast_voices[i].left_current) << tick << " " << i;
+        }
+    }
+    music_song_close();
 }
 
 // ---- blocks ----
