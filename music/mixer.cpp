@@ -217,8 +217,11 @@ inline void mix4(float* out, const int16_t* d, int64_t p, int64_t step, __m128 l
 #define XM_AVX2_KERNELS 1
 // Eight frames at a time where the processor has AVX2 (checked once at run
 // time): the same operations as mix4, on twice the lanes.
+// fraction_steps holds the low halves of 0, 1, ..., 7 steps: the fractions of
+// the eight positions are those of p plus these, as the low halves of the
+// sums are the sums of the low halves.
 __attribute__((target("avx2"))) inline void mix8(float* out, const int16_t* d, int64_t p, int64_t step, __m256 left,
-                                                 __m256 right)
+                                                 __m256 right, __m256i fraction_steps)
 {
     int64_t q[8];
     for (int k = 0; k < 8; ++k)
@@ -227,11 +230,8 @@ __attribute__((target("avx2"))) inline void mix8(float* out, const int16_t* d, i
                                             load_pair(d + (q[2] >> 32)), load_pair(d + (q[3] >> 32)),
                                             load_pair(d + (q[4] >> 32)), load_pair(d + (q[5] >> 32)),
                                             load_pair(d + (q[6] >> 32)), load_pair(d + (q[7] >> 32)));
-    const __m256i fraction = _mm256_setr_epi32(
-        static_cast<int32_t>(static_cast<uint32_t>(q[0]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[1]) >> 1),
-        static_cast<int32_t>(static_cast<uint32_t>(q[2]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[3]) >> 1),
-        static_cast<int32_t>(static_cast<uint32_t>(q[4]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[5]) >> 1),
-        static_cast<int32_t>(static_cast<uint32_t>(q[6]) >> 1), static_cast<int32_t>(static_cast<uint32_t>(q[7]) >> 1));
+    const __m256i fraction = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(p))), fraction_steps), 1);
     const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
     const __m256i b = _mm256_srai_epi32(pairs, 16);
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fraction), _mm256_set1_ps(fraction_scale));
@@ -244,15 +244,24 @@ __attribute__((target("avx2"))) inline void mix8(float* out, const int16_t* d, i
     _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_permute2f128_ps(low, high, 0x31)));
 }
 
+__attribute__((target("avx2"))) inline __m256i fraction_steps_of(int64_t step)
+{
+    const uint32_t s = static_cast<uint32_t>(step);
+    return _mm256_setr_epi32(0, static_cast<int32_t>(s), static_cast<int32_t>(2 * s), static_cast<int32_t>(3 * s),
+                             static_cast<int32_t>(4 * s), static_cast<int32_t>(5 * s), static_cast<int32_t>(6 * s),
+                             static_cast<int32_t>(7 * s));
+}
+
 // Mixes whole groups of eight frames; returns how many frames it mixed.
 __attribute__((target("avx2"))) int steady_avx2(float* out, int frames, const int16_t* d, int64_t& position,
                                                 int64_t step, float left_gain, float right_gain)
 {
     const __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
+    const __m256i fraction_steps = fraction_steps_of(step);
     int64_t p = position;
     int j = 0;
     for (; j + 8 <= frames; j += 8) {
-        mix8(out + 2 * j, d, p, step, left, right);
+        mix8(out + 2 * j, d, p, step, left, right, fraction_steps);
         p += 8 * step;
     }
     position = p;
@@ -263,6 +272,7 @@ __attribute__((target("avx2"))) int ramp_avx2(float* out, int frames, const int1
                                               int64_t step, float& left_gain, float& right_gain, float left_increment,
                                               float right_increment)
 {
+    const __m256i fraction_steps = fraction_steps_of(step);
     int64_t p = position;
     float lg = left_gain, rg = right_gain;
     int j = 0;
@@ -274,7 +284,7 @@ __attribute__((target("avx2"))) int ramp_avx2(float* out, int frames, const int1
             lg += left_increment;
             rg += right_increment;
         }
-        mix8(out + 2 * j, d, p, step, _mm256_load_ps(l), _mm256_load_ps(r));
+        mix8(out + 2 * j, d, p, step, _mm256_load_ps(l), _mm256_load_ps(r), fraction_steps);
         p += 8 * step;
     }
     position = p;
