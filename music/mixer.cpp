@@ -5,6 +5,9 @@
 // sounding voice with linear interpolation in passes: a pass ends at the
 // sample's end or loop point (found in advance, never tested per frame) or at
 // the end of a 128-frame volume ramp, so the inner loops carry no tests.
+// xm_mix and the plain xm_mix_reference produce the same sums bit for bit:
+// the fast one mixes eight or four frames per step, only moves silent voices
+// on, and runs steady passes through short loops on the loader's loop copies.
 // Runs on the streaming thread once the player has started.
 #include <algorithm>
 #include <cmath>
