@@ -24,4 +24,4 @@ fi
 
 cd "$work"
 exec "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -max_len=32768 \
-  -artifact_prefix="$work/findings/" -print_final_stats=1 "$work/corpus" "$work/seeds"
+  -dict="$source/xm.dict" -artifact_prefix="$work/findings/" -print_final_stats=1 "$work/corpus" "$work/seeds"
