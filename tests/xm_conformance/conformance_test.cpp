@@ -422,13 +422,33 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     return result;
 }
 
+// Our own small modules of effects that the corpus hardly uses (pattern
+// loops, pattern delays, breaks and jumps together), from make_fixtures.py.
+const char* const fixture_modules[] = {"flow_control", "volume_effects"};
+
+std::vector<unsigned char> read_module(const std::string& module)
+{
+    for (const char* fixture : fixture_modules)
+        if (module == fixture) {
+            std::vector<unsigned char> bytes;
+            FILE* file = std::fopen((std::string(QV_XM_FIXTURES) + "/" + module + ".xm").c_str(), "rb");
+            if (file == nullptr)
+                return bytes;
+            for (int c; (c = std::fgetc(file)) != EOF;)
+                bytes.push_back(static_cast<unsigned char>(c));
+            std::fclose(file);
+            return bytes;
+        }
+    return xm_corpus_read(module);
+}
+
 class Conformance : public testing::TestWithParam<const char*> {};
 
 TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
 {
     const std::string module = GetParam();
-    const std::vector<unsigned char> bytes = xm_corpus_read(module);
-    ASSERT_FALSE(bytes.empty()) << "no " << module << ".xm in " << xm_corpus_dir();
+    const std::vector<unsigned char> bytes = read_module(module);
+    ASSERT_FALSE(bytes.empty()) << "no " << module << ".xm in " << xm_corpus_dir() << " or the fixtures";
     const ExpectedDifference* expected = expected_for(module);
 
     const Comparison result = play_both(module, bytes, "");
@@ -455,6 +475,9 @@ TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
             << "with every finetune in steps of 8 the rows must be as loud as libopenmpt's";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Conformance, testing::ValuesIn(fixture_modules),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Conformance, testing::ValuesIn(xm_corpus_modules),
                          [](const testing::TestParamInfo<const char*>& info) {
