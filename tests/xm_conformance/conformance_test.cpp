@@ -9,7 +9,10 @@
 //     frames in our render and in libopenmpt's must correlate at 0.95 or more.
 // Where our engine plays a module differently from libopenmpt on purpose, the
 // table of expected differences below names the module, the row and why;
-// every other difference is a fault to find.
+// every other difference is a fault to find. A few small modules of our own
+// (fixtures/) add the effects that the corpus hardly uses; two of them play
+// one clear tone at a time, and there the pitch of each row must agree within
+// 1 % as well.
 //
 // libopenmpt renders at 44100 Hz, stereo, 16-bit, with linear interpolation
 // (filter length 2), stereo separation 100 %, master gain 0, and its volume
@@ -48,8 +51,28 @@ struct RowPlayed {
     uint64_t start = 0;  // frame of the row's first tick
     double sum_of_squares = 0;  // over both sides of every frame of the row
     uint64_t frames = 0;
+    int rises = 0;  // times the sum of both sides rose through zero: the pitch
 
     double rms() const { return frames == 0 ? 0.0 : std::sqrt(sum_of_squares / (2.0 * frames)); }
+    double cycles_per_frame() const { return frames == 0 ? 0.0 : static_cast<double>(rises) / frames; }
+};
+
+// Counts a rise through zero once the signal has been below -threshold and
+// then above +threshold, so that noise near zero does not count.
+struct RiseCounter {
+    static constexpr int threshold = 64;
+    int sign = 0;
+    bool rose(int value)
+    {
+        if (value < -threshold) {
+            sign = -1;
+        } else if (value > threshold) {
+            const bool rising = sign < 0;
+            sign = 1;
+            return rising;
+        }
+        return false;
+    }
 };
 
 struct Timeline {
@@ -58,6 +81,7 @@ struct Timeline {
     // libopenmpt only: the energy of every step of peer_step frames, and the
     // frames of one tick in each row, for cutting a row in two afterwards.
     std::vector<double> step_energy;
+    std::vector<int> step_rises;
     std::vector<double> tick_frames;
 };
 
@@ -100,6 +124,7 @@ Timeline play_ours(const std::vector<unsigned char>& bytes)
     if (xm_offline_open(bytes.data(), bytes.size()) == 1) {
         size_t current = 0;
         uint64_t frame = 0;
+        RiseCounter rises;
         while (!capture.ended && frame < longest_render) {
             const int16_t* block = xm_offline_render_block();
             // The observer has seen every tick that starts in this block.
@@ -114,6 +139,7 @@ Timeline play_ours(const std::vector<unsigned char>& bytes)
                 const double left = block[2 * i], right = block[2 * i + 1];
                 row.sum_of_squares += left * left + right * right;
                 row.frames += 1;
+                row.rises += rises.rose(block[2 * i] + block[2 * i + 1]);
             }
         }
     }
@@ -153,6 +179,7 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
 
     int16_t buffer[2 * peer_step];
     uint64_t frame = 0;
+    RiseCounter rises;
     while (frame < longest_render) {
         const size_t n = module.read_interleaved_stereo(frame_rate, peer_step, buffer);
         if (n == 0) {
@@ -172,12 +199,16 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
             timeline.tick_frames.push_back(2.5 * frame_rate / module.get_current_tempo());
         }
         double energy = 0;
+        int rose = 0;
         for (size_t i = 0; i < n; ++i) {
             const double left = buffer[2 * i], right = buffer[2 * i + 1];
             energy += left * left + right * right;
+            rose += rises.rose(buffer[2 * i] + buffer[2 * i + 1]);
         }
         timeline.step_energy.push_back(energy);
+        timeline.step_rises.push_back(rose);
         rows.back().sum_of_squares += energy;
+        rows.back().rises += rose;
         rows.back().frames += n;
         frame += n;
     }
@@ -232,8 +263,10 @@ Timeline cut_repeats_like(const Timeline& ours, const Timeline& peer)
             part.ticks = ours.rows[i + k].ticks;
             part.start = start;
             part.frames = part_end - start;
-            for (uint64_t step = start / peer_step; step < (part_end + peer_step - 1) / peer_step; ++step)
+            for (uint64_t step = start / peer_step; step < (part_end + peer_step - 1) / peer_step; ++step) {
                 part.sum_of_squares += peer.step_energy[step];
+                part.rises += peer.step_rises[step];
+            }
             cut.rows.push_back(part);
             cut.tick_frames.push_back(peer.tick_frames[j]);
             start = part_end;
@@ -251,6 +284,10 @@ struct Comparison {
     int order = 0, row = 0;        // our (order, row) at the divergence
     std::string divergence;        // what differs there
     double correlation = 0;
+    // Of the paired rows that sound one clear tone: the one whose pitch
+    // differs most, and our pitch over libopenmpt's there.
+    int pitch_row = -1;
+    double pitch_ratio = 1;
 };
 
 double pearson(const std::vector<double>& a, const std::vector<double>& b)
@@ -316,6 +353,17 @@ Comparison compare(const Timeline& ours, const Timeline& peer)
         peer_rms.push_back(peer.rows[k].rms());
     }
     result.correlation = result.compared < 2 ? 0.0 : pearson(our_rms, peer_rms);
+    for (size_t k = 0; k < result.compared; ++k) {
+        const RowPlayed& a = ours.rows[k];
+        const RowPlayed& b = peer.rows[k];
+        if (a.rms() < 300 || b.rms() < 300 || a.rises < 100 || b.rises < 100)
+            continue;
+        const double ratio = a.cycles_per_frame() / b.cycles_per_frame();
+        if (std::fabs(std::log(ratio)) > std::fabs(std::log(result.pitch_ratio))) {
+            result.pitch_ratio = ratio;
+            result.pitch_row = static_cast<int>(k);
+        }
+    }
     return result;
 }
 
@@ -398,9 +446,13 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     EXPECT_FALSE(ours.rows.empty()) << "our engine played no row";
     EXPECT_FALSE(peer.rows.empty()) << "libopenmpt played no row";
     const Comparison result = compare(ours, peer);
-    std::printf("%-28s%s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f\n",
+    std::printf("%-28s%s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f",
                 module.c_str(), variant, result.compared, ours.rows.size(), ours.came_round ? " to the loop" : "",
                 peer.rows.size(), peer.came_round ? " to the end" : "", describe(result).c_str(), result.correlation);
+    if (result.pitch_row >= 0)
+        std::printf("  pitch at most %+.2f %% off (order %d row %d)", 100 * (result.pitch_ratio - 1),
+                    ours.rows[result.pitch_row].order, ours.rows[result.pitch_row].row);
+    std::printf("\n");
     std::fflush(stdout);
 
     // QV_CONFORMANCE_DUMP=folder writes each module's rows side by side, for
@@ -408,13 +460,14 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     if (const char* dump = std::getenv("QV_CONFORMANCE_DUMP"); dump != nullptr && dump[0] != '\0') {
         FILE* file = std::fopen((std::string(dump) + "/" + module + (variant[0] ? ".variant" : "") + ".rows").c_str(), "w");
         if (file != nullptr) {
-            std::fprintf(file, "# index order row ticks start rms peer_order peer_row peer_ticks peer_start peer_rms\n");
+            std::fprintf(file, "# index order row ticks start rms peer_order peer_row peer_ticks peer_start peer_rms "
+                               "rises peer_rises\n");
             for (size_t k = 0; k < std::max(ours.rows.size(), peer.rows.size()); ++k) {
                 const RowPlayed a = k < ours.rows.size() ? ours.rows[k] : RowPlayed{};
                 const RowPlayed b = k < peer.rows.size() ? peer.rows[k] : RowPlayed{};
-                std::fprintf(file, "%zu %d %d %d %llu %.1f %d %d %d %llu %.1f\n", k, a.order, a.row, a.ticks,
+                std::fprintf(file, "%zu %d %d %d %llu %.1f %d %d %d %llu %.1f %d %d\n", k, a.order, a.row, a.ticks,
                              static_cast<unsigned long long>(a.start), a.rms(), b.order, b.row, b.ticks,
-                             static_cast<unsigned long long>(b.start), b.rms());
+                             static_cast<unsigned long long>(b.start), b.rms(), a.rises, b.rises);
             }
             std::fclose(file);
         }
@@ -423,8 +476,13 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
 }
 
 // Our own small modules of effects that the corpus hardly uses (pattern
-// loops, pattern delays, breaks and jumps together), from make_fixtures.py.
-const char* const fixture_modules[] = {"flow_control", "volume_effects"};
+// loops, pattern delays, breaks and jumps together; volume effects and
+// envelopes; pitch effects on both period tables), from make_fixtures.py.
+const char* const fixture_modules[] = {"flow_control", "volume_effects", "pitch_linear", "pitch_amiga"};
+// The pitch fixtures play one clear tone at a time: there the pitch of every
+// row (counted from the signal's rises through zero) is compared as well.
+const char* const pitch_fixtures[] = {"pitch_linear", "pitch_amiga"};
+constexpr double pitch_tolerance = 0.01;
 
 std::vector<unsigned char> read_module(const std::string& module)
 {
@@ -464,9 +522,20 @@ TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
     }
     // A timeline that parts at once leaves nothing to compare the loudness on.
     EXPECT_GE(result.compared, 16u);
-    const double floor = expected != nullptr ? expected->correlation_floor : correlation_floor;
-    EXPECT_GE(result.correlation, floor) << "row loudness over " << result.compared << " rows"
-                                         << (expected != nullptr ? std::string(" (") + expected->reason + ")" : "");
+    bool pitch_fixture = false;
+    for (const char* fixture : pitch_fixtures)
+        pitch_fixture |= module == fixture;
+    if (pitch_fixture) {
+        // One tone at one level throughout: the rows' loudness hardly varies,
+        // their pitch does.
+        EXPECT_GE(result.pitch_row, 0) << "no row sounded a clear tone";
+        EXPECT_LT(std::fabs(result.pitch_ratio - 1), pitch_tolerance)
+            << "row " << result.pitch_row << " sounds " << 100 * (result.pitch_ratio - 1) << " % off libopenmpt's pitch";
+    } else {
+        const double floor = expected != nullptr ? expected->correlation_floor : correlation_floor;
+        EXPECT_GE(result.correlation, floor) << "row loudness over " << result.compared << " rows"
+                                             << (expected != nullptr ? std::string(" (") + expected->reason + ")" : "");
+    }
 
     if (expected != nullptr && expected->kind == Difference::finetune) {
         const Comparison rounded = play_both(module, finetunes_in_steps_of_8(bytes), " (finetunes /8)");

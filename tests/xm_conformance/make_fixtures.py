@@ -130,10 +130,70 @@ def volume_effects():
           + b"".join(pats) + b"".join(inst))
 
 
+def pitch_effects(name, flags):
+    """Portamento up and down, fine and extra-fine portamento, tone portamento
+    from the effect and the volume column, vibrato from both, arpeggio and the
+    instrument's auto-vibrato, one clear tone at a time, on long rows.
+
+    Left out on purpose: E5y, which sets the finetune to y 128ths of a
+    semitone here but to (y - 8) eighths of a semitone in libopenmpt.
+    """
+    channels = 1
+    rows = 48
+    c = {}
+
+    def put(r, note=0, inst=0, vol=0, e=0, x=0):
+        c[(r, 0)] = (note, inst, vol, e, x)
+
+    put(0, 49, 1, 0, 0xF, 16)     # C-4, 16 ticks a row: one whole cycle of vibrato speed 4
+    put(1, 0, 0, 0, 0x1, 0x04)
+    put(2, 0, 0, 0, 0x1, 0x00)
+    put(3, 0, 0, 0, 0x2, 0x08)
+    put(4, 0, 0, 0, 0xE, 0x13)
+    put(5, 0, 0, 0, 0xE, 0x10)
+    put(6, 0, 0, 0, 0xE, 0x25)
+    put(7, 0, 0, 0, 33, 0x1F)
+    put(8, 0, 0, 0, 33, 0x2A)
+    put(9, 61, 1)                 # C-5
+    put(10, 56, 1, 0, 0x3, 0x06)  # towards G-4
+    put(11, 0, 0, 0, 0x3, 0x00)
+    put(12, 0, 0, 0, 0x3, 0x00)
+    put(13, 66, 1, 0xF8)          # towards F-5 from the volume column
+    put(14, 0, 0, 0xF0)
+    put(15, 0, 0, 0xF0)
+    put(16, 54, 1, 0, 0x4, 0x48)
+    put(17, 0, 0, 0, 0x4, 0x00)
+    put(18, 0, 0, 0xA6)
+    put(19, 0, 0, 0xB4)
+    put(20, 57, 1, 0, 0x0, 0x47)
+    put(21, 0, 0, 0, 0x0, 0x37)
+    put(22, 0, 0, 0, 0x0, 0xC0)
+    put(24, 49, 2)                # auto-vibrato: sine, sweep, depth, rate
+    put(28, 61, 3)                # square auto-vibrato, no sweep
+    put(32, 37, 1)                # C-3
+    put(33, 0, 0, 0, 0x1, 0x20)
+    put(34, 0, 0, 0, 0x2, 0x30)
+    put(36, 73, 1, 0, 0xE, 0x21)  # C-6
+    put(37, 0, 0, 0, 0xE, 0x20)
+    put(38, 0, 0, 0, 33, 0x13)
+    put(40, 52, 4)                # a sample with a relative note
+    put(41, 0, 0, 0, 0x1, 0x10)
+    pats = [pattern(rows, channels, c)]
+    tone = [int(100 * math.sin(2 * math.pi * i / 16)) for i in range(256)]
+    inst = [instrument([sample(tone, loop_type=1, loop_start=0, loop_length=256)]),
+            instrument([sample(tone, loop_type=1, loop_start=0, loop_length=256)], vibrato=(0, 24, 8, 12)),
+            instrument([sample(tone, loop_type=1, loop_start=0, loop_length=256)], vibrato=(1, 0, 4, 30)),
+            instrument([sample(tone, loop_type=1, loop_start=0, loop_length=256, relative=-7)])]
+    write(name + ".xm", header(name.replace("_", " "), 1, 0, channels, len(pats), len(inst), flags, 16, 125, [0])
+          + b"".join(pats) + b"".join(inst))
+
+
 def main():
     os.makedirs(os.path.join(HERE, "fixtures"), exist_ok=True)
     flow_control()
     volume_effects()
+    pitch_effects("pitch_linear", 1)
+    pitch_effects("pitch_amiga", 0)
 
 
 if __name__ == "__main__":
