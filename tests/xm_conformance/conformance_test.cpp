@@ -440,6 +440,23 @@ std::string describe(const Comparison& result)
     return "order " + std::to_string(result.order) + " row " + std::to_string(result.row) + ": " + result.divergence;
 }
 
+// Our own small modules of effects that the corpus hardly uses (pattern
+// loops, pattern delays, breaks and jumps together; volume effects and
+// envelopes; pitch effects on both period tables), from make_fixtures.py.
+const char* const fixture_modules[] = {"flow_control", "volume_effects", "pitch_linear", "pitch_amiga"};
+// The pitch fixtures play one clear tone at a time: there the pitch of every
+// row (counted from the signal's rises through zero) is compared as well.
+const char* const pitch_fixtures[] = {"pitch_linear", "pitch_amiga"};
+constexpr double pitch_tolerance = 0.01;
+
+bool is_pitch_fixture(const std::string& module)
+{
+    for (const char* fixture : pitch_fixtures)
+        if (module == fixture)
+            return true;
+    return false;
+}
+
 Comparison play_both(const std::string& module, const std::vector<unsigned char>& bytes, const char* variant)
 {
     const Timeline ours = play_ours(bytes);
@@ -450,7 +467,7 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     std::printf("%-28s%s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f",
                 module.c_str(), variant, result.compared, ours.rows.size(), ours.came_round ? " to the loop" : "",
                 peer.rows.size(), peer.came_round ? " to the end" : "", describe(result).c_str(), result.correlation);
-    if (result.pitch_row >= 0)
+    if (is_pitch_fixture(module) && result.pitch_row >= 0)
         std::printf("  pitch at most %+.2f %% off (order %d row %d)", 100 * (result.pitch_ratio - 1),
                     ours.rows[result.pitch_row].order, ours.rows[result.pitch_row].row);
     std::printf("\n");
@@ -475,15 +492,6 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     }
     return result;
 }
-
-// Our own small modules of effects that the corpus hardly uses (pattern
-// loops, pattern delays, breaks and jumps together; volume effects and
-// envelopes; pitch effects on both period tables), from make_fixtures.py.
-const char* const fixture_modules[] = {"flow_control", "volume_effects", "pitch_linear", "pitch_amiga"};
-// The pitch fixtures play one clear tone at a time: there the pitch of every
-// row (counted from the signal's rises through zero) is compared as well.
-const char* const pitch_fixtures[] = {"pitch_linear", "pitch_amiga"};
-constexpr double pitch_tolerance = 0.01;
 
 std::vector<unsigned char> read_module(const std::string& module)
 {
@@ -523,10 +531,7 @@ TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
     }
     // A timeline that parts at once leaves nothing to compare the loudness on.
     EXPECT_GE(result.compared, 16u);
-    bool pitch_fixture = false;
-    for (const char* fixture : pitch_fixtures)
-        pitch_fixture |= module == fixture;
-    if (pitch_fixture) {
+    if (is_pitch_fixture(module)) {
         // One tone at one level throughout: the rows' loudness hardly varies,
         // their pitch does.
         EXPECT_GE(result.pitch_row, 0) << "no row sounded a clear tone";
