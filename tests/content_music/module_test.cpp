@@ -233,7 +233,7 @@ TEST(MusicModule, PlayedPatternsUseEveryListedEffect) {
         for (const XmCell& c : x.pattern_cells[static_cast<std::size_t>(p)]) {
             if (c.effect == 0 && c.parameter != 0) used.insert("0");
             if (c.effect >= 1 && c.effect <= 15 && c.effect != 14) used.insert(std::string(1, "0123456789ABCDEF"[c.effect]));
-            if (c.effect == 14) used.insert("E" + std::string(1, "0123456789ABCDEF"[c.parameter >> 4]));
+            if (c.effect == 14) used.insert(std::string{'E', "0123456789ABCDEF"[c.parameter >> 4]});
             if (c.volume >= 0x60 && c.volume <= 0x9F) used.insert("volume slide");
         }
     }
