@@ -316,7 +316,9 @@ TEST_F(InputTest, HighlightsCoverTheirRectanglesOnly) {
         EXPECT_EQ(at(c.right, c.top), lit);
         EXPECT_EQ(at(c.left, c.bottom), lit);
         EXPECT_EQ(at(c.right, c.bottom), lit);
-        if (c.left > 0) EXPECT_EQ(at(c.left - 1, c.top), background);
+        if (c.left > 0) {
+            EXPECT_EQ(at(c.left - 1, c.top), background);
+        }
         EXPECT_EQ(at(c.right + 1, c.bottom), background);
         EXPECT_EQ(at(c.left, c.bottom + 1), background);
     }
