@@ -32,7 +32,7 @@ TEST_F(PageStoreTest, PageLengthIsTheFirstMarkerLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int i = 0; i < page_line_count; ++i) PageTable[i][4] = "x";
+        for (int i = 0; i < page_line_count; ++i) PageTable[i][4].assign(1, 'x');
         for (int m : c.markers) PageTable[m][4] = "<END>";
         PageTable[3][4] = "<END> ";  // not the marker: five characters and nothing more
         load_page(4);
