@@ -7,28 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "music/xm_offline.h"
+#include "tests/xm_corpus/corpus_modules.h"
 
 namespace {
-
-std::vector<unsigned char> read_file(const std::filesystem::path& path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
-    return bytes;
-}
 
 std::vector<std::filesystem::path> inputs(const char* folder)
 {
@@ -48,7 +34,7 @@ TEST(FuzzInputs, SeedsLoadAndRender)
     ASSERT_FALSE(seeds.empty());
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.filename().string());
-        const std::vector<unsigned char> bytes = read_file(seed);
+        const std::vector<unsigned char> bytes = xm_read_file(seed.string());
         // The seeds are well-formed modules: each must load, or the fuzzer
         // starts from nothing.
         ASSERT_EQ(xm_offline_open(bytes.data(), bytes.size()), 1);
@@ -62,7 +48,7 @@ TEST(FuzzInputs, PastFindingsRenderSafely)
 {
     for (const auto& finding : inputs("regressions")) {
         SCOPED_TRACE(finding.filename().string());
-        const std::vector<unsigned char> bytes = read_file(finding);
+        const std::vector<unsigned char> bytes = xm_read_file(finding.string());
         if (xm_offline_open(bytes.data(), bytes.size()) == 1) {
             for (int i = 0; i < 64; ++i)
                 ASSERT_NE(xm_offline_render_block(), nullptr);

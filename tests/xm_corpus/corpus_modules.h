@@ -38,11 +38,10 @@ inline std::string xm_corpus_dir()
 #endif
 }
 
-// The module's bytes; empty when it cannot be read.
-inline std::vector<unsigned char> xm_corpus_read(const std::string& module)
+// A whole file's bytes; empty when it cannot be read.
+inline std::vector<unsigned char> xm_read_file(const std::string& path)
 {
     std::vector<unsigned char> bytes;
-    const std::string path = xm_corpus_dir() + "/" + module + ".xm";
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return bytes;
@@ -52,6 +51,12 @@ inline std::vector<unsigned char> xm_corpus_read(const std::string& module)
         bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(file);
     return bytes;
+}
+
+// The module's bytes; empty when it cannot be read.
+inline std::vector<unsigned char> xm_corpus_read(const std::string& module)
+{
+    return xm_read_file(xm_corpus_dir() + "/" + module + ".xm");
 }
 
 // Test names may hold only letters, digits and underscores.
