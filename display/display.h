@@ -42,6 +42,10 @@ int display_mouse_x();
 int display_mouse_y();
 int display_left_button();   // 1 while the left button is down, else 0
 int display_right_button();  // 1 while the right button is down, else 0
+int display_wheel_steps();
+// Mouse-wheel notches turned since the previous call (positive: away from the
+// reader, towards the top of the page; negative: towards the end); the call
+// clears the count.
 
 int16_t display_key_state(int vk);
 // The key state query, for the virtual-key codes below: bit 15 (0x8000) while
@@ -56,8 +60,13 @@ double display_clock_seconds();
 // in the program, a virtual one in the headless backend. Only differences
 // between readings mean anything.
 
-// Virtual-key codes of the keys the viewer reads.
+// Virtual-key codes of the keys the viewer reads. A backend reports a
+// keypad key as its main-block twin.
+inline constexpr int vk_shift = 0x10;  // either Shift key
 inline constexpr int vk_escape = 0x1B;
+inline constexpr int vk_space = 0x20;
+inline constexpr int vk_page_up = 0x21;
+inline constexpr int vk_page_down = 0x22;
 inline constexpr int vk_end = 0x23;
 inline constexpr int vk_home = 0x24;
 inline constexpr int vk_up = 0x26;

@@ -35,6 +35,7 @@ struct DisplayStateRecord {
     // Recorded while the window's events are handled.
     int mouse_x = 0, mouse_y = 0;          // FrameBuffer pixels
     int left_button = 0, right_button = 0;
+    int wheel_steps = 0;                   // notches not yet read by display_wheel_steps
     KeySlot keys[256] = {};                // by virtual-key code
 };
 extern DisplayStateRecord DisplayState;
@@ -49,6 +50,8 @@ inline constexpr const char* display_default_prompt = "Fullscreen Mode ?";
 // A key went down or up, by virtual-key code; other codes are ignored.
 // A down that repeats a held key is not a new press.
 void display_key_event(int vk, bool down);
+// The wheel turned by steps notches (positive: towards the top).
+void display_wheel_event(int steps);
 // Every key up, as when the window loses the keyboard; presses not yet
 // queried stay visible.
 void display_release_keys();

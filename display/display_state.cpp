@@ -32,11 +32,20 @@ int display_mouse_y() { return DisplayState.mouse_y; }
 int display_left_button() { return DisplayState.left_button; }
 int display_right_button() { return DisplayState.right_button; }
 
+int display_wheel_steps() {
+    int steps = DisplayState.wheel_steps;
+    DisplayState.wheel_steps = 0;
+    return steps;
+}
+
+void display_wheel_event(int steps) { DisplayState.wheel_steps += steps; }
+
 // ---- keys ----
 
 namespace {
 bool known_key(int vk) {
-    return vk == vk_escape || vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down ||
+    return vk == vk_shift || vk == vk_space || vk == vk_page_up || vk == vk_page_down ||
+           vk == vk_escape || vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down ||
            (vk >= vk_f1 && vk <= vk_f11);
 }
 }  // namespace

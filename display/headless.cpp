@@ -20,7 +20,7 @@
 
 namespace {
 
-enum class EventKind { key_down, key_up, mouse_move, left_button, right_button, close };
+enum class EventKind { key_down, key_up, mouse_move, left_button, right_button, wheel, close };
 
 struct HeadlessEvent {
     EventKind kind;
@@ -82,6 +82,7 @@ void handle_events() {
         }
         case EventKind::left_button: DisplayState.left_button = event.a; break;
         case EventKind::right_button: DisplayState.right_button = event.a; break;
+        case EventKind::wheel: display_wheel_event(event.a); break;
         case EventKind::close: close_requested(); break;
         }
     }
@@ -180,6 +181,7 @@ void headless_key_up(int vk) { post(EventKind::key_up, vk); }
 void headless_mouse_move(int x, int y) { post(EventKind::mouse_move, x, y); }
 void headless_left_button(int down) { post(EventKind::left_button, down ? 1 : 0); }
 void headless_right_button(int down) { post(EventKind::right_button, down ? 1 : 0); }
+void headless_wheel(int steps) { post(EventKind::wheel, steps); }
 void headless_close_request() { post(EventKind::close, 0); }
 
 double headless_clock() { return platform.clock; }

@@ -56,6 +56,8 @@ void headless_key_up(int vk);
 void headless_mouse_move(int x, int y);
 void headless_left_button(int down);
 void headless_right_button(int down);
+// The mouse wheel turned by steps notches (positive: towards the top).
+void headless_wheel(int steps);
 // The window's close button (or Alt+F4): ends the process with exit code 0
 // when closing is allowed, else nothing.
 void headless_close_request();
