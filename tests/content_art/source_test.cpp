@@ -1,26 +1,44 @@
 // The glyph art and cursor readers: every rule of the sources, broken once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 
+#include <sys/wait.h>
+
 #include "tools/artgen/artgen.h"
+#include "tools/common/cp437.h"
 #include "tools/fontbuild/glyph_art.h"
 
 namespace {
 
+std::string utf8_of(char32_t c) {
+    std::string out;
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    if (c < 0x800) return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+std::string header_of(int code) {
+    return std::to_string(code) + " " + (code == 32 || code == 255 ? std::string("-") : utf8_of(cp437_code_point(code))) +
+           " TEST GLYPH";
+}
+
 // A well-formed font: every glyph paper, glyph 65 with one ink pixel. The
-// header of glyph 32 is on line 3 and each glyph takes 14 lines (a blank
-// line, the header, 12 rows), so the header of code k is on line
-// 3 + 14 (k - 32) and its row r on the line after that plus r.
+// header of glyph 32 is on line 3 and each glyph takes 14 lines (the header,
+// 12 rows, a blank line), so the header of code k is on line 3 + 14 (k - 32)
+// and its row r on the line after that plus r.
 std::vector<std::string> fixture_lines() {
     std::vector<std::string> lines = {"; a test font", ";"};
     for (int code = 32; code <= 255; ++code) {
-        lines.push_back(std::to_string(code) + " ? TEST GLYPH");
+        lines.push_back(header_of(code));
         for (int row = 0; row < 12; ++row) lines.push_back(code == 65 && row == 1 ? "....#...." : ".........");
         lines.push_back("");
     }
@@ -35,11 +53,17 @@ std::string join(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::string listed(const std::vector<ToolFault>& faults) {
+    std::string text;
+    for (const ToolFault& f : faults) text += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.message + "\n";
+    return text;
+}
+
 TEST(GlyphArt, WellFormedArtGivesItsPixels) {
     GlyphArt art;
-    std::string error;
+    std::vector<ToolFault> faults;
     std::string text = join(fixture_lines());
-    ASSERT_TRUE(glyph_art_parse(text, art, error)) << error;
+    ASSERT_TRUE(glyph_art_parse(text, art, faults)) << listed(faults);
     EXPECT_EQ(art.ink[65 - 32][1][4], 1);
     EXPECT_EQ(art.ink[65 - 32][1][3], 0);
     EXPECT_EQ(art.ink[65 - 32][0][4], 0);
@@ -48,50 +72,65 @@ TEST(GlyphArt, WellFormedArtGivesItsPixels) {
     std::string crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     GlyphArt again;
-    ASSERT_TRUE(glyph_art_parse(crlf, again, error)) << error;
+    ASSERT_TRUE(glyph_art_parse(crlf, again, faults)) << listed(faults);
     EXPECT_EQ(std::memcmp(&art, &again, sizeof art), 0);
 }
 
 struct BrokenArt {
     const char* rule;
     std::function<void(std::vector<std::string>&)> breakit;
+    int line, column;
     const char* message;  // the start of the error
 };
 
 class GlyphArtErrors : public testing::TestWithParam<BrokenArt> {};
 
-TEST_P(GlyphArtErrors, NameTheLineAndColumn) {
+TEST_P(GlyphArtErrors, NameTheLineAndColumnOnce) {
     std::vector<std::string> lines = fixture_lines();
     GetParam().breakit(lines);
     GlyphArt art;
-    std::string error;
-    EXPECT_FALSE(glyph_art_parse(join(lines), art, error));
-    EXPECT_EQ(error.substr(0, std::string(GetParam().message).size()), GetParam().message) << error;
+    std::vector<ToolFault> faults;
+    EXPECT_FALSE(glyph_art_parse(join(lines), art, faults));
+    // the parser finds its feet again: one slip, one message
+    ASSERT_EQ(faults.size(), 1u) << listed(faults);
+    EXPECT_EQ(faults[0].line, GetParam().line) << faults[0].message;
+    EXPECT_EQ(faults[0].column, GetParam().column) << faults[0].message;
+    EXPECT_EQ(faults[0].message.substr(0, std::string(GetParam().message).size()), GetParam().message);
 }
 
 // line indices into fixture_lines() are one less than the line numbers
 INSTANTIATE_TEST_SUITE_P(
     EveryRule, GlyphArtErrors,
     testing::Values(
-        BrokenArt{"header", [](auto& l) { l[header_line(40) - 1] = "forty ( LEFT PARENTHESIS"; },
-                  "line 115: expected the header of glyph 40"},
-        BrokenArt{"order", [](auto& l) { l[header_line(40) - 1] = "41 ) RIGHT PARENTHESIS"; },
-                  "line 115: glyph 41 where glyph 40 was expected"},
-        BrokenArt{"rows", [](auto& l) { l.erase(l.begin() + header_line(40) + 11); },
-                  "line 127: glyph 40 (header on line 115) has 11 rows"},
-        BrokenArt{"short row", [](auto& l) { l[header_line(40) + 2] = "........"; },
-                  "line 118, column 9: row 2 of glyph 40 has 8 pixels"},
-        BrokenArt{"long row", [](auto& l) { l[header_line(40) + 2] = ".........."; },
-                  "line 118, column 10: row 2 of glyph 40 has 10 pixels"},
-        BrokenArt{"character", [](auto& l) { l[header_line(40) + 2] = "...o....."; },
-                  "line 118, column 4: 'o' in glyph 40 is neither"},
-        BrokenArt{"too few", [](auto& l) { l.resize(l.size() - 14); },
-                  "end of file after 223 glyphs: the font needs 224"},
-        BrokenArt{"too many", [](auto& l) { l.push_back("256 ? ONE TOO MANY"); },
-                  "line 3139: \"256 ? ONE TOO MANY\" after glyph 255"},
-        BrokenArt{"blank space", [](auto& l) { l[header_line(32) + 5] = "#........"; },
+        BrokenArt{"header", [](auto& l) { l[header_line(40) - 1] = "forty ( LEFT PARENTHESIS"; }, 115, 1,
+                  "expected the header of glyph 40"},
+        BrokenArt{"order", [](auto& l) { l[header_line(40) - 1] = "41 ) RIGHT PARENTHESIS"; }, 115, 1,
+                  "glyph 41 where glyph 40 was expected"},
+        BrokenArt{"outside the codes", [](auto& l) { l[header_line(40) - 1] = "300 ( LEFT PARENTHESIS"; }, 115, 1,
+                  "code 300 is outside the font (codes 32 to 255)"},
+        BrokenArt{"character outside the font", [](auto& l) { l[header_line(65) - 1] = "65 \xE2\x82\xAC EURO"; }, 465,
+                  4, "U+20AC in the header of glyph 65 is outside the font"},
+        BrokenArt{"byte that is no text", [](auto& l) { l[header_line(65) - 1] = "65 \xFF LETTER"; }, 465, 4,
+                  "byte 0xFF in the header of glyph 65 is not UTF-8 text"},
+        BrokenArt{"character of another code", [](auto& l) { l[header_line(66) - 1] = "66 A LETTER"; }, 479, 4,
+                  "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
+        BrokenArt{"no character", [](auto& l) { l[header_line(66) - 1] = "66"; }, 479, 4,
+                  "the header of glyph 66 has no character"},
+        BrokenArt{"rows", [](auto& l) { l.erase(l.begin() + header_line(40) + 11); }, 127, 1,
+                  "glyph 40 (header on line 115) has 11 rows"},
+        BrokenArt{"short row", [](auto& l) { l[header_line(40) + 2] = "........"; }, 118, 9,
+                  "row 2 of glyph 40 has 8 pixels"},
+        BrokenArt{"long row", [](auto& l) { l[header_line(40) + 2] = ".........."; }, 118, 10,
+                  "row 2 of glyph 40 has 10 pixels"},
+        BrokenArt{"character", [](auto& l) { l[header_line(40) + 2] = "...o....."; }, 118, 4,
+                  "'o' in glyph 40 is neither"},
+        BrokenArt{"too few", [](auto& l) { l.resize(l.size() - 14); }, 3124, 1,
+                  "end of file before glyph 255: the font needs 224 glyphs"},
+        BrokenArt{"too many", [](auto& l) { l.push_back("256 ? ONE TOO MANY"); }, 3139, 1,
+                  "\"256 ? ONE TOO MANY\" after glyph 255"},
+        BrokenArt{"blank space", [](auto& l) { l[header_line(32) + 5] = "#........"; }, 9, 1,
                   "glyph 32 has ink: codes 32 and 255 are blank"},
-        BrokenArt{"blank 255", [](auto& l) { l[header_line(255) + 11] = "........#"; },
+        BrokenArt{"blank 255", [](auto& l) { l[header_line(255) + 11] = "........#"; }, 3137, 9,
                   "glyph 255 has ink: codes 32 and 255 are blank"}),
     [](const testing::TestParamInfo<BrokenArt>& info) {
         std::string name;
@@ -99,26 +138,79 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(GlyphArt, ToolNamesTheFileAndWritesNothing) {
+struct ToolRun {
+    int status;
+    std::vector<std::string> errors;  // stderr, line by line
+};
+
+ToolRun run_fontbuild(const std::string& source, const std::string& output) {
+    const std::string log = std::string(QV_TEST_DIR) + "/fontbuild.log";
+    const int status = std::system((std::string(QV_FONTBUILD) + " '" + source + "' '" + output + "' 2>" + log).c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) run.errors.push_back(line);
+    return run;
+}
+
+TEST(GlyphArt, ToolListsEveryFaultAndWritesNothing) {
     std::vector<std::string> lines = fixture_lines();
     lines[header_line(33) + 3] = "....x....";
+    lines[header_line(90) - 1] = "90 Y LETTER";
     const std::string source = std::string(QV_TEST_DIR) + "/broken_glyphs.txt";
     const std::string output = std::string(QV_TEST_DIR) + "/broken_font.bin";
     std::ofstream(source) << join(lines);
     std::remove(output.c_str());
-    const std::string log = std::string(QV_TEST_DIR) + "/broken_font.log";
-    const int status = std::system((std::string(QV_FONTBUILD) + " " + source + " " + output + " 2>" + log).c_str());
-    EXPECT_NE(status, 0);
-    std::ifstream in(log);
-    std::string message;
-    std::getline(in, message);
-    EXPECT_EQ(message, "fontbuild: " + source + ": line 21, column 5: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
-    EXPECT_FALSE(std::ifstream(output).good());
+    const ToolRun run = run_fontbuild(source, output);
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.errors.size(), 2u);
+    EXPECT_EQ(run.errors[0], source + ":21:5: error: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
+    EXPECT_EQ(run.errors[1], source + ":815:4: error: the header of glyph 90 shows 'Y', the character of code 89; code 90 shows 'Z'");
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A write that fails names the output and the system's reason, leaves no
+// temporary file and keeps what was there before.
+TEST(GlyphArt, ToolSaysWhyAWriteFailedAndLeavesNoPart) {
+    const std::filesystem::path dir = std::string(QV_TEST_DIR) + "/font_writes";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "font.bin");  // a folder where the font goes
+    const std::string source = (dir / "glyphs.txt").string();
+    std::ofstream(source) << join(fixture_lines());
+    struct Case {
+        std::filesystem::path output;
+        const char* reason;
+    };
+    const Case cases[] = {{dir / "missing" / "font.bin", "No such file or directory"},
+                          {dir / "font.bin", "Is a directory"}};
+    for (const Case& c : cases) {
+        const ToolRun run = run_fontbuild(source, c.output.string());
+        EXPECT_EQ(run.status, 1) << c.output;
+        ASSERT_EQ(run.errors.size(), 1u) << c.output;
+        EXPECT_EQ(run.errors[0], c.output.string() + ": error: cannot write the file: " + c.reason);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"font.bin", "glyphs.txt"})) << "no temporary file stays behind";
+
+    // a good run replaces an earlier font whole
+    const std::string good = (dir / "good.bin").string();
+    std::ofstream(good) << "an older font";
+    EXPECT_EQ(run_fontbuild(source, good).status, 0);
+    EXPECT_EQ(std::filesystem::file_size(good), static_cast<std::uintmax_t>(font_resource_size));
+}
+
+TEST(GlyphArt, ToolNamesAFolderGivenAsItsSource) {
+    const ToolRun run = run_fontbuild(QV_TEST_DIR, std::string(QV_TEST_DIR) + "/never.bin");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0], std::string(QV_TEST_DIR) + ": error: is a folder, not a file");
 }
 
 struct BrokenCursor {
     const char* rule;
     std::function<void(std::vector<std::string>&)> breakit;
+    int line, column;
     const char* message;
 };
 
@@ -132,8 +224,8 @@ std::vector<std::string> cursor_lines() {
 
 TEST(CursorSource, WellFormedSourceGivesItsCodes) {
     unsigned char codes[196];
-    std::string error;
-    ASSERT_TRUE(artgen_cursor_parse(join(cursor_lines()), codes, error)) << error;
+    std::vector<ToolFault> faults;
+    ASSERT_TRUE(artgen_cursor_parse(join(cursor_lines()), codes, faults)) << listed(faults);
     EXPECT_EQ(codes[0], 0);
     EXPECT_EQ(codes[14 * 3 + 13], 3);
     EXPECT_EQ(codes[195], 1);
@@ -143,18 +235,21 @@ TEST_P(CursorErrors, NameTheLineAndColumn) {
     std::vector<std::string> lines = cursor_lines();
     GetParam().breakit(lines);
     unsigned char codes[196];
-    std::string error;
-    EXPECT_FALSE(artgen_cursor_parse(join(lines), codes, error));
-    EXPECT_EQ(error.substr(0, std::string(GetParam().message).size()), GetParam().message) << error;
+    std::vector<ToolFault> faults;
+    EXPECT_FALSE(artgen_cursor_parse(join(lines), codes, faults));
+    ASSERT_EQ(faults.size(), 1u) << listed(faults);
+    EXPECT_EQ(faults[0].line, GetParam().line) << faults[0].message;
+    EXPECT_EQ(faults[0].column, GetParam().column) << faults[0].message;
+    EXPECT_EQ(faults[0].message.substr(0, std::string(GetParam().message).size()), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRule, CursorErrors,
-    testing::Values(BrokenCursor{"code", [](auto& l) { l[5][7] = '4'; }, "line 6, column 8: '4' is not a cursor code"},
-                    BrokenCursor{"short", [](auto& l) { l[5].pop_back(); }, "line 6: 13 codes, a cursor row has 14"},
-                    BrokenCursor{"missing", [](auto& l) { l.pop_back(); }, "end of file after 13 rows"},
-                    BrokenCursor{"extra", [](auto& l) { l.push_back(std::string(14, '0')); },
-                                 "line 16: a fifteenth row"}),
+    testing::Values(BrokenCursor{"code", [](auto& l) { l[5][7] = '4'; }, 6, 8, "'4' is not a cursor code"},
+                    BrokenCursor{"short", [](auto& l) { l[5].pop_back(); }, 6, 14, "13 codes, a cursor row has 14"},
+                    BrokenCursor{"missing", [](auto& l) { l.pop_back(); }, 14, 1, "end of file after 13 rows"},
+                    BrokenCursor{"extra", [](auto& l) { l.push_back(std::string(14, '0')); }, 16, 1,
+                                 "a fifteenth row"}),
     [](const testing::TestParamInfo<BrokenCursor>& info) { return std::string(info.param.rule); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/artgen/picture.h"
 #include "tools/fontbuild/glyph_art.h"
@@ -20,5 +21,5 @@ Picture artgen_splash(const GlyphArt& font);
 
 // The cursor shape source: 14 rows of 14 codes 0..3 (lines that start with
 // ';' and blank lines are ignored). On success fills the 196 codes, row by
-// row; otherwise sets error to "line L, column C: ...".
-bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196], std::string& error);
+// row; otherwise returns false with every fault found.
+bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196], std::vector<ToolFault>& faults);

@@ -5,36 +5,39 @@
 //   artgen cursor <cursor.txt> <out.bin>
 //   artgen font-sheet <glyphs.txt> <preview.png>
 //
-// Exits with 1 and one line on stderr when a source is not well formed or a
-// file cannot be written.
+// Exits with 1 and one error line on stderr per fault, "<file>:<line>:
+// <column>: error: ...", when a source is not well formed, or one naming the
+// output and the system's reason when it cannot be written. Outputs are
+// written through a temporary file, so a failed run leaves earlier ones whole.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "tools/artgen/artgen.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/tool_file.h"
 
 namespace {
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "artgen: %s\n", message.c_str());
+int fail(const std::vector<std::string>& errors) {
+    for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
 }
 
-bool read_text(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return true;
+std::string_view bytes_of(const std::vector<unsigned char>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+int write_files(const std::vector<std::pair<std::string, std::string_view>>& files) {
+    std::string error;
+    return tool_file_write_all(files, error) ? 0 : fail({error});
 }
 
 int write_picture(const Picture& picture, const std::string& bitmap_path, const char* preview_path) {
     const std::vector<unsigned> packed = picture_pack(picture);
-    if (!file_write(bitmap_path, bitmap_encode(packed))) return fail("cannot write " + bitmap_path);
-    if (preview_path && !file_write(preview_path, png_encode(packed, picture_width, picture_height)))
-        return fail(std::string("cannot write ") + preview_path);
-    return 0;
+    const std::vector<unsigned char> bitmap = bitmap_encode(packed);
+    if (!preview_path) return write_files({{bitmap_path, bytes_of(bitmap)}});
+    const std::vector<unsigned char> preview = png_encode(packed, picture_width, picture_height);
+    return write_files({{bitmap_path, bytes_of(bitmap)}, {preview_path, bytes_of(preview)}});
 }
 
 // The whole font on a grid, 16 glyphs a row, three times its size.
@@ -48,8 +51,7 @@ int write_font_sheet(const GlyphArt& font, const std::string& path) {
                 const int px = (g % columns) * cell_w + scale + x, py = (g / columns) * cell_h + scale + y;
                 packed[py * width + px] = font.ink[g][y / scale][x / scale] ? 0xFFFFFF : 0x000000;
             }
-    if (!file_write(path, png_encode(packed, width, height))) return fail("cannot write " + path);
-    return 0;
+    return write_files({{path, bytes_of(png_encode(packed, width, height))}});
 }
 
 }  // namespace
@@ -58,24 +60,28 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if ((command == "background" || command == "splash") && (argc == 4 || argc == 5)) {
         static GlyphArt font;
-        std::string error;
-        if (!glyph_art_load(argv[2], font, error)) return fail(error);
+        std::vector<std::string> errors;
+        if (!glyph_art_load(argv[2], font, errors)) return fail(errors);
         const Picture picture = command == "background" ? artgen_background(font) : artgen_splash(font);
         return write_picture(picture, argv[3], argc == 5 ? argv[4] : nullptr);
     }
     if (command == "cursor" && argc == 4) {
-        std::string text, error;
-        if (!read_text(argv[2], text)) return fail(std::string("cannot read ") + argv[2]);
+        std::string text, reason;
+        if (!tool_file_read(argv[2], text, reason)) return fail({tool_error_text(argv[2], 0, 0, reason)});
         unsigned char codes[196];
-        if (!artgen_cursor_parse(text, codes, error)) return fail(std::string(argv[2]) + ": " + error);
-        if (!file_write(argv[3], std::vector<unsigned char>(codes, codes + 196)))
-            return fail(std::string("cannot write ") + argv[3]);
-        return 0;
+        std::vector<ToolFault> faults;
+        if (!artgen_cursor_parse(text, codes, faults)) {
+            std::vector<std::string> errors;
+            for (const ToolFault& fault : faults)
+                errors.push_back(tool_error_text(argv[2], fault.line, fault.column, fault.message));
+            return fail(errors);
+        }
+        return write_files({{argv[3], std::string_view(reinterpret_cast<const char*>(codes), sizeof codes)}});
     }
     if (command == "font-sheet" && argc == 4) {
         static GlyphArt font;
-        std::string error;
-        if (!glyph_art_load(argv[2], font, error)) return fail(error);
+        std::vector<std::string> errors;
+        if (!glyph_art_load(argv[2], font, errors)) return fail(errors);
         return write_font_sheet(font, argv[3]);
     }
     std::fprintf(stderr,

@@ -1,9 +1,13 @@
 // glyph_art.cpp -- the glyph art reader and the font resource builder
 #include "tools/fontbuild/glyph_art.h"
 
+#include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
+
+#include "tools/common/cp437.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/tool_file.h"
 
 namespace {
 
@@ -22,8 +26,6 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 bool is_skipped(const std::string& line) { return line.empty() || line[0] == ';'; }
 
-std::string at_line(std::size_t index) { return "line " + std::to_string(index + 1); }
-
 // The code that a header line names, or -1 when the line does not start with
 // a number.
 int header_code(const std::string& line) {
@@ -36,82 +38,209 @@ int header_code(const std::string& line) {
     return code;
 }
 
-}  // namespace
+std::string utf8_of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
 
-bool glyph_art_parse(const std::string& text, GlyphArt& art, std::string& error) {
-    const std::vector<std::string> lines = split_lines(text);
+std::string hex_of(unsigned value, int digits) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = hex[value & 15];
+    return out;
+}
+
+// Reads the glyph art line by line. After a fault it goes on at the next
+// header, trusting that header's code, so that one fault gives one message.
+struct Parser {
+    const std::vector<std::string>& lines;
+    GlyphArt& art;
+    std::vector<ToolFault>& faults;
     std::size_t i = 0;
-    for (int code = glyph_first_code; code <= glyph_last_code; ++code) {
-        while (i < lines.size() && is_skipped(lines[i])) ++i;
-        if (i == lines.size()) {
-            error = "end of file after " + std::to_string(code - glyph_first_code) +
-                    " glyphs: the font needs " + std::to_string(glyph_count) + " (codes 32 to 255), next is " +
-                    std::to_string(code);
-            return false;
+
+    void fault(std::size_t index, int column, const std::string& message) {
+        if (faults.size() < static_cast<std::size_t>(glyph_art_fault_limit))
+            faults.push_back({static_cast<int>(index) + 1, column, message});
+    }
+
+    // The code of the first header after line i, or -1.
+    int next_header_code() const {
+        for (std::size_t k = i + 1; k < lines.size(); ++k)
+            if (header_code(lines[k]) >= 0) return header_code(lines[k]);
+        return -1;
+    }
+
+    void skip_to_next_header() {
+        ++i;
+        while (i < lines.size() && header_code(lines[i]) < 0) ++i;
+    }
+
+    // The header's character must be the one the code shows; the header is
+    // "<code> <character> <name>", so the character starts after the digits
+    // and one space (all one byte each: the column is the byte offset + 1).
+    void check_character(std::size_t index, int code) {
+        const std::string& line = lines[index];
+        std::size_t at = 0;
+        while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+        const int column = static_cast<int>(at) + 2;
+        const std::string glyph = "glyph " + std::to_string(code);
+        if (at + 1 >= line.size()) {
+            fault(index, column, "the header of " + glyph + " has no character after its code");
+            return;
         }
-        const int named = header_code(lines[i]);
-        if (named < 0) {
-            error = at_line(i) + ": expected the header of glyph " + std::to_string(code) + " (\"" +
-                    std::to_string(code) + " <character> <name>\"), found \"" + lines[i] + "\"";
-            return false;
+        const auto lead = static_cast<unsigned char>(line[at + 1]);
+        int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : -1;
+        char32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        for (int k = 1; k <= extra; ++k) {
+            const std::size_t next = at + 1 + static_cast<std::size_t>(k);
+            if (next >= line.size() || (static_cast<unsigned char>(line[next]) & 0xC0) != 0x80) {
+                extra = -1;
+                break;
+            }
+            c = (c << 6) | (static_cast<unsigned char>(line[next]) & 0x3F);
         }
-        if (named != code) {
-            error = at_line(i) + ": glyph " + std::to_string(named) + " where glyph " + std::to_string(code) +
-                    " was expected (the glyphs run from 32 to 255 in order)";
-            return false;
+        if (extra < 0 || (extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF))) {
+            fault(index, column, "byte 0x" + hex_of(lead, 2) + " in the header of " + glyph + " is not UTF-8 text");
+            return;
         }
-        const std::size_t header = i++;
+        const std::size_t after = at + 2 + static_cast<std::size_t>(extra);
+        const int shown = cp437_byte(c);
+        const std::string named = "U+" + hex_of(static_cast<unsigned>(c), c > 0xFFFF ? 6 : 4);
+        if (shown < glyph_first_code) {
+            fault(index, column, named + " in the header of " + glyph +
+                                     " is outside the font: its characters are those of code page 437, codes 32 to 255");
+        } else if (shown != code && !(c == '-' && (code == 32 || code == 255))) {
+            fault(index, column, "the header of " + glyph + " shows '" + utf8_of(c) + "', the character of code " +
+                                     std::to_string(shown) + "; code " + std::to_string(code) + " shows '" +
+                                     (code == 32 || code == 255 ? std::string("-") : utf8_of(cp437_code_point(code))) + "'");
+        } else if (after < line.size() && line[after] != ' ') {
+            fault(index, column + 1,
+                  "the header of " + glyph + " has more than one character before its name");
+        }
+    }
+
+    void parse_rows(int code, std::size_t header) {
         unsigned char(&cell)[glyph_height][glyph_width] = art.ink[code - glyph_first_code];
+        bool inked = false;
         for (int row = 0; row < glyph_height; ++row, ++i) {
             if (i == lines.size() || lines[i].empty() || header_code(lines[i]) >= 0) {
-                error = at_line(i < lines.size() ? i : lines.size()) + ": glyph " + std::to_string(code) +
-                        " (header on " + at_line(header) + ") has " + std::to_string(row) + " rows, a glyph has " +
-                        std::to_string(glyph_height);
-                return false;
+                fault(std::min(i, lines.size() - 1), 1,
+                      "glyph " + std::to_string(code) + " (header on line " + std::to_string(header + 1) + ") has " +
+                          std::to_string(row) + " rows, a glyph has " + std::to_string(glyph_height));
+                return;
             }
             const std::string& pixels = lines[i];
             for (std::size_t column = 0; column < pixels.size() && column < glyph_width; ++column) {
                 const char c = pixels[column];
                 if (c != '#' && c != '.') {
-                    error = at_line(i) + ", column " + std::to_string(column + 1) + ": '" + std::string(1, c) +
-                            "' in glyph " + std::to_string(code) + " is neither '#' (ink) nor '.' (paper)";
-                    return false;
+                    // one message a row: the rest of the row is likely the same slip
+                    fault(i, static_cast<int>(column) + 1, "'" + std::string(1, c) + "' in glyph " + std::to_string(code) +
+                                                               " is neither '#' (ink) nor '.' (paper)");
+                    break;
                 }
                 cell[row][column] = c == '#' ? 1 : 0;
+                if (c == '#' && (code == 32 || code == 255) && !inked) {
+                    inked = true;
+                    fault(i, static_cast<int>(column) + 1,
+                          "glyph " + std::to_string(code) + " has ink: codes 32 and 255 are blank");
+                }
             }
-            if (pixels.size() != glyph_width) {
-                error = at_line(i) + ", column " + std::to_string(std::min(pixels.size(), std::size_t(glyph_width)) + 1) +
-                        ": row " + std::to_string(row) + " of glyph " + std::to_string(code) + " has " +
-                        std::to_string(pixels.size()) + " pixels, a glyph row has " + std::to_string(glyph_width);
-                return false;
-            }
+            if (pixels.size() != glyph_width)
+                fault(i, static_cast<int>(std::min(pixels.size(), std::size_t(glyph_width))) + 1,
+                      "row " + std::to_string(row) + " of glyph " + std::to_string(code) + " has " +
+                          std::to_string(pixels.size()) + " pixels, a glyph row has " + std::to_string(glyph_width));
         }
     }
-    while (i < lines.size() && is_skipped(lines[i])) ++i;
-    if (i < lines.size()) {
-        error = at_line(i) + ": \"" + lines[i] + "\" after glyph 255, the last code of the font";
-        return false;
-    }
-    for (int code : {32, 255})
-        for (const auto& row : art.ink[code - glyph_first_code])
-            for (unsigned char pixel : row)
-                if (pixel) {
-                    error = "glyph " + std::to_string(code) + " has ink: codes 32 and 255 are blank";
-                    return false;
+
+    void parse() {
+        int code = glyph_first_code;
+        bool resync = false;  // after a fault the next header's code is trusted
+        while (code <= glyph_last_code) {
+            while (i < lines.size() && is_skipped(lines[i])) ++i;
+            if (i == lines.size()) {
+                fault(lines.empty() ? 0 : lines.size() - 1, 1,
+                      "end of file before glyph " + std::to_string(code) + ": the font needs " +
+                          std::to_string(glyph_count) + " glyphs, codes 32 to 255");
+                return;
+            }
+            const int named = header_code(lines[i]);
+            if (named < 0) {
+                fault(i, 1, "expected the header of glyph " + std::to_string(code) + " (\"" + std::to_string(code) +
+                                " <character> <name>\"), found \"" + lines[i] + "\"");
+                skip_to_next_header();
+                resync = true;
+                continue;
+            }
+            if (named < glyph_first_code || named > glyph_last_code) {
+                fault(i, 1, "code " + std::to_string(named) + " is outside the font (codes 32 to 255)");
+                skip_to_next_header();
+                resync = true;
+                continue;
+            }
+            bool mislabelled = false;
+            if (named != code && !(resync && named > code)) {
+                fault(i, 1, "glyph " + std::to_string(named) + " where glyph " + std::to_string(code) +
+                                " was expected (the glyphs run from 32 to 255 in order)");
+                // a mislabelled glyph is followed by the code after the
+                // expected one; anything else is a glyph missing or misplaced,
+                // and the headers are trusted from here on
+                if (next_header_code() != code + 1) {
+                    if (named < code) {
+                        skip_to_next_header();
+                        resync = true;
+                        continue;
+                    }
+                    code = named;
+                } else {
+                    mislabelled = true;
                 }
-    return true;
+            } else {
+                code = named;
+            }
+            resync = false;
+            const std::size_t header = i++;
+            if (!mislabelled) check_character(header, code);
+            parse_rows(code, header);
+            ++code;
+        }
+        while (i < lines.size() && is_skipped(lines[i])) ++i;
+        if (i < lines.size()) fault(i, 1, "\"" + lines[i] + "\" after glyph 255, the last code of the font");
+    }
+};
+
+}  // namespace
+
+bool glyph_art_parse(const std::string& text, GlyphArt& art, std::vector<ToolFault>& faults) {
+    faults.clear();
+    const std::vector<std::string> lines = split_lines(text);
+    Parser parser{lines, art, faults};
+    parser.parse();
+    return faults.empty();
 }
 
-bool glyph_art_load(const std::string& path, GlyphArt& art, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+bool glyph_art_load(const std::string& path, GlyphArt& art, std::vector<std::string>& errors) {
+    errors.clear();
+    std::string text, reason;
+    if (!tool_file_read(path, text, reason)) {
+        errors.push_back(tool_error_text(path, 0, 0, reason));
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (glyph_art_parse(text.str(), art, error)) return true;
-    error = path + ": " + error;
+    std::vector<ToolFault> faults;
+    if (glyph_art_parse(text, art, faults)) return true;
+    for (const ToolFault& fault : faults)
+        errors.push_back(tool_error_text(path, fault.line, fault.column, fault.message));
+    if (faults.size() == static_cast<std::size_t>(glyph_art_fault_limit))
+        errors.push_back(tool_error_text(path, 0, 0, "further faults are not listed"));
     return false;
 }
 

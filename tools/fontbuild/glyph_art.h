@@ -1,14 +1,18 @@
 // glyph_art.h -- reads the font's glyph art and builds the "font" resource
 //
-// The glyph art is a text file: for each code from 32 to 255 in order, a
+// The glyph art is UTF-8 text: for each code from 32 to 255 in order, a
 // header line "<code> <character> <name>" and then 12 rows of 9 pixels,
-// '#' ink and '.' paper, top row first. Blank lines between glyphs and lines
-// that start with ';' are ignored. Used by fontbuild (the resource) and by
-// artgen (the pictures' lettering).
+// '#' ink and '.' paper, top row first. The header's character is the one
+// the code shows in code page 437 ('-' stands for the blank codes 32 and
+// 255), so that art cannot sit under the wrong name unnoticed. Blank lines
+// between glyphs and lines that start with ';' are ignored. Used by
+// fontbuild (the resource) and by artgen (the pictures' lettering).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "tools/common/tool_error.h"
 
 constexpr int glyph_first_code = 32;
 constexpr int glyph_last_code = 255;
@@ -22,14 +26,19 @@ struct GlyphArt {
     unsigned char ink[glyph_count][glyph_height][glyph_width];
 };
 
-// Parses glyph art text. On success fills art and returns true; otherwise
-// returns false and sets error to "line L, column C: what is wrong" (or
-// "line L: ..." when no single column is at fault).
-bool glyph_art_parse(const std::string& text, GlyphArt& art, std::string& error);
+// The parser goes on after a fault at the next glyph header, so that one run
+// lists every fault of a file; it stops listing after this many.
+constexpr int glyph_art_fault_limit = 20;
 
-// Reads and parses a glyph art file; errors are as above, prefixed with
-// "<path>:" (and "cannot read <path>" when the file cannot be opened).
-bool glyph_art_load(const std::string& path, GlyphArt& art, std::string& error);
+// Parses glyph art text. On success fills art and returns true; otherwise
+// returns false with every fault found, in the order of the file (columns
+// count characters).
+bool glyph_art_parse(const std::string& text, GlyphArt& art, std::vector<ToolFault>& faults);
+
+// Reads and parses a glyph art file. On failure returns false with one error
+// line per fault, "<path>:<line>:<column>: error: ..." (or "<path>: error:
+// ..." when the file cannot be read).
+bool glyph_art_load(const std::string& path, GlyphArt& art, std::vector<std::string>& errors);
 
 // The glyph of a character code; codes below 32 give the blank glyph of 32.
 inline const unsigned char (&glyph_art_cell(const GlyphArt& art, int code))[glyph_height][glyph_width] {

@@ -2,11 +2,12 @@
 //
 //   fontbuild <glyphs.txt> <font.bin>
 //
-// Exits with 1 and one line on stderr naming the file, line and column when
-// the glyph art is not well formed; nothing is written then.
+// Exits with 1 and one line on stderr for every fault of the glyph art,
+// "<file>:<line>:<column>: error: ...", when it is not well formed; nothing
+// is written then, and an earlier font stays as it was.
 #include <cstdio>
-#include <fstream>
 
+#include "tools/common/tool_file.h"
 #include "tools/fontbuild/glyph_art.h"
 
 int main(int argc, char** argv) {
@@ -15,16 +16,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     static GlyphArt art;
-    std::string error;
-    if (!glyph_art_load(argv[1], art, error)) {
-        std::fprintf(stderr, "fontbuild: %s\n", error.c_str());
+    std::vector<std::string> errors;
+    if (!glyph_art_load(argv[1], art, errors)) {
+        for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     const std::vector<unsigned char> resource = font_resource_build(art);
-    std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(resource.data()), static_cast<std::streamsize>(resource.size()));
-    if (!out.flush()) {
-        std::fprintf(stderr, "fontbuild: cannot write %s\n", argv[2]);
+    std::string error;
+    if (!tool_file_write(argv[2], {reinterpret_cast<const char*>(resource.data()), resource.size()}, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     return 0;

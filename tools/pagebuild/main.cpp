@@ -6,13 +6,20 @@
 //   pagebuild ticker TICKER.txt OUTPUT      the ticker messages
 //
 // On the first fault it prints one error line (file:line:column) to stderr,
-// writes nothing and exits with 1.
+// writes nothing and exits with 1. In the issue folder every ".txt" file is
+// a source the build reads: any other one is a fault too, so that a page
+// added or renamed by hand cannot be left out of the issue unseen.
 #include "pagebuild.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <system_error>
+
+#include "tools/common/tool_error.h"
+#include "tools/common/tool_file.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,19 +30,24 @@ int usage() {
     return 2;
 }
 
-// Every file is written beside its target first and renamed into place only
-// when all of them were written, so a failed build leaves the old set whole.
-bool write_all(const std::map<std::filesystem::path, std::string>& files) {
-    for (const auto& [path, bytes] : files) {
-        std::ofstream out(path.string() + ".part", std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::cerr << path.string() << ": error: cannot write the file\n";
-            return false;
-        }
+// The first ".txt" file of the folder (in name order) that the build did not
+// read, as an error; the error names the sources it did read.
+void check_every_source_read(const std::string& source_dir) {
+    std::vector<std::string> read;
+    for (const std::string& path : source_paths_read) read.push_back(fs::path(path).filename().string());
+    std::vector<fs::path> present;
+    std::error_code failure;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_dir, failure))
+        if (entry.path().extension() == ".txt") present.push_back(entry.path());
+    std::sort(present.begin(), present.end());
+    for (const fs::path& path : present) {
+        if (std::find(read.begin(), read.end(), path.filename().string()) != read.end()) continue;
+        std::string sources;
+        for (const std::string& name : read) sources += (sources.empty() ? "" : ", ") + name;
+        throw BuildError(path.string(), 0, 0,
+                         "the issue build does not read this file (its sources are " + sources +
+                             "): give it one of those names or move it out of the folder");
     }
-    for (const auto& [path, bytes] : files) std::filesystem::rename(path.string() + ".part", path);
-    return true;
 }
 
 }  // namespace
@@ -43,18 +55,22 @@ bool write_all(const std::map<std::filesystem::path, std::string>& files) {
 int main(int argc, char** argv) {
     if (argc != 4) return usage();
     const std::string command = argv[1];
-    std::map<std::filesystem::path, std::string> files;
+    std::vector<std::pair<std::string, std::string>> files;
     try {
         if (command == "issue") {
-            std::filesystem::create_directories(argv[3]);
-            for (auto& [name, bytes] : pagebuild_issue(argv[2]))
-                files[std::filesystem::path(argv[3]) / name] = std::move(bytes);
+            source_reset();
+            std::map<std::string, std::string> outputs = pagebuild_issue(argv[2]);
+            check_every_source_read(argv[2]);
+            std::error_code failure;
+            fs::create_directories(argv[3], failure);
+            if (failure) throw BuildError(argv[3], 0, 0, "cannot make the folder: " + failure.message());
+            for (auto& [name, bytes] : outputs) files.emplace_back((fs::path(argv[3]) / name).string(), std::move(bytes));
         } else if (command == "page") {
             const std::vector<PageLine> page = pages_expand(source_read(argv[2]), PageContext{});
             pages_check(page, argv[2]);
-            files[argv[3]] = pages_encode(page);
+            files.emplace_back(argv[3], pages_encode(page));
         } else if (command == "ticker") {
-            files[argv[3]] = ticker_encode(ticker_check(source_read(argv[2])));
+            files.emplace_back(argv[3], ticker_encode(ticker_check(source_read(argv[2]))));
         } else {
             return usage();
         }
@@ -62,5 +78,12 @@ int main(int argc, char** argv) {
         std::cerr << error.what() << '\n';
         return 1;
     }
-    return write_all(files) ? 0 : 1;
+    // the outputs appear together or not at all
+    std::vector<std::pair<std::string, std::string_view>> views(files.begin(), files.end());
+    std::string error;
+    if (!tool_file_write_all(views, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    return 0;
 }

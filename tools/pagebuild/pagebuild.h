@@ -61,8 +61,15 @@ std::string cp437_to_utf8(std::string_view cp437);
 // code page, naming `path`, line and column. A last line without "\n" counts.
 SourceFile source_decode(const std::string& path, std::string_view utf8);
 
-// Reads and decodes a file; an unreadable file is an error at line 0.
+// Reads and decodes a file; an unreadable file or a folder is an error at
+// line 0 that gives the system's reason.
 SourceFile source_read(const std::string& path);
+
+// Every path source_read() was given since the last reset, in order. The
+// issue build checks its folder against it, so that a source it does not
+// read (an added or misnamed page) is an error, not a file nobody sees.
+extern std::vector<std::string> source_paths_read;
+void source_reset();
 
 // ---- chart data ----
 
