@@ -8,7 +8,9 @@ foreach(picture background splash)
     COMMAND artgen ${picture} ${QV_ART_GLYPHS} ${QV_CONTENT_GEN}/${picture}.bmp
     DEPENDS artgen ${QV_ART_GLYPHS}
     COMMENT "Making the ${picture} picture"
-    VERBATIM)
+    USES_TERMINAL
+    USES_TERMINAL
+  VERBATIM)
   list(APPEND QV_RESOURCES "${picture}=${QV_CONTENT_GEN}/${picture}.bmp")
 endforeach()
 add_custom_command(
@@ -16,6 +18,7 @@ add_custom_command(
   COMMAND artgen cursor ${CMAKE_CURRENT_LIST_DIR}/cursor.txt ${QV_CONTENT_GEN}/cursor.bin
   DEPENDS artgen ${CMAKE_CURRENT_LIST_DIR}/cursor.txt
   COMMENT "Making the cursor shape"
+  USES_TERMINAL
   VERBATIM)
 list(APPEND QV_RESOURCES "cursor=${QV_CONTENT_GEN}/cursor.bin")
 
@@ -32,4 +35,5 @@ add_custom_target(content_art_previews
   COMMAND artgen font-sheet ${QV_ART_GLYPHS} ${QV_ART_PREVIEWS}/font.png
   DEPENDS artgen
   COMMENT "Writing PNG previews to ${QV_ART_PREVIEWS}"
+  USES_TERMINAL
   VERBATIM)

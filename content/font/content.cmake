@@ -6,5 +6,6 @@ add_custom_command(
   COMMAND fontbuild ${QV_FONT_GLYPHS} ${QV_CONTENT_GEN}/font.bin
   DEPENDS fontbuild ${QV_FONT_GLYPHS}
   COMMENT "Building the font from its glyph art"
+  USES_TERMINAL
   VERBATIM)
 list(APPEND QV_RESOURCES "font=${QV_CONTENT_GEN}/font.bin")

@@ -7,7 +7,9 @@
 # nothing, so the program is not built with half an issue.
 set(qv_pages_dir ${CMAKE_CURRENT_SOURCE_DIR}/pages)
 set(qv_pages_out ${QV_CONTENT_GEN}/pages)
-file(GLOB qv_pages_sources CONFIGURE_DEPENDS ${qv_pages_dir}/*.txt)
+# every ".txt" of the folder is a source, and pagebuild rejects one it does
+# not read; the font is built with the pages, since they are drawn in it
+qv_content_sources(qv_pages_sources ${qv_pages_dir} *.txt)
 
 set(qv_pages_outputs "")
 set(qv_pages_previews "")
@@ -25,6 +27,8 @@ add_custom_command(
   COMMAND pagebuild issue ${qv_pages_dir} ${qv_pages_out}
   DEPENDS pagebuild ${qv_pages_sources}
   COMMENT "Checking the issue's pages and ticker"
+  USES_TERMINAL
   VERBATIM)
 # `cmake --build <tree> --target issue_pages` rebuilds (and checks) just the text
-add_custom_target(issue_pages DEPENDS ${qv_pages_outputs})
+# and the font that draws them
+add_custom_target(issue_pages DEPENDS ${qv_pages_outputs} ${QV_CONTENT_GEN}/font.bin)

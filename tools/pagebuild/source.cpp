@@ -61,7 +61,8 @@ SourceFile source_decode(const std::string& path, std::string_view utf8) {
         }
         int extra = 0;
         char32_t c = lead;
-        if (lead >= 0xF0 && lead <= 0xF4) extra = 3, c = lead & 0x07;
+        if (lead > 0xF4) throw fail("invalid UTF-8 byte");
+        if (lead >= 0xF0) extra = 3, c = lead & 0x07;
         else if (lead >= 0xE0) extra = 2, c = lead & 0x0F;
         else if (lead >= 0xC2 && lead < 0xE0) extra = 1, c = lead & 0x1F;
         else if (lead >= 0x80) throw fail("invalid UTF-8 byte");

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# check-content.sh -- runs every content tool over content/ and lists every
+# fault in one pass, each as "file:line:column: error: ...", with a summary
+# last. Exits with 1 when anything is wrong, 0 when the issue builds.
+#
+#   scripts/check-content.sh [BUILD_TREE]      (default: build/)
+#
+# The steps are the build's own content commands (taken from the tree's
+# ninja file, so a new or changed step needs no change here), run directly
+# one after another, each whatever the others found, with their outputs sent
+# to a scratch folder: the build tree's resources are left as they are.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+tree="$(realpath -m "${1:-$root/build}")"
+
+if [[ ! -f "$tree/build.ninja" ]]; then
+  cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 2
+fi
+
+# every step that makes a resource, in the build's order: "cd <dir> && <tool> ..."
+mapfile -t steps < <(ninja -C "$tree" -t commands content_files | grep -E "^cd [^ ]+ && $tree/tools/")
+if [[ ${#steps[@]} -eq 0 ]]; then
+  echo "check-content: $tree has no content steps (is it a Ninja tree of this project?)" >&2
+  exit 2
+fi
+
+# the tools themselves, quietly: a tool that does not compile is not a content fault
+tools=()
+for step in "${steps[@]}"; do
+  tool="${step#* && }"
+  tools+=("$(basename "${tool%% *}")")
+done
+mapfile -t tools < <(printf '%s\n' "${tools[@]}" | sort -u)
+if ! log="$(cmake --build "$tree" --target "${tools[@]}" 2>&1)"; then
+  printf '%s\n' "$log" >&2
+  echo "check-content: the content tools do not build" >&2
+  exit 2
+fi
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+gen="$tree/content/gen"
+faults=0
+failed=()
+seen=""
+for step in "${steps[@]}"; do
+  command="${step//"$gen"/"$scratch"}"
+  tool="${step#* && }"
+  name="$(basename "${tool%% *}")"
+  rest="${tool#* }"
+  [[ "$name" == artgen ]] && name="artgen ${rest%% *}"
+  if output="$(bash -c "$command" 2>&1)"; then
+    status=0
+  else
+    status=$?
+  fi
+  # tools that read one source print its faults alike (the pictures and the
+  # font share the glyph art): each line once
+  while IFS= read -r line; do
+    [[ -z "$line" ]] && continue
+    if ! grep -qxF -- "$line" <<<"$seen"; then
+      echo "$line"
+      seen+="$line"$'\n'
+      [[ "$line" == *": error: "* ]] && faults=$((faults + 1))
+    fi
+  done <<<"$output"
+  if [[ $status -ne 0 ]]; then
+    failed+=("$name")
+    # a tool that stopped without an error line still counts as a fault
+    grep -q ': error: ' <<<"$output" || faults=$((faults + 1))
+  fi
+done
+
+if [[ ${#failed[@]} -eq 0 ]]; then
+  echo "check-content: ${#steps[@]} steps, no fault: the issue's content builds"
+  exit 0
+fi
+list="$(printf '%s, ' "${failed[@]}")"
+echo "check-content: $faults fault(s), found by ${list%, } (${#steps[@]} steps run)"
+exit 1
