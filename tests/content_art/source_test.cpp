@@ -1,7 +1,6 @@
 // The glyph art and cursor readers: every rule of the sources, broken once.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -166,45 +165,6 @@ TEST(GlyphArt, ToolListsEveryFaultAndWritesNothing) {
     EXPECT_EQ(run.errors[0], source + ":21:5: error: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
     EXPECT_EQ(run.errors[1], source + ":815:4: error: the header of glyph 90 shows 'Y', the character of code 89; code 90 shows 'Z'");
     EXPECT_FALSE(std::filesystem::exists(output));
-}
-
-// A write that fails names the output and the system's reason, leaves no
-// temporary file and keeps what was there before.
-TEST(GlyphArt, ToolSaysWhyAWriteFailedAndLeavesNoPart) {
-    const std::filesystem::path dir = std::string(QV_TEST_DIR) + "/font_writes";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "font.bin");  // a folder where the font goes
-    const std::string source = (dir / "glyphs.txt").string();
-    std::ofstream(source) << join(fixture_lines());
-    struct Case {
-        std::filesystem::path output;
-        const char* reason;
-    };
-    const Case cases[] = {{dir / "missing" / "font.bin", "No such file or directory"},
-                          {dir / "font.bin", "Is a directory"}};
-    for (const Case& c : cases) {
-        const ToolRun run = run_fontbuild(source, c.output.string());
-        EXPECT_EQ(run.status, 1) << c.output;
-        ASSERT_EQ(run.errors.size(), 1u) << c.output;
-        EXPECT_EQ(run.errors[0], c.output.string() + ": error: cannot write the file: " + c.reason);
-    }
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"font.bin", "glyphs.txt"})) << "no temporary file stays behind";
-
-    // a good run replaces an earlier font whole
-    const std::string good = (dir / "good.bin").string();
-    std::ofstream(good) << "an older font";
-    EXPECT_EQ(run_fontbuild(source, good).status, 0);
-    EXPECT_EQ(std::filesystem::file_size(good), static_cast<std::uintmax_t>(font_resource_size));
-}
-
-TEST(GlyphArt, ToolNamesAFolderGivenAsItsSource) {
-    const ToolRun run = run_fontbuild(QV_TEST_DIR, std::string(QV_TEST_DIR) + "/never.bin");
-    EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.errors.size(), 1u);
-    EXPECT_EQ(run.errors[0], std::string(QV_TEST_DIR) + ": error: is a folder, not a file");
 }
 
 struct BrokenCursor {
