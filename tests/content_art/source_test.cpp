@@ -17,17 +17,12 @@
 
 namespace {
 
-std::string utf8_of(char32_t c) {
-    std::string out;
-    if (c < 0x80) return std::string(1, static_cast<char>(c));
-    if (c < 0x800) return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-}
-
+// The header of a glyph as the font's own file writes it.
 std::string header_of(int code) {
-    return std::to_string(code) + " " + (code == 32 || code == 255 ? std::string("-") : utf8_of(cp437_code_point(code))) +
-           " TEST GLYPH";
+    std::string text = std::to_string(code) + " ";
+    if (code == 32 || code == 255) text += "-";  // the blanks
+    else cp437_append_utf8(text, cp437_code_point(code));
+    return text + " TEST GLYPH";
 }
 
 // A well-formed font: every glyph paper, glyph 65 with one ink pixel. The
@@ -54,7 +49,8 @@ std::string join(const std::vector<std::string>& lines) {
 
 std::string listed(const std::vector<ToolFault>& faults) {
     std::string text;
-    for (const ToolFault& f : faults) text += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.message + "\n";
+    for (const ToolFault& f : faults)
+        text += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.message + "\n";
     return text;
 }
 
@@ -163,7 +159,8 @@ TEST(GlyphArt, ToolListsEveryFaultAndWritesNothing) {
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.errors.size(), 2u);
     EXPECT_EQ(run.errors[0], source + ":21:5: error: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
-    EXPECT_EQ(run.errors[1], source + ":815:4: error: the header of glyph 90 shows 'Y', the character of code 89; code 90 shows 'Z'");
+    EXPECT_EQ(run.errors[1],
+              source + ":815:4: error: the header of glyph 90 shows 'Y', the character of code 89; code 90 shows 'Z'");
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 

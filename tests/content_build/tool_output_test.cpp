@@ -85,16 +85,25 @@ struct Tool {
 };
 
 const Tool tools[] = {
-    {"fontbuild", [](const fs::path& out) { return std::string(QV_FONTBUILD) + " " QV_SOURCE "/content/font/glyphs.txt " + quoted(out); }},
+    {"fontbuild",
+     [](const fs::path& out) {
+         return std::string(QV_FONTBUILD) + " " QV_SOURCE "/content/font/glyphs.txt " + quoted(out);
+     }},
     {"artgen cursor",
-     [](const fs::path& out) { return std::string(QV_ARTGEN) + " cursor " QV_SOURCE "/content/art/cursor.txt " + quoted(out); }},
+     [](const fs::path& out) {
+         return std::string(QV_ARTGEN) + " cursor " QV_SOURCE "/content/art/cursor.txt " + quoted(out);
+     }},
     {"pagebuild ticker",
-     [](const fs::path& out) { return std::string(QV_PAGEBUILD) + " ticker " QV_SOURCE "/content/pages/ticker.txt " + quoted(out); }},
+     [](const fs::path& out) {
+         return std::string(QV_PAGEBUILD) + " ticker " QV_SOURCE "/content/pages/ticker.txt " + quoted(out);
+     }},
 };
 
 TEST(ToolOutput, AWriteThatFailsSaysWhyAndLeavesNothingBehind) {
     for (const Tool& tool : tools) {
-        const fs::path dir = scratch(std::string("unwritable_") + (tool.name[0] == 'f' ? "font" : tool.name[0] == 'a' ? "art" : "pages"));
+        const fs::path dir = scratch(std::string("unwritable_") + (tool.name[0] == 'f'   ? "font"
+                                                                   : tool.name[0] == 'a' ? "art"
+                                                                                         : "pages"));
         fs::create_directories(dir / "taken");  // a folder where the output goes
         struct Case {
             fs::path output;
@@ -140,7 +149,8 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
 
     const fs::path out = dir / "out.bin";
     const std::string artgen(QV_ARTGEN), fontbuild(QV_FONTBUILD), pagebuild(QV_PAGEBUILD);
-    const std::string glyphs_at = (dir / "glyphs.txt").string() + ":" + std::to_string(line_at(glyphs, header)) + ":4: error: ";
+    const std::string glyphs_at =
+        (dir / "glyphs.txt").string() + ":" + std::to_string(line_at(glyphs, header)) + ":4: error: ";
     struct Case {
         std::string command;
         std::string error;  // the first error line
@@ -170,7 +180,8 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
         EXPECT_EQ(result.errors[0], c.error) << c.command;
         EXPECT_EQ(read_file(out), "an earlier output") << c.command;
     }
-    EXPECT_EQ(files_under(dir), (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "out.bin", "page.txt"}));
+    EXPECT_EQ(files_under(dir),
+              (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "out.bin", "page.txt"}));
 }
 
 // ---- the issue folder ----
@@ -194,8 +205,8 @@ TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
     struct Case {
         const char* change;
         void (*apply)(const fs::path& pages);
-        const char* file;    // the file the error names
-        const char* error;   // what follows "file: error: "
+        const char* file;   // the file the error names
+        const char* error;  // what follows "file: error: "
     };
     const Case cases[] = {
         {"a page renamed", [](const fs::path& p) { fs::rename(p / "page05.txt", p / "page5.txt"); }, "page05.txt",

@@ -40,16 +40,7 @@ int header_code(const std::string& line) {
 
 std::string utf8_of(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    cp437_append_utf8(out, c);
     return out;
 }
 
@@ -99,8 +90,13 @@ struct Parser {
             return;
         }
         const auto lead = static_cast<unsigned char>(line[at + 1]);
-        int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : -1;
-        char32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        // the bytes that follow a lead byte, -1 for a byte that leads nothing
+        int extra = -1;
+        char32_t c = lead;
+        if (lead < 0x80) extra = 0;
+        else if (lead >= 0xC2 && lead < 0xE0) extra = 1, c = lead & 0x1F;
+        else if (lead >= 0xE0 && lead < 0xF0) extra = 2, c = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4) extra = 3, c = lead & 0x07;
         for (int k = 1; k <= extra; ++k) {
             const std::size_t next = at + 1 + static_cast<std::size_t>(k);
             if (next >= line.size() || (static_cast<unsigned char>(line[next]) & 0xC0) != 0x80) {
@@ -117,15 +113,16 @@ struct Parser {
         const int shown = cp437_byte(c);
         const std::string named = "U+" + hex_of(static_cast<unsigned>(c), c > 0xFFFF ? 6 : 4);
         if (shown < glyph_first_code) {
-            fault(index, column, named + " in the header of " + glyph +
-                                     " is outside the font: its characters are those of code page 437, codes 32 to 255");
+            fault(index, column,
+                  named + " in the header of " + glyph +
+                      " is outside the font: its characters are those of code page 437, codes 32 to 255");
         } else if (shown != code && !(c == '-' && (code == 32 || code == 255))) {
-            fault(index, column, "the header of " + glyph + " shows '" + utf8_of(c) + "', the character of code " +
-                                     std::to_string(shown) + "; code " + std::to_string(code) + " shows '" +
-                                     (code == 32 || code == 255 ? std::string("-") : utf8_of(cp437_code_point(code))) + "'");
+            fault(index, column,
+                  "the header of " + glyph + " shows '" + utf8_of(c) + "', the character of code " +
+                      std::to_string(shown) + "; code " + std::to_string(code) + " shows '" +
+                      (code == 32 || code == 255 ? std::string("-") : utf8_of(cp437_code_point(code))) + "'");
         } else if (after < line.size() && line[after] != ' ') {
-            fault(index, column + 1,
-                  "the header of " + glyph + " has more than one character before its name");
+            fault(index, column + 1, "the header of " + glyph + " has more than one character before its name");
         }
     }
 
@@ -144,8 +141,9 @@ struct Parser {
                 const char c = pixels[column];
                 if (c != '#' && c != '.') {
                     // one message a row: the rest of the row is likely the same slip
-                    fault(i, static_cast<int>(column) + 1, "'" + std::string(1, c) + "' in glyph " + std::to_string(code) +
-                                                               " is neither '#' (ink) nor '.' (paper)");
+                    fault(i, static_cast<int>(column) + 1,
+                          "'" + std::string(1, c) + "' in glyph " + std::to_string(code) +
+                              " is neither '#' (ink) nor '.' (paper)");
                     break;
                 }
                 cell[row][column] = c == '#' ? 1 : 0;
@@ -175,8 +173,9 @@ struct Parser {
             }
             const int named = header_code(lines[i]);
             if (named < 0) {
-                fault(i, 1, "expected the header of glyph " + std::to_string(code) + " (\"" + std::to_string(code) +
-                                " <character> <name>\"), found \"" + lines[i] + "\"");
+                fault(i, 1,
+                      "expected the header of glyph " + std::to_string(code) + " (\"" + std::to_string(code) +
+                          " <character> <name>\"), found \"" + lines[i] + "\"");
                 skip_to_next_header();
                 resync = true;
                 continue;
@@ -189,8 +188,9 @@ struct Parser {
             }
             bool mislabelled = false;
             if (named != code && !(resync && named > code)) {
-                fault(i, 1, "glyph " + std::to_string(named) + " where glyph " + std::to_string(code) +
-                                " was expected (the glyphs run from 32 to 255 in order)");
+                fault(i, 1,
+                      "glyph " + std::to_string(named) + " where glyph " + std::to_string(code) +
+                          " was expected (the glyphs run from 32 to 255 in order)");
                 // a mislabelled glyph is followed by the code after the
                 // expected one; anything else is a glyph missing or misplaced,
                 // and the headers are trusted from here on

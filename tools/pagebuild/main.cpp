@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
             std::error_code failure;
             fs::create_directories(argv[3], failure);
             if (failure) throw BuildError(argv[3], 0, 0, "cannot make the folder: " + failure.message());
-            for (auto& [name, bytes] : outputs) files.emplace_back((fs::path(argv[3]) / name).string(), std::move(bytes));
+            for (auto& [name, bytes] : outputs)
+                files.emplace_back((fs::path(argv[3]) / name).string(), std::move(bytes));
         } else if (command == "page") {
             const std::vector<PageLine> page = pages_expand(source_read(argv[2]), PageContext{});
             pages_check(page, argv[2]);

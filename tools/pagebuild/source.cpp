@@ -7,23 +7,6 @@
 #include "tools/common/tool_error.h"
 #include "tools/common/tool_file.h"
 
-namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
-
 BuildError::BuildError(std::string file_, int line_, int column_, const std::string& message)
     : std::runtime_error(tool_error_text(file_, line_, column_, message)),
       file(std::move(file_)),
@@ -37,7 +20,7 @@ int cp437_from_unicode(char32_t c) {
 
 std::string cp437_to_utf8(std::string_view cp437) {
     std::string out;
-    for (unsigned char b : cp437) append_utf8(out, b < 128 ? char32_t{b} : cp437_code_point(b));
+    for (unsigned char b : cp437) cp437_append_utf8(out, b < 128 ? char32_t{b} : cp437_code_point(b));
     return out;
 }
 
