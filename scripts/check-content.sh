@@ -17,6 +17,12 @@ if [[ ! -f "$tree/build.ninja" ]]; then
   cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 2
 fi
 
+# the ninja file as the sources now are (CMake reruns when a content area changed)
+if ! log="$(ninja -C "$tree" build.ninja 2>&1)"; then
+  printf '%s\n' "$log" >&2
+  exit 2
+fi
+
 # every step that makes a resource, in the build's order: "cd <dir> && <tool> ..."
 mapfile -t steps < <(ninja -C "$tree" -t commands content_files | grep -E "^cd [^ ]+ && $tree/tools/")
 if [[ ${#steps[@]} -eq 0 ]]; then
@@ -41,6 +47,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 gen="$tree/content/gen"
 faults=0
+warnings=0
 failed=()
 seen=""
 for step in "${steps[@]}"; do
@@ -62,6 +69,7 @@ for step in "${steps[@]}"; do
       echo "$line"
       seen+="$line"$'\n'
       [[ "$line" == *": error: "* ]] && faults=$((faults + 1))
+      [[ "$line" == *": warning: "* ]] && warnings=$((warnings + 1))
     fi
   done <<<"$output"
   if [[ $status -ne 0 ]]; then
@@ -71,10 +79,12 @@ for step in "${steps[@]}"; do
   fi
 done
 
+noted=""
+[[ $warnings -gt 0 ]] && noted=", $warnings warning(s)"
 if [[ ${#failed[@]} -eq 0 ]]; then
-  echo "check-content: ${#steps[@]} steps, no fault: the issue's content builds"
+  echo "check-content: ${#steps[@]} steps, no fault$noted: the issue's content builds"
   exit 0
 fi
 list="$(printf '%s, ' "${failed[@]}")"
-echo "check-content: $faults fault(s), found by ${list%, } (${#steps[@]} steps run)"
+echo "check-content: $faults fault(s)$noted, found by ${list%, } (${#steps[@]} steps run)"
 exit 1

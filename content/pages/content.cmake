@@ -3,12 +3,13 @@
 # pagebuild reads every source of this folder (the page texts, the chart data,
 # the previous charts, the logos and the ticker messages), checks them, works
 # out the chart and statistics pages and writes the resources in one step:
-# when any rule fails it prints one error (file:line:column) and writes
-# nothing, so the program is not built with half an issue.
+# when any rule fails it prints the error (file:line:column: error: ...),
+# then the faults of the other sources' characters, and writes nothing, so
+# the program is not built with half an issue.
 set(qv_pages_dir ${CMAKE_CURRENT_SOURCE_DIR}/pages)
 set(qv_pages_out ${QV_CONTENT_GEN}/pages)
-# every ".txt" of the folder is a source, and pagebuild rejects one it does
-# not read; the font is built with the pages, since they are drawn in it
+# every ".txt" of the folder is a source (pagebuild rejects one it does not
+# read), taken anew at each build
 qv_content_sources(qv_pages_sources ${qv_pages_dir} *.txt)
 
 set(qv_pages_outputs "")

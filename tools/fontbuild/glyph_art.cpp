@@ -141,9 +141,10 @@ struct Parser {
                 const char c = pixels[column];
                 if (c != '#' && c != '.') {
                     // one message a row: the rest of the row is likely the same slip
+                    const auto byte = static_cast<unsigned char>(c);
+                    const std::string shown = byte < 0x80 ? "'" + std::string(1, c) + "'" : "byte 0x" + hex_of(byte, 2);
                     fault(i, static_cast<int>(column) + 1,
-                          "'" + std::string(1, c) + "' in glyph " + std::to_string(code) +
-                              " is neither '#' (ink) nor '.' (paper)");
+                          shown + " in glyph " + std::to_string(code) + " is neither '#' (ink) nor '.' (paper)");
                     break;
                 }
                 cell[row][column] = c == '#' ? 1 : 0;
