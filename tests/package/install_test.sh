@@ -29,9 +29,7 @@ xm_usage="$("$usr/bin/quorvane-xm" 2>&1)"
 desktop="$usr/share/applications/org.quorvane.Quorvane.desktop"
 grep -qx 'Exec=quorvane' "$desktop" && grep -qx 'Icon=quorvane' "$desktop" && grep -qx 'Type=Application' "$desktop" ||
   fail "the desktop entry does not start quorvane with its icon"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$desktop" || fail "desktop-file-validate"
-fi
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -q '<launchable type="desktop-id">org.quorvane.Quorvane.desktop</launchable>' \
   "$usr/share/metainfo/org.quorvane.Quorvane.metainfo.xml" || fail "the metadata does not launch the desktop entry"
 appstreamcli validate --no-net "$usr/share/metainfo/org.quorvane.Quorvane.metainfo.xml" >"$work/as" 2>&1 ||
