@@ -106,11 +106,11 @@ void set_icon() {
 int main(int argc, char** argv) {
     if (argc > 1) {
         const std::string_view option = argv[1];
-        if ((option == "--help" || option == "-h") && argc == 2) return print(help_text);
+        if (option == "--help" && argc == 2) return print(help_text);
         if (option == "--version" && argc == 2) return print(version_text);
         if (option == "--text" && argc == 3) return print_page(argv[2]);
         if (option == "--text" && argc == 2) return usage_error("--text needs a page number, 1 to 10");
-        if (option == "--help" || option == "-h" || option == "--version" || option == "--text")
+        if (option == "--help" || option == "--version" || option == "--text")
             return usage_error("too many arguments");
         return usage_error("unknown argument \"" + std::string(option) + "\"");
     }

@@ -38,6 +38,7 @@ while IFS='|' read -r arguments message; do
 done <<'CASES'
 --bogus|unknown argument "--bogus"
 -v|unknown argument "-v"
+-h|unknown argument "-h"
 page3|unknown argument "page3"
 ''|unknown argument ""
 --text|--text needs a page number
