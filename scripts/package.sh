@@ -2,7 +2,7 @@
 # package.sh -- builds the Debian package of the reader and checks it:
 #   build-package/        the program and quorvane-xm, without tests or
 #                         benchmarks, with Debian's hardening flags
-#   build-package/package/quorvane_VERSION_ARCH.deb
+#   build-package/package/quorvane_VERSION+issueN_ARCH.deb
 # then runs lintian on it (errors fail the script) and prints the package's
 # path. Needs what scripts/setup.sh run installs, plus dpkg-dev and lintian
 # (scripts/packages/package.txt; scripts/setup.sh test installs them).
