@@ -2,8 +2,8 @@
 //
 //   icongen SPLASH.bmp ICON_DIR RESOURCE
 //
-// Takes the issue number of the splash (the large figures between "ISSUE"
-// and the date), lays it on a 256 x 256 square with rounded corners and
+// Takes the issue number of the splash (the large warm-coloured figures
+// between "ISSUE" and the date), lays it on a 256 x 256 square with rounded corners and
 // scales that down by area averaging to every size of the desktop's icon
 // theme. Writes ICON_DIR/hicolor/NxN/apps/quorvane.png for N = 16, 22, 24,
 // 32, 48, 64, 128 and 256, and RESOURCE: the 64 x 64 icon as the program's
@@ -33,15 +33,21 @@ constexpr int splash_width = 800, splash_height = 600;
 constexpr std::size_t bitmap_header = 54;
 constexpr std::size_t bitmap_size = bitmap_header + std::size_t(splash_width) * splash_height * 3;
 
-// The square the icon is cut from: the issue number's figures, whose
-// outline spans columns 273..525 and rows 298..490 of the splash. The words
-// above and below them (rows up to 290 and from 508) stay out: rows outside
-// clear_top..clear_bottom take the nearest row inside, which there holds
-// only the picture's dark glow, fading to its mean colour.
+// The icon is cut around the issue number's figures, the only warm-coloured
+// (orange to cream) part of the splash, wherever the art places them: a
+// 256 x 256 square centred on them. The words above and below them stay out
+// of it: rows outside the clear band (from 32 rows above the warm pixels,
+// where the figures' pale tops and outline begin, to 22 rows below them)
+// take the band's nearest row, which there holds only the picture's dark
+// glow, fading to its mean colour.
 constexpr int master = 256;
-constexpr int cut_left = 271, cut_top = 266;
-constexpr int clear_top = 292, clear_bottom = 506;
+constexpr int clear_above = 32, clear_below = 22;
 constexpr double corner_radius = 44;
+
+struct Cut {
+    int left, top;                 // of the square, in splash pixels
+    int clear_top, clear_bottom;   // the clear band, splash rows
+};
 
 constexpr int theme_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 constexpr int window_icon_size = 64;
@@ -79,6 +85,31 @@ bool read_splash(const std::string& path, std::vector<unsigned char>& bitmap, st
     return true;
 }
 
+unsigned char channel(const std::vector<unsigned char>& bitmap, int x, int y, int c) {
+    return bitmap[bitmap_header + (std::size_t(splash_height - 1 - y) * splash_width + x) * 3 + c];
+}
+
+// The square around the warm figures; false when the splash has none.
+bool find_cut(const std::vector<unsigned char>& bitmap, Cut& cut) {
+    int left = splash_width, right = -1, top = splash_height, bottom = -1;
+    for (int y = 0; y < splash_height; ++y)
+        for (int x = 0; x < splash_width; ++x) {
+            const int red = channel(bitmap, x, y, 2), blue = channel(bitmap, x, y, 0);
+            if (red > 150 && red > blue + 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    if (right < 0) return false;
+    cut.clear_top = std::max(0, top - clear_above);
+    cut.clear_bottom = std::min(splash_height - 1, bottom + clear_below);
+    cut.left = std::clamp((left + right + 1) / 2 - master / 2, 0, splash_width - master);
+    cut.top = std::clamp((cut.clear_top + cut.clear_bottom + 1) / 2 - master / 2, 0, splash_height - master);
+    return true;
+}
+
 // How much of the pixel at (x, y) lies inside the rounded square, by 4 x 4
 // samples: the corners are smooth at every size.
 double rounded_square_cover(int x, int y) {
@@ -94,14 +125,11 @@ double rounded_square_cover(int x, int y) {
 }
 
 // Row y of the splash, in the icon's columns, as colours 0..1.
-std::vector<Pixel> splash_row(const std::vector<unsigned char>& bitmap, int y) {
-    const unsigned char* row =
-        bitmap.data() + bitmap_header + std::size_t(splash_height - 1 - y) * splash_width * 3;
+std::vector<Pixel> splash_row(const std::vector<unsigned char>& bitmap, const Cut& cut, int y) {
     std::vector<Pixel> out(master);
-    for (int x = 0; x < master; ++x) {
-        const unsigned char* p = row + std::size_t(cut_left + x) * 3;
-        out[x] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0, 1};
-    }
+    for (int x = 0; x < master; ++x)
+        out[x] = {channel(bitmap, cut.left + x, y, 2) / 255.0, channel(bitmap, cut.left + x, y, 1) / 255.0,
+                  channel(bitmap, cut.left + x, y, 0) / 255.0, 1};
     return out;
 }
 
@@ -117,16 +145,18 @@ Pixel row_mean(const std::vector<Pixel>& row) {
 
 // The rows above and below the clear band fade from the band's edge row to
 // that row's mean colour: the glow of the words beyond would show as streaks.
-Image cut_master(const std::vector<unsigned char>& bitmap) {
-    const std::vector<Pixel> top = splash_row(bitmap, clear_top), bottom = splash_row(bitmap, clear_bottom);
+Image cut_master(const std::vector<unsigned char>& bitmap, const Cut& cut) {
+    const std::vector<Pixel> top = splash_row(bitmap, cut, cut.clear_top),
+                             bottom = splash_row(bitmap, cut, cut.clear_bottom);
     const Pixel top_mean = row_mean(top), bottom_mean = row_mean(bottom);
     Image image(std::size_t(master) * master);
     for (int y = 0; y < master; ++y) {
-        const int sy = cut_top + y;
-        const bool above = sy < clear_top, below = sy > clear_bottom;
-        const std::vector<Pixel> row = above ? top : below ? bottom : splash_row(bitmap, sy);
+        const int sy = cut.top + y;
+        const bool above = sy < cut.clear_top, below = sy > cut.clear_bottom;
+        const std::vector<Pixel> row = above ? top : below ? bottom : splash_row(bitmap, cut, sy);
         const Pixel mean = above ? top_mean : bottom_mean;
-        const double fade = std::min(1.0, (above ? clear_top - sy : below ? sy - clear_bottom : 0) / 12.0);
+        const double fade =
+            std::min(1.0, (above ? cut.clear_top - sy : below ? sy - cut.clear_bottom : 0) / 12.0);
         for (int x = 0; x < master; ++x) {
             const Pixel& p = row[x];
             const double a = rounded_square_cover(x, y);
@@ -194,7 +224,9 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> bitmap;
     std::string error;
     if (!read_splash(argv[1], bitmap, error)) return fail(error);
-    const Image large = cut_master(bitmap);
+    Cut cut{};
+    if (!find_cut(bitmap, cut)) return fail(std::string(argv[1]) + ": no issue number (warm-coloured figures) to cut the icon from");
+    const Image large = cut_master(bitmap, cut);
     for (int side : theme_sizes) {
         const std::string size = std::to_string(side);
         const std::string folder = std::string(argv[2]) + "/hicolor/" + size + "x" + size + "/apps";
