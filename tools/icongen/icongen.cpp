@@ -3,16 +3,16 @@
 //   icongen SPLASH.bmp ICON_DIR RESOURCE
 //
 // Takes the issue number of the splash (the large warm-coloured figures
-// between "ISSUE" and the date), lays it on a 256 x 256 square with rounded corners and
-// scales that down by area averaging to every size of the desktop's icon
-// theme. Writes ICON_DIR/hicolor/NxN/apps/quorvane.png for N = 16, 22, 24,
+// between "ISSUE" and the date), lays it on a 256 x 256 square with rounded
+// corners and scales that down by area averaging to every size of the
+// desktop's icon theme. Writes ICON_DIR/hicolor/NxN/apps/quorvane.png for N = 16, 22, 24,
 // 32, 48, 64, 128 and 256, and RESOURCE: the 64 x 64 icon as the program's
 // window icon, 0xAARRGGBB words, little-endian, rows top first.
 //
 // Exits with 1 and one line on stderr when the picture is not the 800 x 600
-// 24-bit bitmap the art generator writes, or a file cannot be written; every
-// file is written through a temporary one, so a failed run keeps the
-// earlier files whole.
+// 24-bit bitmap the art generator writes or shows no issue number, or a file
+// cannot be written; every file is written through a temporary one, so a
+// failed run keeps the earlier files whole.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -22,8 +22,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "display/png.h"
 
