@@ -14,6 +14,8 @@
 //   "splash"              1,440,054-byte 24-bit Windows bitmap, 800 x 600
 //   "cursor"              196 cursor shape codes (0..3), 14 rows of 14
 //   "module"              the music, an Extended Module (XM)
+//   "icon"                the window's icon: 64 x 64 words 0xAARRGGBB,
+//                         little-endian, rows top first (tools/icongen)
 #pragma once
 
 #include <cstddef>

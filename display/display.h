@@ -22,6 +22,10 @@ void display_allow_close(int allow);
 // ends the process with exit code 0 from inside display_update.
 void display_set_vsync(int wait);
 // wait != 0 (the default): every present waits for the display's refresh.
+void display_set_icon(const uint32_t* pixels, int width, int height);
+// The window's icon: width x height pixels 0xAARRGGBB (the top byte the
+// opacity), rows back to back. The caller keeps the memory until
+// display_close (the program passes its built-in resource); null: no icon.
 
 int display_open(const char* title, int width, int height);
 // Asks the question if enabled, opens the full-screen or windowed display and

@@ -28,6 +28,8 @@ struct DisplayStateRecord {
     int windowed = 1;            // nonzero: windowed; 0: full screen
     int wait_for_retrace = 1;    // nonzero: presents are paced to the display's refresh
     uint8_t close_allowed = 1;   // nonzero: a close request or ESC ends the program
+    const uint32_t* icon_pixels = nullptr;  // 0xAARRGGBB, the caller's memory; null: none
+    int icon_width = 0, icon_height = 0;
     // Settled by display_open.
     int width = 0, height = 0;             // the frame's size
     PixelConverter converter = nullptr;    // for the surface that receives the frame

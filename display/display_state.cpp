@@ -25,6 +25,13 @@ void display_allow_close(int allow) { DisplayState.close_allowed = uint8_t(allow
 
 void display_set_vsync(int wait) { DisplayState.wait_for_retrace = wait; }
 
+void display_set_icon(const uint32_t* pixels, int width, int height) {
+    const bool usable = pixels != nullptr && width > 0 && height > 0;
+    DisplayState.icon_pixels = usable ? pixels : nullptr;
+    DisplayState.icon_width = usable ? width : 0;
+    DisplayState.icon_height = usable ? height : 0;
+}
+
 // ---- getters ----
 
 int display_mouse_x() { return DisplayState.mouse_x; }

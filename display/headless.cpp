@@ -8,8 +8,6 @@
 // one refresh per update instead of sleeping.
 #include "display/headless.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 
 #include "display/display.h"
 #include "display/display_local.h"
+#include "display/png.h"
 
 namespace {
 
@@ -201,53 +200,6 @@ int headless_surface_pitch() { return platform.surface_pitch; }
 
 // ---- PNG ----
 
-namespace {
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    out.insert(out.end(), b, b + 4);
-}
-void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put32(out, uint32_t(data.size()));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    uLong crc = crc32(0L, out.data() + start, uInt(out.size() - start));
-    put32(out, uint32_t(crc));
-}
-}  // namespace
-
 int headless_write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
-    if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return 0;
-    // Each row: filter type 0, then R, G, B per pixel.
-    size_t row_bytes = 1 + size_t(width) * 3;
-    std::vector<uint8_t> raw(row_bytes * height);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* out = raw.data() + row_bytes * y;
-        *out++ = 0;
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = pixels[size_t(y) * width + x];
-            *out++ = uint8_t(p >> 16);
-            *out++ = uint8_t(p >> 8);
-            *out++ = uint8_t(p);
-        }
-    }
-    uLongf packed_size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 6) != Z_OK) return 0;
-    packed.resize(packed_size);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    put32(header, uint32_t(width));
-    put32(header, uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-    put_chunk(png, "IHDR", header);
-    put_chunk(png, "IDAT", packed);
-    put_chunk(png, "IEND", {});
-
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    written = (std::fclose(file) == 0) && written;
-    return written ? 1 : 0;
+    return display_png_write_file(path, display_png_encode(pixels, width, height)) ? 1 : 0;
 }

@@ -154,6 +154,18 @@ bool create_window(const char* title, int width, int height) {
     return platform.window != nullptr;
 }
 
+// The icon the caller set, on the window (the desktop shows it in the task
+// bar and the window list); nothing when none was set.
+void set_window_icon() {
+    if (!DisplayState.icon_pixels) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(DisplayState.icon_pixels), DisplayState.icon_width,
+        DisplayState.icon_height, 32, DisplayState.icon_width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(platform.window, icon);  // SDL copies the pixels
+    SDL_FreeSurface(icon);
+}
+
 // The converter for the window's own format, or null (palette, unknown).
 PixelConverter window_converter(Uint32 format) {
     if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format) ||
@@ -226,6 +238,7 @@ int display_open(const char* title, int width, int height) {
         if (answer >= 0) DisplayState.windowed = answer ? 0 : 1;
     }
     if (!create_window(title, width, height)) return 0;
+    set_window_icon();
     Uint32 format = SDL_GetWindowPixelFormat(platform.window);
     DisplayState.converter = window_converter(format);
     if (!DisplayState.converter) return 0;

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# setup.sh -- installs the Debian packages that the build and the tests need.
-# The lists live in scripts/packages/*.txt, one package a line. As root the
-# missing ones are installed with apt-get; otherwise the exact command is
-# printed and the script stops.
+# setup.sh -- installs the Debian packages that building and running, or
+# testing, need:
+#   setup.sh run    scripts/packages/run.txt: the compiler, CMake, Ninja,
+#                   pkg-config, SDL2 and zlib (what scripts/run.sh needs)
+#   setup.sh test   every list in scripts/packages/ (what scripts/test.sh and
+#                   scripts/package.sh need); the default
+# A list holds one package a line, "#" starts a comment. As root the missing
+# packages are installed with apt-get; otherwise the exact command is printed
+# and the script stops.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-wanted=$(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+case "${1:-test}" in
+  run) lists=("$here/packages/run.txt") ;;
+  test) lists=("$here"/packages/*.txt) ;;
+  *) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+esac
+
+wanted=$(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for package in $wanted; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "display/headless.h"
+#include "display/png.h"
 
 namespace {
 
@@ -311,6 +312,32 @@ TEST(HeadlessPng, WritesAnRgbImageThatDecodes) {
     EXPECT_EQ(raw_size, raw.size());
     EXPECT_EQ(raw, (std::vector<uint8_t>{0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF,
                                          0, 0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0, 0, 0}));
+}
+
+TEST(HeadlessPng, EncodesOpacityForRgba) {
+    // the icons' form: the top byte is the opacity, written after blue
+    const uint32_t pixels[] = {0x80FF0000, 0x00000000, 0xFF123456};
+    const std::vector<uint8_t> png = display_png_encode(pixels, 3, 1, PngChannels::rgba);
+    ASSERT_GT(png.size(), 8u + 25);
+    EXPECT_EQ(png[8 + 8 + 9], 6) << "colour type RGBA";
+    const size_t idat = 8 + 25;  // the first chunk after IHDR
+    ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+    const uint32_t length = uint32_t(png[idat]) << 24 | png[idat + 1] << 16 | png[idat + 2] << 8 | png[idat + 3];
+    std::vector<uint8_t> raw(1 + 12);
+    uLongf raw_size = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, png.data() + idat + 8, length), Z_OK);
+    EXPECT_EQ(raw, (std::vector<uint8_t>{0, 0xFF, 0, 0, 0x80, 0, 0, 0, 0, 0x12, 0x34, 0x56, 0xFF}));
+}
+
+TEST(HeadlessPng, KeepsTheEarlierFileWhenTheWriteFails) {
+    const std::string path = ::testing::TempDir() + "display_png_keep.png";
+    const uint32_t pixel = 0x00ABCDEF;
+    ASSERT_EQ(headless_write_png(path, &pixel, 1, 1), 1);
+    EXPECT_FALSE(display_png_write_file(path, {})) << "nothing to write";
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, display_png_encode(&pixel, 1, 1));
+    std::remove(path.c_str());
 }
 
 TEST(HeadlessPng, FailsForBadArguments) {

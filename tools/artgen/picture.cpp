@@ -1,10 +1,13 @@
-// picture.cpp -- the canvas, the bitmap and PNG writers
+// picture.cpp -- the canvas and the bitmap writer; PNG previews through the
+// project's one PNG writer (display/png.h)
 #include "tools/artgen/picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+
+#include "display/png.h"
 
 Colour colour_mix(Colour a, Colour b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
@@ -66,34 +69,6 @@ void put32(std::vector<unsigned char>& out, std::size_t at, unsigned v) {
     put16(out, at + 2, v >> 16);
 }
 
-void append_be32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((v >> shift) & 255);
-}
-
-std::uint32_t crc32(const unsigned char* data, std::size_t size, std::uint32_t crc = 0) {
-    static std::uint32_t table[256];
-    static const bool ready = [] {
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        return true;
-    }();
-    (void)ready;
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 255] ^ (crc >> 8);
-    return ~crc;
-}
-
-void append_chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
-    append_be32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    append_be32(out, crc32(out.data() + start, out.size() - start));
-}
-
 }  // namespace
 
 std::vector<unsigned char> bitmap_encode(const std::vector<unsigned>& packed) {
@@ -122,45 +97,9 @@ std::vector<unsigned char> bitmap_encode(const std::vector<unsigned>& packed) {
 }
 
 std::vector<unsigned char> png_encode(const std::vector<unsigned>& packed, int width, int height) {
-    std::vector<unsigned char> raw;
-    raw.reserve(static_cast<std::size_t>(height) * (1 + 3 * width));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < width; ++x) {
-            const unsigned p = packed[y * width + x];
-            raw.push_back((p >> 16) & 255);
-            raw.push_back((p >> 8) & 255);
-            raw.push_back(p & 255);
-        }
-    }
-    // zlib stream of stored deflate blocks
-    std::vector<unsigned char> z = {0x78, 0x01};
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        z.push_back(at + n >= raw.size() ? 1 : 0);
-        z.push_back(n & 255);
-        z.push_back(n >> 8);
-        z.push_back(~n & 255);
-        z.push_back((~n >> 8) & 255);
-        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-        if (raw.empty()) break;
-    }
-    append_be32(z, b << 16 | a);
-
-    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<unsigned char> header;
-    append_be32(header, width);
-    append_be32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
-    append_chunk(out, "IHDR", header);
-    append_chunk(out, "IDAT", z);
-    append_chunk(out, "IEND", {});
-    return out;
+    if (packed.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return {};
+    static_assert(sizeof(unsigned) == sizeof(std::uint32_t));
+    return display_png_encode(reinterpret_cast<const std::uint32_t*>(packed.data()), width, height);
 }
 
 bool file_write(const std::string& path, const std::vector<unsigned char>& bytes) {

@@ -44,7 +44,8 @@ std::vector<unsigned> picture_pack(const Picture& picture);
 // The 24-bit Windows bitmap of packed pixels: the 54-byte header, then the
 // rows bottom first, each pixel blue, green, red.
 std::vector<unsigned char> bitmap_encode(const std::vector<unsigned>& packed);
-// A PNG of packed pixels (uncompressed deflate: previews only).
+// A PNG of packed pixels (previews), by display_png_encode; empty when the
+// size does not match.
 std::vector<unsigned char> png_encode(const std::vector<unsigned>& packed, int width, int height);
 
 bool file_write(const std::string& path, const std::vector<unsigned char>& bytes);

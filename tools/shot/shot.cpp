@@ -112,18 +112,36 @@ int main(int argc, char** argv) {
         return 2;
     }
     int failures = 0;
-    const int code = shot_run(script, max_frames, [&](long frame, const uint32_t* pixels, const std::string& name) {
-        const std::string path = out_dir + "/" + name;
-        if (pixels == nullptr || !headless_write_png(path, pixels, headless_width(), headless_height())) {
-            std::fprintf(stderr, "quorvane-shot: frame %ld: cannot write %s\n", frame, path.c_str());
-            ++failures;
-            return;
-        }
-        std::printf("frame %ld: %s\n", frame, path.c_str());
-    });
+    ShotRunEnd end;
+    const int code = shot_run(
+        script, max_frames,
+        [&](long frame, const uint32_t* pixels, const std::string& name) {
+            const std::string path = out_dir + "/" + name;
+            if (pixels == nullptr || !headless_write_png(path, pixels, headless_width(), headless_height())) {
+                std::fprintf(stderr, "quorvane-shot: frame %ld: cannot write %s\n", frame, path.c_str());
+                ++failures;
+                return;
+            }
+            std::printf("frame %ld: %s\n", frame, path.c_str());
+        },
+        &end);
     if (code != 0) {
         std::fprintf(stderr, "quorvane-shot: the display could not be opened\n");
         return 1;
+    }
+    // A shot the run never reached is a failure too: the script asked for a
+    // picture and there is none.
+    for (const ShotStatement& s : script.statements) {
+        if (s.kind != ShotStatement::shot || s.frame <= end.last_frame) continue;
+        if (end.viewer_left)
+            std::fprintf(stderr,
+                         "quorvane-shot: the viewer left after frame %ld (ESC or the quit mark), "
+                         "before frame %ld: no %s\n",
+                         end.last_frame, s.frame, s.path.c_str());
+        else
+            std::fprintf(stderr, "quorvane-shot: the run stopped after frame %ld, before frame %ld: no %s\n",
+                         end.last_frame, s.frame, s.path.c_str());
+        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -144,7 +144,9 @@ bool shot_parse(std::string_view text, ShotScript* script, std::string* error) {
 }
 
 int shot_run(const ShotScript& script, long max_frames,
-             const std::function<void(long, const uint32_t*, const std::string&)>& on_shot) {
+             const std::function<void(long, const uint32_t*, const std::string&)>& on_shot,
+             ShotRunEnd* end) {
+    ShotRunEnd ended;
     headless_reset();
     viewer_reset();
     headless_set_prompt_answer(0);
@@ -158,16 +160,22 @@ int shot_run(const ShotScript& script, long max_frames,
 
     if (viewer_start() == 0) {
         headless_set_script(nullptr);
+        if (end) *end = ended;
         return -1;
     }
     apply_input(script, 0);
     for (long frame = 0; frame <= stop; ++frame) {
-        if (viewer_frame() == 0) break;
+        if (viewer_frame() == 0) {
+            ended.viewer_left = true;
+            break;
+        }
+        ended.last_frame = frame;
         for (const ShotStatement& s : script.statements)
             if (s.kind == ShotStatement::shot && s.frame == frame && on_shot)
                 on_shot(frame, headless_last_frame(), s.path);
     }
     viewer_shutdown();
     headless_set_script(nullptr);
+    if (end) *end = ended;
     return 0;
 }

@@ -47,9 +47,18 @@ bool shot_parse(std::string_view text, ShotScript* script, std::string* error);
 // The key name's virtual-key code, or 0 when the name is unknown.
 int shot_key_code(std::string_view name);
 
+// How a run ended: the last frame drawn (-1 when none), and whether the viewer
+// left by itself (ESC, the quit mark) before the script's end.
+struct ShotRunEnd {
+    long last_frame = -1;
+    bool viewer_left = false;
+};
+
 // Runs the viewer through the script: start-up, one frame after another, shutdown.
 // on_shot is called with the frame number, its pixels (800 x 600) and the
 // shot's file name for every "shot". Returns the viewer's exit code (0, or
 // -1 when the display could not be opened). max_frames > 0 caps the run.
+// end, when given, receives how the run ended.
 int shot_run(const ShotScript& script, long max_frames,
-             const std::function<void(long frame, const uint32_t* pixels, const std::string& path)>& on_shot);
+             const std::function<void(long frame, const uint32_t* pixels, const std::string& path)>& on_shot,
+             ShotRunEnd* end = nullptr);

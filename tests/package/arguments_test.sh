@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# arguments_test.sh -- the reader's arguments: --help and --version print and
+# exit 0, every other argument is an error with exit 2 and nothing on
+# standard output, --text N prints page N as the build's UTF-8 copy has it
+# (without the "<END>" line), and without an argument the reader starts (and,
+# with no display, ends with -1).
+#   arguments_test.sh QUORVANE PAGES_DIR ISSUE_TXT
+set -uo pipefail
+program="$1" pages="$2" issue="$3"
+work="$(mktemp -d /tmp/arguments-test.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# run ARGS...: sets $code, $out, $err
+run() {
+  "$program" "$@" >"$work/out" 2>"$work/err"
+  code=$?
+  out="$(cat "$work/out")" err="$(cat "$work/err")"
+}
+
+number="$(sed -n 's/^number:[[:space:]]*//p' "$issue")"
+run --help
+[ "$code" = 0 ] && [[ "$out" == "usage: quorvane "* ]] && [[ "$out" == *"--text PAGE"* ]] && [ -z "$err" ] ||
+  fail "--help: exit $code, out '${out:0:60}', err '$err'"
+run --version
+[ "$code" = 0 ] && [[ "$out" =~ ^quorvane\ [0-9]+\.[0-9]+\.[0-9]+ ]] && [[ "$out" == *"issue $number,"* ]] ||
+  fail "--version: exit $code, out '$out'"
+
+# arguments | what the message must say
+while IFS='|' read -r arguments message; do
+  read -r -a words <<<"$arguments"
+  [ "$arguments" = "''" ] && words=("")
+  run "${words[@]}"
+  [ "$code" = 2 ] || fail "'$arguments': exit $code, not 2"
+  [ -z "$out" ] || fail "'$arguments': wrote to standard output: ${out:0:60}"
+  [[ "$err" == *"$message"* ]] || fail "'$arguments': message '$err' does not say '$message'"
+done <<'CASES'
+--bogus|unknown argument "--bogus"
+-v|unknown argument "-v"
+-h|unknown argument "-h"
+page3|unknown argument "page3"
+''|unknown argument ""
+--text|--text needs a page number
+--text 0|no page "0"; the pages are 1 to 10
+--text 11|no page "11"
+--text -1|no page "-1"
+--text 3x|no page "3x"
+--text 3 4|too many arguments
+--help me|too many arguments
+--version --help|too many arguments
+CASES
+
+for n in 01 02 03 04 05 06 07 08 09 10; do
+  run --text "$n"
+  copy="$pages/page$n.txt"
+  # the copy without its "<END>" line; $(...) drops the empty lines before it
+  expected="$(sed '/^<END>$/,$d' "$copy")"
+  [ "$code" = 0 ] && [ -z "$err" ] || { fail "--text $n: exit $code, err '$err'"; continue; }
+  [ "$out" = "$expected" ] || fail "--text $n differs from $copy"
+  [ "$(tail -c 1 "$work/out" | od -An -c | tr -d ' ')" = '\n' ] || fail "--text $n: the last line has no end"
+  iconv -f UTF-8 -t UTF-8 "$work/out" >/dev/null 2>&1 || fail "--text $n: not UTF-8"
+done
+run --text 1
+grep -q '[^[:print:][:space:]]' <<<"$(LC_ALL=C tr -d '\200-\377' <"$work/out")" && fail "--text 1: control characters"
+run --text 10
+[ "$(head -c 20 "$work/out")" != "$(head -c 20 "$pages/page01.txt")" ] || fail "--text 10 shows page 1"
+
+# a full standard output is an error, not a silent loss
+"$program" --text 2 >/dev/full 2>"$work/err"
+code=$?
+[ "$code" = 1 ] && grep -q 'cannot write to standard output' "$work/err" || fail "--text into /dev/full: exit $code"
+
+# no argument: the reader itself, which without a display ends with -1
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 20 "$program" >/dev/null 2>&1
+code=$?
+[ "$code" = 255 ] || fail "no argument and no display: exit $code, not 255 (-1)"
+
+[ "$failures" = 0 ] || exit 1
+echo "arguments: all cases pass"

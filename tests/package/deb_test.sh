@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# deb_test.sh -- the Debian package of the build tree, made by cpack into a
+# temporary folder: it holds exactly the installed files under /usr, owned
+# by root, depends on the SDL2 library, and lintian finds no error in it.
+#   deb_test.sh BUILD_DIR FILE_LIST
+set -uo pipefail
+build="$1" list="$2"
+work="$(mktemp -d /tmp/deb-test.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+(cd "$build" && cpack -G DEB -B "$work/out") >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
+deb="$(ls "$work"/out/*.deb 2>/dev/null)"
+[ -n "$deb" ] || { cat "$work/log" >&2; echo "FAIL: no .deb" >&2; exit 1; }
+
+dpkg-deb -c "$deb" >"$work/contents"
+awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$work/contents" | LC_ALL=C sort >"$work/found"
+sed 's/#.*//; /^$/d' "$list" | LC_ALL=C sort >"$work/expected"
+diff -u "$work/expected" "$work/found" >&2 || fail "the package's files are not the list (- missing, + extra)"
+awk '$2 != "root/root" { bad = 1 } END { exit bad }' "$work/contents" || fail "files not owned by root"
+dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "no dependency on the SDL2 library"
+[ "$(dpkg-deb -f "$deb" Package)" = quorvane ] || fail "the package is not named quorvane"
+
+if lintian --fail-on error "$deb" >"$work/lintian" 2>&1; then :; else
+  grep -v 'running with root privileges' "$work/lintian" >&2
+  fail "lintian reports errors"
+fi
+
+[ "$failures" = 0 ] || exit 1
+echo "deb: $(basename "$deb"), $(stat -c %s "$deb") bytes, $(wc -l <"$work/found") files, lintian clean of errors"
