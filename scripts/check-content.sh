@@ -49,13 +49,25 @@ gen="$tree/content/gen"
 faults=0
 warnings=0
 failed=()
+skipped=()
 seen=""
+# files a failed step should have made: a later step that reads one of them
+# has nothing to check and would only repeat that step's fault
+unmade=()
 for step in "${steps[@]}"; do
   command="${step//"$gen"/"$scratch"}"
   tool="${step#* && }"
   name="$(basename "${tool%% *}")"
   rest="${tool#* }"
   [[ "$name" == artgen ]] && name="artgen ${rest%% *}"
+  needs_unmade=0
+  for file in "${unmade[@]}"; do
+    [[ "$command" == *"$file"* ]] && needs_unmade=1
+  done
+  if [[ $needs_unmade -eq 1 ]]; then
+    skipped+=("$name")
+    continue
+  fi
   if output="$(bash -c "$command" 2>&1)"; then
     status=0
   else
@@ -74,6 +86,9 @@ for step in "${steps[@]}"; do
   done <<<"$output"
   if [[ $status -ne 0 ]]; then
     failed+=("$name")
+    for file in $(grep -oE "$scratch/[^ ]+" <<<"$command"); do
+      [[ -e "$file" ]] || unmade+=("$file")
+    done
     # a tool that stopped without an error line still counts as a fault
     grep -q ': error: ' <<<"$output" || faults=$((faults + 1))
   fi
@@ -81,6 +96,10 @@ done
 
 noted=""
 [[ $warnings -gt 0 ]] && noted=", $warnings warning(s)"
+if [[ ${#skipped[@]} -gt 0 ]]; then
+  list="$(printf '%s, ' "${skipped[@]}")"
+  echo "check-content: not run, for want of a failed step's output: ${list%, }"
+fi
 if [[ ${#failed[@]} -eq 0 ]]; then
   echo "check-content: ${#steps[@]} steps, no fault$noted: the issue's content builds"
   exit 0
