@@ -216,15 +216,16 @@ XmInstrumentSpec released_tone()
     return ins;
 }
 
-// The sine without a loop, long enough for 3 rows of C-4 (4 rows at speed 6 is 21168 frames).
+// The sine without a loop: at C-4 it ends 738 frames into tick 12, and the
+// short tail that libopenmpt lets it fade with is over before tick 13.
 XmInstrumentSpec unlooped_tone()
 {
     XmInstrumentSpec ins = tone();
     ins.samples[0].loop_type = 0;
     ins.samples[0].loop_length = 0;
     std::vector<int16_t>& values = ins.samples[0].values;
-    while (values.size() < 2400)
-        values.insert(values.end(), values.begin(), values.begin() + 32);
+    while (values.size() < 2147)
+        values.push_back(values[values.size() - 32]);
     return ins;
 }
 
@@ -272,10 +273,10 @@ const BehaviourCase cases[] = {
      [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0x10)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
                       {tone()}); },
      24, Measure::level, 3},
-    {"EDy note without instrument keeps the envelope",
+    {"EDy note without instrument restarts the envelope",
      [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}}, {fading_tone()}); }, 24,
      Measure::level, 0},
-    {"EDy note without instrument keeps the fade-out",
+    {"EDy note without instrument ends the release and its fade-out",
      [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
                       {released_tone()}); },
      36, Measure::level, 3},
@@ -304,7 +305,7 @@ const BehaviourCase cases[] = {
                           {2, 0, cell(0, 1, 0, 0x1D, 0x21)}, {3, 0, cell(0, 0, 0, 0x1D, 0x21)}},
                       {tone()}); },
      24, Measure::level, 1},
-    {"EA0 and EB0 share one amount and take the direction from the letter",
+    {"EB0 repeats the last EBy, and EA0 with no EAy before does nothing",
      [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xB8)}, {2, 0, cell(0, 0, 0, 0xE, 0xB0)},
                           {3, 0, cell(0, 0, 0, 0xE, 0xA0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
                       {tone()}); },
@@ -314,11 +315,11 @@ const BehaviourCase cases[] = {
      Measure::level, 3},
     {"9xx beyond the sample's end with a note is silent",
      [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0, 9, 0x10)}}, {tone()}); }, 24, Measure::level, 3},
-    {"a finished pattern loop starts the next one after it",
+    {"E6y after a finished loop goes back to the same loop start",
      [] { return song(8, {{0, 0, cell(C5, 1)}, {2, 0, cell(0, 0, 0, 0xE, 0x60)}, {3, 0, cell(0, 0, 0, 0xE, 0x61)},
                           {5, 0, cell(0, 0, 0, 0xE, 0x61)}},
                       {tone()}); },
-     66, Measure::row, -1},
+     54, Measure::row, -1},
     {"a pattern header longer than nine bytes",
      [] {
          XmModuleSpec spec = song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 7, 1)}}, {tone()});
@@ -334,7 +335,74 @@ const BehaviourCase cases[] = {
     {"Gxx on a channel reaches the channels to its left on the same tick",
      [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 1, cell(0, 0, 0, 0x10, 0x10)}}, {tone()}, 2); }, 24,
      Measure::level, 3},
+    // The four differences found on real songs, with both peers agreeing:
+    // tone portamento with memory and a new instrument, envelopes after a
+    // sample change, fade-out after a retrigger, note delays with the volume column.
+    {"EA0 repeats the last EAy, not the last EBy",
+     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xA4)}, {2, 0, cell(0, 0, 0, 0xE, 0xB8)},
+                          {3, 0, cell(0, 0, 0, 0xE, 0xA0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                      {tone()}); },
+     30, Measure::level, 27},
+    {"EB0 repeats the last EBy, not the last EAy",
+     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xB4)}, {2, 0, cell(0, 0, 0, 0xE, 0xA8)},
+                          {3, 0, cell(0, 0, 0, 0xE, 0xB0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                      {tone()}); },
+     30, Measure::level, 27},
+    {"a set volume on a later row brings a released note back",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(0, 0, 0x40)}}, {tone()}); },
+     24, Measure::level, 3},
+    {"K00 with a volume in the same cell keeps sounding",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0x30, 0x14, 0)}, {2, 0, cell(0, 0, 0x40)}}, {tone()}); },
+     24, Measure::level, 3},
+    {"tone portamento with memory and a new instrument keeps the volume",
+     [] {
+         XmInstrumentSpec quiet = tone();
+         quiet.samples[0].volume = 16;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}}, {tone(), quiet}); },
+     24, Measure::level, 3},
+    {"tone portamento with memory and a new instrument slides",
+     [] {
+         XmInstrumentSpec quiet = tone();
+         quiet.samples[0].volume = 16;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}}, {tone(), quiet}); },
+     24, Measure::pitch, -1},
+    {"tone portamento to an instrument with another relative note",
+     [] {
+         XmInstrumentSpec other = tone();
+         other.samples[0].relative_note = 12;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 2, 2, 0, 3, 0x08)}, {2, 0, cell(0, 0, 0, 3, 0)}}, {tone(), other}); },
+     24, Measure::pitch, -1},
+    {"E93 after a key-off keeps fading out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0xE, 0x93)}}, {released_tone()}); },
+     36, Measure::level, 3},
+    {"R03 after a key-off keeps fading out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0x1B, 0x03)}}, {released_tone()}); },
+     36, Measure::level, 3},
+    {"a note of another sample without instrument keeps the envelope",
+     [] {
+         XmInstrumentSpec two = fading_tone();
+         two.samples.push_back(two.samples[0]);
+         for (int i = 48; i < 96; ++i) two.note_map[i] = 1;
+         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 0)}}, {two}); },
+     24, Measure::level, 0},
+    {"a note of another sample with instrument restarts the envelope",
+     [] {
+         XmInstrumentSpec two = fading_tone();
+         two.samples.push_back(two.samples[0]);
+         for (int i = 48; i < 96; ++i) two.note_map[i] = 1;
+         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 1)}}, {two}); },
+     24, Measure::level, 0},
+    {"EDy with a volume sets it when the note starts",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0x20, 0xE, 0xD3)}}, {tone()}); }, 24, Measure::level, 3},
+    {"EDy with a tone portamento in the volume column plays the note",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 7, 0, 0xF8, 0xE, 0xD3)}}, {tone()}); }, 24, Measure::pitch, -1},
+    {"the old note's envelope runs on until EDy starts the new one",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD4)}}, {fading_tone()}); }, 24, Measure::level, 0},
+    {"EDy without a note restarts the sample",
+     [] { return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0xD3)}}, {unlooped_tone()}); }, 48, Measure::level, 3},
 };
+
+void PrintTo(const BehaviourCase& c, std::ostream* out) { *out << c.name; }
 
 std::string show(const std::vector<double>& values, Measure what)
 {
