@@ -372,6 +372,13 @@ const BehaviourCase cases[] = {
          other.samples[0].relative_note = 12;
          return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 2, 2, 0, 3, 0x08)}, {2, 0, cell(0, 0, 0, 3, 0)}}, {tone(), other}); },
      24, Measure::pitch, -1},
+    {"tone portamento with an instrument number brings a released note back",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 5, 1, 0, 3, 0x04)}},
+                      {released_tone()}); },
+     36, Measure::level, 3},
+    {"tone portamento with another instrument restarts the playing one's envelope",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 5, 2, 0, 3, 0x04)}}, {fading_tone(), tone()}); }, 36,
+     Measure::level, 0},
     {"E93 after a key-off keeps fading out",
      [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0xE, 0x93)}}, {released_tone()}); },
      36, Measure::level, 3},
