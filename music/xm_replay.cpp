@@ -326,11 +326,14 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
     switch (cell.effect) {
     case 0:
         if (xx) {
-            // The tracker counts a row's ticks down from the speed and takes
-            // the step from that count: at speed 6 base, +y, +x, base, +y, +x.
+            // The step follows the ticks left in the row, counted down from
+            // the speed (again from the speed in each repeat of a pattern
+            // delay): left mod 3 up to 15 left, so at speed 6 base, +y, +x,
+            // base, +y, +x; with 16 left the base note and with more +y, as
+            // the format's own tracker plays speeds above 16.
             const uint32_t speed = std::max<uint32_t>(s.speed, 1);
-            const uint32_t in_row = tick % speed;
-            const int phase = in_row == 0 ? 0 : static_cast<int>((speed - in_row) % 3);
+            const uint32_t left = speed - tick % speed;
+            const int phase = left < 16 ? static_cast<int>(left % 3) : left == 16 ? 0 : 2;
             int semitones = phase == 0 ? 0 : phase == 1 ? x : y;
             c.period_offset = arpeggio_offset(c, sample, semitones);
             c.update_flags |= XM_UPDATE_FREQUENCY;

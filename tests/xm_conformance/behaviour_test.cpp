@@ -300,6 +300,22 @@ const BehaviourCase cases[] = {
          return spec;
      },
      10, Measure::pitch, -1},
+    {"arpeggio at speed 31: +y until 16 ticks are left",
+     [] {
+         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
+         spec.speed = 31;
+         return spec;
+     },
+     31, Measure::pitch, -1},
+    {"arpeggio through the repeats of a pattern delay",
+     [] {
+         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {0, 1, cell(0, 0, 0, 0xE, 0xE2)},
+                                      {1, 0, cell(0, 0, 0, 0, 0x4C)}},
+                                  {tone()}, 2);
+         spec.speed = 4;
+         return spec;
+     },
+     16, Measure::pitch, -1},
     {"tremor counts on later ticks only, across rows and instrument numbers",
      [] { return song(4, {{0, 0, cell(C5, 1, 0, 0x1D, 0x21)}, {1, 0, cell(0, 0, 0, 0x1D, 0x21)},
                           {2, 0, cell(0, 1, 0, 0x1D, 0x21)}, {3, 0, cell(0, 0, 0, 0x1D, 0x21)}},
