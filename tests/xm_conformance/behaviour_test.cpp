@@ -17,10 +17,13 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <xmp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@ constexpr int frame_rate = 44100;
 constexpr int tick_frames = 882;      // 125 BPM
 constexpr int settled_from = 300;     // frames into a tick before it is measured
 constexpr int C4 = 49, C5 = 61, key_off = 97;
+constexpr double pi = 3.14159265358979323846;
 
 enum class Measure { level, pitch, row };
 
@@ -189,7 +193,7 @@ XmInstrumentSpec tone()
 {
     std::vector<int16_t> values;
     for (int i = 0; i < 32; ++i)
-        values.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * M_PI * i / 32))));
+        values.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * pi * i / 32))));
     XmInstrumentSpec ins = xm_simple_instrument(values, 1, 0, 32);
     for (uint8_t& sample : ins.note_map)
         sample = 0;
