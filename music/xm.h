@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// ---- song model (built by xm_load, read-only while playing except E5y) ----
+// ---- song model (built by xm_load, read-only while playing) ----
 
 struct PatternCell {
     uint8_t note;        // 0 none, 1..96 notes, 97 and above key off
@@ -118,6 +118,9 @@ enum : uint8_t {
 
 struct Voice;
 
+// Set in a channel's tremor counter while the last tremor tick was silent.
+constexpr uint8_t XM_TREMOR_SILENT = 0x80;
+
 struct Channel {
     uint8_t note;          // 0..95
     uint8_t update_flags;  // XM_UPDATE_*, gathered during a tick
@@ -133,7 +136,7 @@ struct Channel {
     int32_t vibrato_sweep_counter, auto_vibrato_position;
     uint8_t released;
     uint8_t volume_envelope_finished, panning_envelope_finished;
-    uint8_t tremor_counter;
+    uint8_t tremor_counter;  // ticks into the tremor's on/off cycle, | XM_TREMOR_SILENT
     int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
     int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
     int32_t fadeout_volume;  // 65536 down to 0
@@ -154,7 +157,7 @@ struct Channel {
     uint8_t tremolo_speed, tremolo_depth;
     uint8_t tremor_on, tremor_off;
     uint8_t waveform_control;  // low nibble vibrato, high nibble tremolo
-    int8_t fine_volume_memory;
+    uint8_t fine_volume_up_memory, fine_volume_down_memory;
     uint8_t fine_porta_up_memory, fine_porta_down_memory;
 };
 

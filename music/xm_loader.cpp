@@ -376,6 +376,11 @@ int xm_load()
     for (uint32_t p = 0; p < stored_patterns; ++p) {
         uint8_t head[9];
         read_bytes(head, sizeof head);
+        // A header that says it is longer than the nine bytes known here
+        // holds more after them; the packed cells start past it.
+        const uint32_t header_length = read32(head);
+        if (header_length > sizeof head)
+            music_source_seek(header_length - sizeof head, 1);
         Pattern& pattern = s.patterns[p];
         pattern.rows = read16(head + 5);
         pattern.packed_size = read16(head + 7);

@@ -92,7 +92,27 @@ int32_t arpeggio_offset(const Channel& c, const Sample& sample, int semitones)
 struct RowContext {
     bool has_jump;  // a channel to the left had Bxx
     int32_t remembered_volume, remembered_period, remembered_panning;
+    bool silent_note;  // this channel's new note starts beyond its sample's end (9xx)
 };
+
+// A note delay EDy with y > 0: the cell's note, instrument, key-off and
+// volume column wait for tick y (ED0 plays the cell at once).
+bool delays_note(const PatternCell& cell)
+{
+    return cell.effect == 14 && (cell.parameter >> 4) == 13 && (cell.parameter & 15) != 0;
+}
+
+// A key-off: the envelope runs on past its sustain point and the fade-out
+// begins; without a volume envelope the note falls silent at once, until a
+// set-volume or an instrument number brings it back.
+void release_key(Channel& c, const Instrument& ins)
+{
+    c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
+    if (!(ins.volume_type & XM_ENVELOPE_ON)) {
+        c.volume_envelope_level = 0;
+        c.update_flags |= XM_UPDATE_VOLUME;
+    }
+}
 
 void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample,
                        RowContext& row)
@@ -136,8 +156,13 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
     case 9:
         if (xx) c.offset_memory = 256u * xx;
         if (static_cast<uint64_t>(c.offset_memory) >= static_cast<uint64_t>(sample.loop_start) + sample.loop_length) {
-            c.update_flags &= static_cast<uint8_t>(~XM_UPDATE_TRIGGER);
-            c.update_flags |= XM_UPDATE_OFFSET_RESET;
+            // A new note that would start past the end is silent; without a
+            // new note the voice that plays restarts from its beginning.
+            if (c.update_flags & XM_UPDATE_TRIGGER) {
+                row.silent_note = true;
+            } else {
+                c.update_flags |= XM_UPDATE_OFFSET_RESET;
+            }
         } else if (c.voice != nullptr) {
             c.voice->start_offset = c.offset_memory;
         }
@@ -173,10 +198,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y);
             break;
         case 5:
-            // The finetune nibble counts in sixteenths of a semitone around 8;
-            // the sample itself changes, for every later note that uses it.
-            if (&sample != &xm_empty_sample)
-                const_cast<Sample&>(sample).finetune = static_cast<int8_t>((y - 8) * 16);
+            // Tunes the note of this row only, when its period is formed.
             break;
         case 6:
             if (y == 0) {
@@ -194,15 +216,23 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.panning = 16 * y;
             c.update_flags |= XM_UPDATE_PANNING;
             break;
+        case 9:
+            // E90 restarts the note on tick 0 (a cell with a note starts it anyway).
+            if (y == 0)
+                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
+            break;
         case 10:
-            if (y) c.fine_volume_memory = static_cast<int8_t>(-y);
-            c.volume -= c.fine_volume_memory;
+            // Fine slides up and down each remember their own amount.
+            if (y) c.fine_volume_up_memory = static_cast<uint8_t>(y);
+            c.volume += c.fine_volume_up_memory;
             break;
         case 11:
-            if (y) c.fine_volume_memory = static_cast<int8_t>(y);
-            c.volume -= c.fine_volume_memory;
+            if (y) c.fine_volume_down_memory = static_cast<uint8_t>(y);
+            c.volume -= c.fine_volume_down_memory;
             break;
         case 13:
+            if (y == 0)
+                break;
             c.volume = row.remembered_volume;
             c.period = row.remembered_period;
             c.panning = row.remembered_panning;
@@ -246,7 +276,11 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.tremor_on = static_cast<uint8_t>(x);
             c.tremor_off = static_cast<uint8_t>(y);
         }
-        xm_tremor(c);
+        // The counter moves on later ticks only; tick 0 stays as silent as
+        // the tick before it, unless the row sets the volume anew.
+        if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.instrument == 0 && !(cell.volume >= 0x10 && cell.volume <= 0x50))
+            c.volume_offset = -c.volume;
+        c.update_flags |= XM_UPDATE_VOLUME;
         break;
     case 33:
         if (x == 1) {
@@ -262,7 +296,29 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
     }
 }
 
-void effect_later_tick(Channel& c, const PatternCell& cell, const Sample& sample)
+// Tick y of EDy: the cell's key-off, or its note, starts now. A cell without
+// an instrument number keeps the channel's volume and panning; the envelopes,
+// fade-out and release restart all the same. Of the volume column only a set
+// volume or set panning acts here.
+void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
+{
+    if (cell.note >= 97) {
+        release_key(c, ins);
+        return;
+    }
+    const int32_t volume = c.volume, panning = c.panning;
+    xm_reset_instrument(c, sample);
+    if (cell.instrument == 0) {
+        c.volume = volume;
+        c.panning = panning;
+    }
+    c.period = c.note_period;
+    c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY;
+    if ((cell.volume >= 0x10 && cell.volume <= 0x50) || (cell.volume >> 4) == 0xC)
+        xm_volume_column(c, cell.volume);
+}
+
+void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
 {
     const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
     SongState& s = xm_song;
@@ -270,7 +326,14 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Sample& sample
     switch (cell.effect) {
     case 0:
         if (xx) {
-            int phase = static_cast<int>(tick % 3);
+            // The step follows the ticks left in the row, counted down from
+            // the speed (again from the speed in each repeat of a pattern
+            // delay): left mod 3 up to 15 left, so at speed 6 base, +y, +x,
+            // base, +y, +x; with 16 left the base note and with more +y, as
+            // the format's own tracker plays speeds above 16.
+            const uint32_t speed = std::max<uint32_t>(s.speed, 1);
+            const uint32_t left = speed - tick % speed;
+            const int phase = left < 16 ? static_cast<int>(left % 3) : left == 16 ? 0 : 2;
             int semitones = phase == 0 ? 0 : phase == 1 ? x : y;
             c.period_offset = arpeggio_offset(c, sample, semitones);
             c.update_flags |= XM_UPDATE_FREQUENCY;
@@ -321,21 +384,15 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Sample& sample
             }
             break;
         case 13:
-            if (tick == static_cast<uint32_t>(y)) {
-                xm_reset_instrument(c, sample);
-                c.period = c.note_period;
-                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY;
-                xm_volume_column(c, cell.volume);
-            } else {
-                c.update_flags = 0;
-            }
+            if (y != 0 && tick == static_cast<uint32_t>(y))
+                start_delayed_cell(c, cell, ins, sample);
             break;
         default:
             break;
         }
         break;
     case 17: {
-        int up = s.global_slide_memory >> 4;
+        const int up = s.global_slide_memory >> 4;
         if (up != 0)
             s.global_volume = std::min(s.global_volume + up, 64);
         else
@@ -401,7 +458,10 @@ void volume_column_later_tick(Channel& c, uint8_t v)
     }
 }
 
-void process_row_channel(uint32_t index, RowContext& row)
+// Reads channel index's cell on tick 0 and runs its first-tick actions;
+// returns the sample its voice is to play (the voices are updated once the
+// whole row is read).
+const Sample& process_row_channel(uint32_t index, RowContext& row)
 {
     Channel& c = xm_channels[index];
     const PatternCell& cell = cell_of(index);
@@ -414,8 +474,10 @@ void process_row_channel(uint32_t index, RowContext& row)
     }
     const Instrument& ins = *xm_channel_instrument(c);
     const Sample& sample = channel_sample(c, ins);
+    const bool delayed = delays_note(cell);
 
     row.remembered_volume = c.volume;
+    row.silent_note = false;
     row.remembered_period = c.period;
     row.remembered_panning = c.panning;
 
@@ -429,27 +491,46 @@ void process_row_channel(uint32_t index, RowContext& row)
     if (cell.note >= 1 && cell.note <= 96) {
         int real_note = std::clamp(cell.note + sample.relative_note - 1, 0, highest_real_note);
         c.real_note = static_cast<uint8_t>(real_note);
-        c.note_period = linear_table() ? 7680 - 64 * real_note - sample.finetune / 2
-                                       : xm_amiga_period(real_note, sample);
+        // E5y tunes this note alone, in sixteenths of a semitone around 8.
+        Sample tuned = sample;
+        if (cell.effect == 14 && (cell.parameter >> 4) == 5)
+            tuned.finetune = static_cast<int8_t>(((cell.parameter & 15) - 8) * 16);
+        c.note_period = linear_table() ? 7680 - 64 * real_note - tuned.finetune / 2
+                                       : xm_amiga_period(real_note, tuned);
         if (!porta)
             c.period = c.note_period;
         c.update_flags |= XM_UPDATE_TRIGGER;
     }
-    if (cell.instrument != 0)
+    if (cell.instrument != 0 && !delayed)
         xm_reset_instrument(c, sample);
-    xm_volume_column(c, cell.volume);
-    if (cell.note >= 97 || cell.effect == 20)
-        c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
+    // The key-off comes before the volume column, so that a volume set in the
+    // same cell is heard.
+    if ((cell.note >= 97 && !delayed) || cell.effect == 20)
+        release_key(c, ins);
+    if (!delayed)
+        xm_volume_column(c, cell.volume);
     if (ins.volume_type & XM_ENVELOPE_ON)
         xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
-    else if (c.released)
-        c.volume_envelope_level = 0;
     if (ins.panning_type & XM_ENVELOPE_ON)
         xm_envelope_step(c, ins, XM_PANNING_ENVELOPE);
     if (c.released)
         c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
     effect_first_tick(c, cell, ins, sample, row);
-    xm_update_voice(c, sample, ins);
+    return row.silent_note ? xm_empty_sample : sample;
+}
+
+// After every channel's actions of a tick: a global volume that changed
+// reaches every channel from this tick on, those to the left of the change
+// included; then each voice takes its channel's state.
+void update_voices(const Sample* const* samples, int32_t global_volume_before)
+{
+    const bool global_changed = xm_song.global_volume != global_volume_before;
+    for (uint32_t i = 0; i < xm_song.channel_count; ++i) {
+        Channel& c = xm_channels[i];
+        if (global_changed)
+            c.update_flags |= XM_UPDATE_VOLUME;
+        xm_update_voice(c, *samples[i], *xm_channel_instrument(c));
+    }
 }
 
 }  // namespace
@@ -459,6 +540,9 @@ void xm_volume_column(Channel& c, uint8_t v)
     const int y = v & 15;
     if (v >= 0x10 && v <= 0x50) {
         c.volume = v - 0x10;
+        // A note released without a volume envelope sounds again at the set volume.
+        if (c.released && !(xm_channel_instrument(c)->volume_type & XM_ENVELOPE_ON))
+            c.volume_envelope_level = 64;
         return;
     }
     switch (v >> 4) {
@@ -502,12 +586,17 @@ void xm_volume_column(Channel& c, uint8_t v)
 void xm_process_row()
 {
     RowContext row{};
+    const Sample* samples[XM_MAX_CHANNELS];
+    const int32_t global_volume = xm_song.global_volume;
     for (uint32_t i = 0; i < xm_song.channel_count; ++i)
-        process_row_channel(i, row);
+        samples[i] = &process_row_channel(i, row);
+    update_voices(samples, global_volume);
 }
 
 void xm_process_tick()
 {
+    const Sample* samples[XM_MAX_CHANNELS];
+    const int32_t global_volume = xm_song.global_volume;
     for (uint32_t i = 0; i < xm_song.channel_count; ++i) {
         Channel& c = xm_channels[i];
         const PatternCell& cell = cell_of(i);
@@ -524,10 +613,13 @@ void xm_process_tick()
             c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
             c.update_flags |= XM_UPDATE_VOLUME;
         }
-        volume_column_later_tick(c, cell.volume);
-        effect_later_tick(c, cell, sample);
-        xm_update_voice(c, sample, ins);
+        // A delayed cell's volume column waits until its note has started.
+        if (!delays_note(cell) || xm_song.tick > static_cast<uint32_t>(cell.parameter & 15))
+            volume_column_later_tick(c, cell.volume);
+        effect_later_tick(c, cell, ins, sample);
+        samples[i] = &sample;
     }
+    update_voices(samples, global_volume);
 }
 
 void xm_tick()

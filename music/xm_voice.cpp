@@ -98,7 +98,7 @@ void xm_reset_instrument(Channel& c, const Sample& sample)
     c.vibrato_sweep_counter = c.auto_vibrato_position = 0;
     c.released = 0;
     c.volume_envelope_finished = c.panning_envelope_finished = 0;
-    c.tremor_counter = 0;
+    // The tremor's counter runs on across notes.
     // Waveforms 4..7 keep their position across notes.
     if (((c.waveform_control >> 4) & 0x0C) == 0)
         c.tremolo_position = 0;
@@ -200,13 +200,14 @@ void xm_tremolo(Channel& c)
 
 void xm_tremor(Channel& c)
 {
-    int n = c.tremor_counter;
-    if (n > c.tremor_on)
+    int n = c.tremor_counter & ~XM_TREMOR_SILENT;
+    const bool silent = n > c.tremor_on;
+    if (silent)
         c.volume_offset = -c.volume;
     n += 1;
     if (n > c.tremor_on + 1 + c.tremor_off)
         n = 0;
-    c.tremor_counter = static_cast<uint8_t>(n);
+    c.tremor_counter = static_cast<uint8_t>(n | (silent ? XM_TREMOR_SILENT : 0));
     c.update_flags |= XM_UPDATE_VOLUME;
 }
 

@@ -33,6 +33,31 @@ TEST_F(XmLoader, UnpacksPackedAndUnpackedCellsAlike)
     }
 }
 
+TEST_F(XmLoader, PatternHeadersLongerThanNineBytesAreSkippedToTheirEnd)
+{
+    // Two patterns, so that the second one's header is found only when the
+    // first one's extra bytes are skipped; a stated length below nine reads
+    // nine bytes.
+    for (uint32_t header_length : {0u, 5u, 9u, 13u, 64u}) {
+        XmModuleSpec spec = xm_one_pattern(1, 2, {xm_cell(49, 1, 0x40), xm_cell(50, 1)});
+        XmPatternSpec second;
+        second.rows = 3;
+        second.cells = {xm_cell(0), xm_cell(61, 1, 0, 0x0C, 0x20), xm_cell(0)};
+        spec.patterns.push_back(second);
+        spec.orders = {0, 1};
+        for (XmPatternSpec& p : spec.patterns)
+            p.header_length = header_length;
+        ASSERT_TRUE(xm_test_load(spec)) << header_length;
+        ASSERT_EQ(xm_song.patterns[0].rows, 2) << header_length;
+        ASSERT_EQ(xm_song.patterns[1].rows, 3) << header_length;
+        EXPECT_EQ(xm_song.patterns[0].cells[0].note, 49) << header_length;
+        EXPECT_EQ(xm_song.patterns[0].cells[1].note, 50) << header_length;
+        EXPECT_EQ(xm_song.patterns[1].cells[1].note, 61) << header_length;
+        EXPECT_EQ(xm_song.patterns[1].cells[1].parameter, 0x20) << header_length;
+        EXPECT_EQ(xm_song.instruments[0].samples[0]->length, 100u) << header_length;
+    }
+}
+
 TEST_F(XmLoader, InstrumentBeyondTheCountBecomesNone)
 {
     XmModuleSpec spec = xm_one_pattern(1, 1, {xm_cell(49, 20)});

@@ -63,7 +63,7 @@ TEST_F(XmReplay, EffectsOnFirstAndLaterTicks)
     auto volume = [] { return ch0().volume; };
     auto voice = [] { return static_cast<int>(ch0().voice->index); };
     const EffectCase cases[] = {
-        {"arpeggio 037", {xm_cell(C4, 1, 0, 0, 0x37)}, 6, offset, {0, 192, 448, 0, 192, 448}},
+        {"arpeggio 037 at speed 6: base, +7, +3", {xm_cell(C4, 1, 0, 0, 0x37)}, 6, offset, {0, 448, 192, 0, 448, 192}},
         {"1xx stops at 56", {xm_cell(96, 1, 0, 1, 0xFF)}, 4, period, {1600, 580, 56, 56}},
         {"2xx has no limit", {xm_cell(C4, 1, 0, 2, 0xFF)}, 3, period, {4608, 5628, 6648}},
         {"303 moves 12 a tick and stops on the note",
@@ -83,16 +83,16 @@ TEST_F(XmReplay, EffectsOnFirstAndLaterTicks)
         {"A0F slides down on later ticks", {xm_cell(C4, 1, 0x30, 0xA, 0x0F)}, 4, volume, {32, 17, 2, 0}},
         {"E1y and E2y slide once", {xm_cell(C4, 1, 0, 0xE, 0x13), xm_cell(0, 0, 0, 0xE, 0x22)}, 7, period,
          {4596, 4596, 4596, 4596, 4596, 4596, 4604}},
-        {"EAy and EB0 repeat the fine slide", {xm_cell(C4, 1, 0x30, 0xE, 0xA4), xm_cell(0, 0, 0, 0xE, 0xB0)}, 7,
-         volume, {36, 36, 36, 36, 36, 36, 40}},
+        {"EA4 slides up once, EB0 without an EBy before does nothing",
+         {xm_cell(C4, 1, 0x30, 0xE, 0xA4), xm_cell(0, 0, 0, 0xE, 0xB0)}, 7, volume, {36, 36, 36, 36, 36, 36, 36}},
         {"X1y extra-fine portamento", {xm_cell(C4, 1, 0, 0x21, 0x13)}, 2, period, {4605, 4605}},
         {"ED2 starts the note on tick 2", {xm_cell(C4, 1, 0, 0xE, 0xD2)}, 4, [] { return ch0().voice->sample != nullptr; },
          {0, 0, 1, 1}},
         {"E92 retriggers every other tick", {xm_cell(C4, 1, 0, 0xE, 0x92)}, 5, voice, {0, 0, 32, 32, 0}},
         {"T11 two ticks on, two off", {xm_cell(C4, 1, 0x38, 0x1D, 0x11)}, 6,
-         [] { return ch0().volume_offset; }, {0, 0, -40, -40, 0, 0}},
-        {"T21 three on, two off", {xm_cell(C4, 1, 0x38, 0x1D, 0x21)}, 6,
          [] { return ch0().volume_offset; }, {0, 0, 0, -40, -40, 0}},
+        {"T21 three on, two off", {xm_cell(C4, 1, 0x38, 0x1D, 0x21)}, 6,
+         [] { return ch0().volume_offset; }, {0, 0, 0, 0, -40, -40}},
         {"K00 releases on tick 0", {xm_cell(C4, 1), xm_cell(0, 0, 0, 0x14, 0)}, 7, [] { return int(ch0().released); },
          {0, 0, 0, 0, 0, 0, 1}},
         {"note 97 releases", {xm_cell(C4, 1), xm_cell(97)}, 7, [] { return int(ch0().released); }, {0, 0, 0, 0, 0, 0, 1}},
@@ -106,9 +106,11 @@ TEST_F(XmReplay, EffectsOnFirstAndLaterTicks)
         {"F20 sets 32 BPM", {xm_cell(C4, 1, 0, 0xF, 0x20)}, 1, [] { return int(xm_song.samples_per_tick); }, {3445}},
         {"EE2 makes the row last 18 ticks", {xm_cell(C4, 1, 0, 0xE, 0xE2)}, 19, [] { return int(xm_song.row); },
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
-        {"9xx beyond the loop end resets the offset", {xm_cell(C4, 1, 0, 9, 0x01)}, 1,
+        {"9xx beyond the loop end with a note starts the empty sample", {xm_cell(C4, 1, 0, 9, 0x01)}, 1,
+         [] { return int(ch0().voice->sample == &xm_empty_sample); }, {1}},
+        {"9xx beyond the loop end without a note resets the offset", {xm_cell(C4, 1), xm_cell(0, 0, 0, 9, 0x01)}, 7,
          [] { return int(ch0().update_flags & (XM_UPDATE_TRIGGER | XM_UPDATE_OFFSET_RESET)); },
-         {XM_UPDATE_OFFSET_RESET}},
+         {XM_UPDATE_TRIGGER, 0, 0, 0, 0, 0, XM_UPDATE_OFFSET_RESET}},
     };
     for (const EffectCase& c : cases) {
         std::vector<PatternCell> cells;

@@ -17,11 +17,13 @@ void set32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 
 void put_pattern(std::vector<uint8_t>& out, const XmPatternSpec& p, int channels)
 {
-    put32(out, 9);
+    put32(out, p.header_length);
     put8(out, 0);
     put16(out, p.rows);
     size_t size_at = out.size();
     put16(out, 0);
+    for (uint32_t i = 9; i < p.header_length; ++i)
+        put8(out, 0);
     if (p.no_data)
         return;
     size_t start = out.size();
@@ -55,7 +57,7 @@ void put_envelope_points(std::vector<uint8_t>& out, const XmEnvelopeSpec& e)
     }
 }
 
-void put_instrument(std::vector<uint8_t>& out, const XmInstrumentSpec& ins)
+void put_instrument(std::vector<uint8_t>& out, const XmInstrumentSpec& ins, char name_padding)
 {
     size_t start = out.size();
     put32(out, 0);  // size, set below
@@ -99,7 +101,7 @@ void put_instrument(std::vector<uint8_t>& out, const XmInstrumentSpec& ins)
         put8(out, s.relative_note);
         put8(out, s.packed ? 0xAD : 0);
         for (int i = 0; i < 22; ++i)
-            put8(out, 0);
+            put8(out, name_padding);
     }
     for (const XmSampleSpec& s : ins.samples) {
         if (s.packed) {
@@ -127,10 +129,10 @@ std::vector<uint8_t> build_xm(const XmModuleSpec& spec)
     for (const char* id = "Extended Module: "; *id != 0; ++id)
         put8(out, *id);
     for (int i = 0; i < 20; ++i)
-        put8(out, i < static_cast<int>(spec.name.size()) ? spec.name[i] : 0);
+        put8(out, i < static_cast<int>(spec.name.size()) ? spec.name[i] : spec.name_padding);
     put8(out, 0x1A);
     for (int i = 0; i < 20; ++i)
-        put8(out, ' ');
+        put8(out, i < static_cast<int>(spec.tracker.size()) ? spec.tracker[i] : ' ');
     put16(out, 0x0104);
     put32(out, 276);
     put16(out, spec.song_length >= 0 ? spec.song_length : static_cast<int>(spec.orders.size()));
@@ -148,7 +150,7 @@ std::vector<uint8_t> build_xm(const XmModuleSpec& spec)
     for (const XmPatternSpec& p : spec.patterns)
         put_pattern(out, p, stored_channels);
     for (const XmInstrumentSpec& ins : spec.instruments)
-        put_instrument(out, ins);
+        put_instrument(out, ins, spec.name_padding);
     return out;
 }
 

@@ -47,10 +47,17 @@ struct XmPatternSpec {
     std::vector<PatternCell> cells;  // rows x channels; missing cells are empty
     bool packed = true;              // pack cells (false: 5 bytes each)
     bool no_data = false;            // packed size 0
+    uint32_t header_length = 9;      // the pattern header's stored length; bytes past 9 are zeros
 };
 
 struct XmModuleSpec {
     std::string name = "test";
+    // The tracker-name field (20 bytes, padded with spaces). Players that copy
+    // one tracker's quirks look for that tracker's name here.
+    std::string tracker;
+    // What fills the song and sample names after their text: FastTracker 2
+    // pads them with spaces, and players tell it from other trackers so.
+    char name_padding = 0;
     int channels = 1;
     int declared_channels = -1;  // when >= 0, written instead of channels
     std::vector<uint8_t> orders = {0};

@@ -81,10 +81,10 @@ def volume_effects():
 
     Left out on purpose, as our engine plays them otherwise than the tracker
     that libopenmpt copies: the volume column's slides on a row's first tick,
-    EA0 or EB0 after a fine slide the other way, tremor, multi retrigger, EC0,
-    a note delay on a cell without a note, a sustain point at a loop's end, and
-    global volume changes from a channel right of others or in later ticks
-    (Hxy), which reach the other channels at their next volume change here.
+    multi retrigger, EC0, a note delay on a cell without a note and a sustain
+    point at a loop's end. (EA0 and EB0, tremor and global volume changes from
+    any channel now play as libopenmpt plays them; the behaviour test compares
+    them, so this module stays as it was.)
     """
     channels = 4
     rows = 64
@@ -135,8 +135,7 @@ def pitch_effects(name, flags):
     from the effect and the volume column, vibrato from both, arpeggio and the
     instrument's auto-vibrato, one clear tone at a time, on long rows.
 
-    Left out on purpose: E5y, which sets the finetune to y 128ths of a
-    semitone here but to (y - 8) eighths of a semitone in libopenmpt.
+    Left out on purpose: E5y (the behaviour test compares it).
     """
     channels = 1
     rows = 48

@@ -1,0 +1,476 @@
+// behaviour_test.cpp -- single-behaviour modules against libopenmpt and libxmp
+//
+// Each case is a tiny module built for one behaviour of the replay (a note
+// delay, an arpeggio, a pattern loop, ...). All three engines render it and
+// every tick is measured in its second half, where the volume ramps of all
+// three have settled: how loud it is (RMS of the mono sum, relative to a
+// reference tick of full volume that each case names), its pitch (from the
+// rises through zero) or the row it plays. Both peers must agree with each
+// other, so that the case shows the behaviour stored modules rely on, and our
+// engine must agree with both. libopenmpt and libxmp serve only as black
+// boxes through their public APIs. The modules carry the tracker name that
+// FastTracker 2 writes, for libxmp copies that tracker's quirks only then.
+//
+// QV_BEHAVIOUR_PRINT=1 prints every case's ticks side by side.
+#include <gtest/gtest.h>
+
+#include <libopenmpt/libopenmpt.hpp>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "music/xm_offline.h"
+#include "tests/xm/xm_builder.h"
+
+namespace {
+
+constexpr int frame_rate = 44100;
+constexpr int tick_frames = 882;      // 125 BPM
+constexpr int settled_from = 300;     // frames into a tick before it is measured
+constexpr int C4 = 49, C5 = 61, key_off = 97;
+constexpr double pi = 3.14159265358979323846;
+
+enum class Measure { level, pitch, row };
+
+struct TickSound {
+    std::vector<double> mono;  // (left + right) / 2 of the tick's frames
+    int row = -1;
+};
+
+using Render = std::vector<TickSound>;
+
+// ---- the three engines ----
+
+Render render_ours(const std::vector<uint8_t>& bytes, int ticks)
+{
+    Render render(ticks);
+    struct Rows {
+        Render* render;
+        int tick = 0;
+    } rows{&render};
+    xm_offline_observe_ticks(
+        [](uint64_t, void* user) {
+            Rows& r = *static_cast<Rows*>(user);
+            if (r.tick < static_cast<int>(r.render->size()))
+                (*r.render)[r.tick].row = xm_offline_row();
+            r.tick += 1;
+        },
+        &rows);
+    EXPECT_EQ(xm_offline_open(bytes.data(), bytes.size()), 1);
+    std::vector<double> all;
+    while (all.size() < static_cast<size_t>(ticks) * tick_frames) {
+        const int16_t* block = xm_offline_render_block();
+        if (block == nullptr)
+            break;
+        for (int i = 0; i < XM_BLOCK_FRAMES; ++i)
+            all.push_back((block[2 * i] + block[2 * i + 1]) / 2.0);
+    }
+    xm_offline_close();
+    xm_offline_observe_ticks(nullptr, nullptr);
+    for (int t = 0; t < ticks && static_cast<size_t>(t + 1) * tick_frames <= all.size(); ++t)
+        render[t].mono.assign(all.begin() + t * tick_frames, all.begin() + (t + 1) * tick_frames);
+    return render;
+}
+
+Render render_libopenmpt(const std::vector<uint8_t>& bytes, int ticks)
+{
+    Render render(ticks);
+    std::ostringstream log;
+    openmpt::module module(bytes.data(), bytes.size(), log);
+    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+    module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
+    module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, 0);
+    module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 3);
+    std::vector<int16_t> buffer(2 * tick_frames);
+    for (int t = 0; t < ticks; ++t) {
+        // The row is read in the middle of the tick, where it surely is this tick's.
+        const size_t half = module.read_interleaved_stereo(frame_rate, tick_frames / 2, buffer.data());
+        render[t].row = module.get_current_row();
+        const size_t rest =
+            module.read_interleaved_stereo(frame_rate, tick_frames - tick_frames / 2, buffer.data() + 2 * half);
+        for (size_t i = 0; i < half + rest; ++i)
+            render[t].mono.push_back((buffer[2 * i] + buffer[2 * i + 1]) / 2.0);
+    }
+    return render;
+}
+
+Render render_libxmp(const std::vector<uint8_t>& bytes, int ticks)
+{
+    Render render(ticks);
+    xmp_context context = xmp_create_context();
+    if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+        ADD_FAILURE() << "libxmp does not load the module";
+        xmp_free_context(context);
+        return render;
+    }
+    xmp_start_player(context, frame_rate, 0);
+    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+    xmp_set_player(context, XMP_PLAYER_MIX, 100);
+    // libxmp plays one tick per call.
+    for (int t = 0; t < ticks; ++t) {
+        if (xmp_play_frame(context) != 0)
+            break;
+        xmp_frame_info info;
+        xmp_get_frame_info(context, &info);
+        render[t].row = info.row;
+        const int16_t* frames = static_cast<const int16_t*>(info.buffer);
+        for (int i = 0; i < info.buffer_size / 4; ++i)
+            render[t].mono.push_back((frames[2 * i] + frames[2 * i + 1]) / 2.0);
+    }
+    xmp_end_player(context);
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return render;
+}
+
+// ---- measuring a tick ----
+
+double settled_rms(const TickSound& tick)
+{
+    double sum = 0;
+    int n = 0;
+    for (size_t i = settled_from; i < tick.mono.size(); ++i, ++n)
+        sum += tick.mono[i] * tick.mono[i];
+    return n == 0 ? 0.0 : std::sqrt(sum / n);
+}
+
+// Cycles per second from the first to the last rise through zero (with the
+// crossing interpolated between frames); 0 when fewer than three rises.
+double settled_pitch(const TickSound& tick)
+{
+    double first = -1, last = -1;
+    int rises = 0;
+    for (size_t i = settled_from + 1; i < tick.mono.size(); ++i) {
+        const double a = tick.mono[i - 1], b = tick.mono[i];
+        if (a < 0 && b >= 0) {
+            const double at = (i - 1) + a / (a - b);
+            if (first < 0)
+                first = at;
+            last = at;
+            rises += 1;
+        }
+    }
+    return rises < 3 ? 0.0 : (rises - 1) * frame_rate / (last - first);
+}
+
+std::vector<double> measure(const Render& render, Measure what, int reference_tick)
+{
+    std::vector<double> values;
+    const double reference = reference_tick >= 0 ? settled_rms(render[reference_tick]) : 1.0;
+    for (const TickSound& tick : render) {
+        switch (what) {
+        case Measure::level: values.push_back(reference > 0 ? settled_rms(tick) / reference : 0.0); break;
+        case Measure::pitch: values.push_back(settled_pitch(tick)); break;
+        case Measure::row: values.push_back(tick.row); break;
+        }
+    }
+    return values;
+}
+
+bool agree(Measure what, double a, double b)
+{
+    switch (what) {
+    case Measure::level: return std::fabs(a - b) <= 0.05 + 0.1 * std::max(a, b);
+    case Measure::pitch: return (a == 0 && b == 0) || (a > 0 && b > 0 && std::fabs(std::log(a / b)) < 0.01);
+    case Measure::row: return a == b;
+    }
+    return false;
+}
+
+// ---- the cases ----
+
+// One 8-bit sine of 32 values, looped, at volume 64.
+XmInstrumentSpec tone()
+{
+    std::vector<int16_t> values;
+    for (int i = 0; i < 32; ++i)
+        values.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * pi * i / 32))));
+    XmInstrumentSpec ins = xm_simple_instrument(values, 1, 0, 32);
+    for (uint8_t& sample : ins.note_map)
+        sample = 0;
+    return ins;
+}
+
+// The tone with a volume envelope that falls from 64 to 0 over 64 ticks.
+XmInstrumentSpec fading_tone()
+{
+    XmInstrumentSpec ins = tone();
+    ins.volume_envelope.points = {{0, 64}, {64, 0}};
+    ins.volume_envelope.type = XM_ENVELOPE_ON;
+    return ins;
+}
+
+// The tone, held at full volume by its envelope's sustain point, fading out
+// by 2048 a tick (32 ticks) after the key is released.
+XmInstrumentSpec released_tone()
+{
+    XmInstrumentSpec ins = tone();
+    ins.volume_envelope.points = {{0, 64}, {10, 64}};
+    ins.volume_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+    ins.fadeout = 1024;
+    return ins;
+}
+
+// The sine without a loop: at C-4 it ends 738 frames into tick 12, and the
+// short tail that libopenmpt lets it fade with is over before tick 13.
+XmInstrumentSpec unlooped_tone()
+{
+    XmInstrumentSpec ins = tone();
+    ins.samples[0].loop_type = 0;
+    ins.samples[0].loop_length = 0;
+    std::vector<int16_t>& values = ins.samples[0].values;
+    while (values.size() < 2147)
+        values.push_back(values[values.size() - 32]);
+    return ins;
+}
+
+struct Row {
+    int row, channel;
+    PatternCell cell;
+};
+
+XmModuleSpec song(int rows, std::vector<Row> cells, std::vector<XmInstrumentSpec> instruments, int channels = 1,
+                  uint16_t flags = 1)
+{
+    XmModuleSpec spec;
+    spec.tracker = "FastTracker v2.00";
+    spec.name_padding = ' ';
+    spec.channels = channels;
+    spec.flags = flags;
+    XmPatternSpec pattern;
+    pattern.rows = rows;
+    pattern.cells.resize(static_cast<size_t>(rows) * channels);
+    for (const Row& r : cells)
+        pattern.cells[static_cast<size_t>(r.row) * channels + r.channel] = r.cell;
+    spec.patterns.push_back(pattern);
+    spec.instruments = std::move(instruments);
+    return spec;
+}
+
+struct BehaviourCase {
+    const char* name;
+    std::function<XmModuleSpec()> module;
+    int ticks;
+    Measure what;
+    int reference_tick;  // level: the tick that counts as 1 (full volume)
+};
+
+PatternCell cell(int note, int instrument = 0, int volume = 0, int effect = 0, int parameter = 0)
+{
+    return xm_cell(note, instrument, volume, effect, parameter);
+}
+
+const BehaviourCase cases[] = {
+    {"ED0 plays the note at once",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0)}, {2, 0, cell(C5, 1, 0, 0xE, 0xD0)}}, {tone()}); },
+     24, Measure::level, 3},
+    {"EDy note without instrument keeps the volume",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0x10)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
+                      {tone()}); },
+     24, Measure::level, 3},
+    {"EDy note without instrument restarts the envelope",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}}, {fading_tone()}); }, 24,
+     Measure::level, 0},
+    {"EDy note without instrument ends the release and its fade-out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
+                      {released_tone()}); },
+     36, Measure::level, 3},
+    {"EDy without a note keeps the volume",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0x10)}, {2, 0, cell(0, 0, 0, 0xE, 0xD3)}},
+                      {tone()}); },
+     24, Measure::level, 3},
+    {"delayed key-off releases on its tick",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {tone()}); }, 24,
+     Measure::level, 3},
+    {"key-off with a volume in the same cell keeps sounding",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0x30)}, {2, 0, cell(0, 0, 0x50)}}, {tone()}); },
+     24, Measure::level, 3},
+    {"arpeggio at speed 6 plays base, +y, +x",
+     [] { return song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()}); }, 12,
+     Measure::pitch, -1},
+    {"arpeggio at speed 5",
+     [] {
+         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
+         spec.speed = 5;
+         return spec;
+     },
+     10, Measure::pitch, -1},
+    {"arpeggio at speed 31: +y until 16 ticks are left",
+     [] {
+         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
+         spec.speed = 31;
+         return spec;
+     },
+     31, Measure::pitch, -1},
+    {"arpeggio through the repeats of a pattern delay",
+     [] {
+         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {0, 1, cell(0, 0, 0, 0xE, 0xE2)},
+                                      {1, 0, cell(0, 0, 0, 0, 0x4C)}},
+                                  {tone()}, 2);
+         spec.speed = 4;
+         return spec;
+     },
+     16, Measure::pitch, -1},
+    {"tremor counts on later ticks only, across rows and instrument numbers",
+     [] { return song(4, {{0, 0, cell(C5, 1, 0, 0x1D, 0x21)}, {1, 0, cell(0, 0, 0, 0x1D, 0x21)},
+                          {2, 0, cell(0, 1, 0, 0x1D, 0x21)}, {3, 0, cell(0, 0, 0, 0x1D, 0x21)}},
+                      {tone()}); },
+     24, Measure::level, 1},
+    {"EB0 repeats the last EBy, and EA0 with no EAy before does nothing",
+     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xB8)}, {2, 0, cell(0, 0, 0, 0xE, 0xB0)},
+                          {3, 0, cell(0, 0, 0, 0xE, 0xA0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                      {tone()}); },
+     30, Measure::level, 27},
+    {"E90 without a note restarts the sample",
+     [] { return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0x90)}}, {unlooped_tone()}); }, 48,
+     Measure::level, 3},
+    {"9xx beyond the sample's end with a note is silent",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0, 9, 0x10)}}, {tone()}); }, 24, Measure::level, 3},
+    {"E6y after a finished loop goes back to the same loop start",
+     [] { return song(8, {{0, 0, cell(C5, 1)}, {2, 0, cell(0, 0, 0, 0xE, 0x60)}, {3, 0, cell(0, 0, 0, 0xE, 0x61)},
+                          {5, 0, cell(0, 0, 0, 0xE, 0x61)}},
+                      {tone()}); },
+     54, Measure::row, -1},
+    {"a pattern header longer than nine bytes",
+     [] {
+         XmModuleSpec spec = song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 7, 1)}}, {tone()});
+         spec.patterns[0].header_length = 13;
+         return spec;
+     },
+     24, Measure::pitch, -1},
+    {"E5y tunes the note of its own row",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0x50)}, {2, 0, cell(0, 0, 0, 0xE, 0x5F)},
+                          {3, 0, cell(C5, 0)}, {4, 0, cell(C5, 1)}},
+                      {tone()}); },
+     36, Measure::pitch, -1},
+    {"Gxx on a channel reaches the channels to its left on the same tick",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 1, cell(0, 0, 0, 0x10, 0x10)}}, {tone()}, 2); }, 24,
+     Measure::level, 3},
+    // The four differences found on real songs, with both peers agreeing:
+    // tone portamento with memory and a new instrument, envelopes after a
+    // sample change, fade-out after a retrigger, note delays with the volume column.
+    {"EA0 repeats the last EAy, not the last EBy",
+     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xA4)}, {2, 0, cell(0, 0, 0, 0xE, 0xB8)},
+                          {3, 0, cell(0, 0, 0, 0xE, 0xA0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                      {tone()}); },
+     30, Measure::level, 27},
+    {"EB0 repeats the last EBy, not the last EAy",
+     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xB4)}, {2, 0, cell(0, 0, 0, 0xE, 0xA8)},
+                          {3, 0, cell(0, 0, 0, 0xE, 0xB0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                      {tone()}); },
+     30, Measure::level, 27},
+    {"a set volume on a later row brings a released note back",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(0, 0, 0x40)}}, {tone()}); },
+     24, Measure::level, 3},
+    {"K00 with a volume in the same cell keeps sounding",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0x30, 0x14, 0)}, {2, 0, cell(0, 0, 0x40)}}, {tone()}); },
+     24, Measure::level, 3},
+    {"tone portamento with memory and a new instrument keeps the volume",
+     [] {
+         XmInstrumentSpec quiet = tone();
+         quiet.samples[0].volume = 16;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}}, {tone(), quiet}); },
+     24, Measure::level, 3},
+    {"tone portamento with memory and a new instrument slides",
+     [] {
+         XmInstrumentSpec quiet = tone();
+         quiet.samples[0].volume = 16;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}}, {tone(), quiet}); },
+     24, Measure::pitch, -1},
+    {"tone portamento to an instrument with another relative note",
+     [] {
+         XmInstrumentSpec other = tone();
+         other.samples[0].relative_note = 12;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 2, 2, 0, 3, 0x08)}, {2, 0, cell(0, 0, 0, 3, 0)}}, {tone(), other}); },
+     24, Measure::pitch, -1},
+    {"tone portamento with an instrument number brings a released note back",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 5, 1, 0, 3, 0x04)}},
+                      {released_tone()}); },
+     36, Measure::level, 3},
+    {"tone portamento with another instrument restarts the playing one's envelope",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 5, 2, 0, 3, 0x04)}}, {fading_tone(), tone()}); }, 36,
+     Measure::level, 0},
+    {"E93 after a key-off keeps fading out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0xE, 0x93)}}, {released_tone()}); },
+     36, Measure::level, 3},
+    {"R03 after a key-off keeps fading out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0x1B, 0x03)}}, {released_tone()}); },
+     36, Measure::level, 3},
+    {"a note of another sample without instrument keeps the envelope",
+     [] {
+         XmInstrumentSpec two = fading_tone();
+         two.samples.push_back(two.samples[0]);
+         for (int i = 48; i < 96; ++i) two.note_map[i] = 1;
+         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 0)}}, {two}); },
+     24, Measure::level, 0},
+    {"a note of another sample with instrument restarts the envelope",
+     [] {
+         XmInstrumentSpec two = fading_tone();
+         two.samples.push_back(two.samples[0]);
+         for (int i = 48; i < 96; ++i) two.note_map[i] = 1;
+         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 1)}}, {two}); },
+     24, Measure::level, 0},
+    {"EDy with a volume sets it when the note starts",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0x20, 0xE, 0xD3)}}, {tone()}); }, 24, Measure::level, 3},
+    {"EDy with a tone portamento in the volume column plays the note",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 7, 0, 0xF8, 0xE, 0xD3)}}, {tone()}); }, 24, Measure::pitch, -1},
+    {"the old note's envelope runs on until EDy starts the new one",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD4)}}, {fading_tone()}); }, 24, Measure::level, 0},
+    {"EDy without a note restarts the sample",
+     [] { return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0xD3)}}, {unlooped_tone()}); }, 48, Measure::level, 3},
+};
+
+void PrintTo(const BehaviourCase& c, std::ostream* out) { *out << c.name; }
+
+std::string show(const std::vector<double>& values, Measure what)
+{
+    std::string out;
+    char buffer[32];
+    for (double v : values) {
+        std::snprintf(buffer, sizeof buffer, what == Measure::level ? " %.2f" : " %.0f", v);
+        out += buffer;
+    }
+    return out;
+}
+
+class Behaviour : public testing::TestWithParam<BehaviourCase> {};
+
+TEST_P(Behaviour, AgreesWithBothPeers)
+{
+    const BehaviourCase& c = GetParam();
+    const std::vector<uint8_t> bytes = build_xm(c.module());
+    const std::vector<double> ours = measure(render_ours(bytes, c.ticks), c.what, c.reference_tick);
+    const std::vector<double> openmpt = measure(render_libopenmpt(bytes, c.ticks), c.what, c.reference_tick);
+    const std::vector<double> xmp = measure(render_libxmp(bytes, c.ticks), c.what, c.reference_tick);
+    const std::string table = "\n  ours      " + show(ours, c.what) + "\n  libopenmpt" + show(openmpt, c.what) +
+                              "\n  libxmp    " + show(xmp, c.what);
+    if (const char* print = std::getenv("QV_BEHAVIOUR_PRINT"); print != nullptr && print[0] == '1')
+        std::printf("%s:%s\n", c.name, table.c_str());
+    std::string peers_apart, ours_apart;
+    for (int t = 0; t < c.ticks; ++t) {
+        if (!agree(c.what, openmpt[t], xmp[t]))
+            peers_apart += " " + std::to_string(t);
+        if (!agree(c.what, ours[t], openmpt[t]) || !agree(c.what, ours[t], xmp[t]))
+            ours_apart += " " + std::to_string(t);
+    }
+    EXPECT_EQ(peers_apart, "") << "the peers disagree on these ticks, so the case shows nothing" << table;
+    EXPECT_EQ(ours_apart, "") << "our engine differs on these ticks" << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Behaviour, testing::ValuesIn(cases), [](const testing::TestParamInfo<BehaviourCase>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p != 0; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+}  // namespace
