@@ -4,14 +4,18 @@
 //   artgen splash <glyphs.txt> <out.bmp> [<preview.png>]
 //   artgen cursor <cursor.txt> <out.bin>
 //   artgen font-sheet <glyphs.txt> <preview.png>
+//   artgen logo-art <logo-designs.txt> <logos.txt>
+//   artgen text-sheet <glyphs.txt> <text.txt> <preview.png>
 //
 // Exits with 1 and one line on stderr when a source is not well formed or a
 // file cannot be written.
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tools/artgen/artgen.h"
+#include "tools/artgen/logo_art.h"
 
 namespace {
 
@@ -52,6 +56,53 @@ int write_font_sheet(const GlyphArt& font, const std::string& path) {
     return 0;
 }
 
+// A UTF-8 text set in the font at its own size, light on black, to look at
+// lettering and glyph pairs as the pages show them. Each glyph header names
+// its character, which is how the text's characters find their codes.
+int write_text_sheet(const GlyphArt& font, const std::string& glyphs_path, const std::string& text_path,
+                     const std::string& path) {
+    std::string glyphs, text;
+    if (!read_text(glyphs_path, glyphs)) return fail("cannot read " + glyphs_path);
+    if (!read_text(text_path, text)) return fail("cannot read " + text_path);
+    std::map<std::string, int> codes;
+    std::istringstream headers(glyphs);
+    for (std::string line; std::getline(headers, line);) {
+        std::istringstream words(line);
+        int code = 0;
+        std::string character;
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9' && (words >> code >> character)) codes[character] = code;
+    }
+    std::vector<std::vector<int>> rows(1);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\n') {
+            rows.emplace_back();
+            ++i;
+            continue;
+        }
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+        const std::string character = text.substr(i, length);
+        const auto found = codes.find(character);
+        rows.back().push_back(character == " " ? 32 : found != codes.end() ? found->second : '?');
+        i += length;
+    }
+    std::size_t columns = 1;
+    for (const auto& row : rows) columns = std::max(columns, row.size());
+    const int margin = 9, width = static_cast<int>(columns) * glyph_width + 2 * margin;
+    const int height = static_cast<int>(rows.size()) * glyph_height + 2 * margin;
+    std::vector<unsigned> packed(static_cast<std::size_t>(width) * height, 0x000000);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const auto& cell = glyph_art_cell(font, rows[r][c]);
+            for (int y = 0; y < glyph_height; ++y)
+                for (int x = 0; x < glyph_width; ++x)
+                    if (cell[y][x])
+                        packed[(margin + r * glyph_height + y) * width + margin + c * glyph_width + x] = 0xE8F0FF;
+        }
+    if (!file_write(path, png_encode(packed, width, height))) return fail("cannot write " + path);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,9 +129,25 @@ int main(int argc, char** argv) {
         if (!glyph_art_load(argv[2], font, error)) return fail(error);
         return write_font_sheet(font, argv[3]);
     }
+    if (command == "text-sheet" && argc == 5) {
+        static GlyphArt font;
+        std::string error;
+        if (!glyph_art_load(argv[2], font, error)) return fail(error);
+        return write_text_sheet(font, argv[2], argv[3], argv[4]);
+    }
+    if (command == "logo-art" && argc == 4) {
+        std::string designs, logos, error;
+        if (!read_text(argv[2], designs)) return fail(std::string("cannot read ") + argv[2]);
+        if (!logo_art_build(designs, logos, error)) return fail(std::string(argv[2]) + ": " + error);
+        if (!file_write(argv[3], std::vector<unsigned char>(logos.begin(), logos.end())))
+            return fail(std::string("cannot write ") + argv[3]);
+        return 0;
+    }
     std::fprintf(stderr,
                  "usage: artgen background|splash <glyphs.txt> <out.bmp> [<preview.png>]\n"
                  "       artgen cursor <cursor.txt> <out.bin>\n"
-                 "       artgen font-sheet <glyphs.txt> <preview.png>\n");
+                 "       artgen font-sheet <glyphs.txt> <preview.png>\n"
+                 "       artgen logo-art <logo-designs.txt> <logos.txt>\n"
+                 "       artgen text-sheet <glyphs.txt> <text.txt> <preview.png>\n");
     return 2;
 }
