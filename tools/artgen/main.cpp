@@ -1,7 +1,7 @@
 // artgen -- makes the issue's pictures and cursor resources
 //
-//   artgen background <glyphs.txt> <out.bmp> [<preview.png>]
-//   artgen splash <glyphs.txt> <out.bmp> [<preview.png>]
+//   artgen background <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]
+//   artgen splash <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]
 //   artgen cursor <cursor.txt> <out.bin>
 //   artgen font-sheet <glyphs.txt> <preview.png>
 //   artgen logo-art <logo-designs.txt> <logos.txt>
@@ -107,12 +107,15 @@ int write_text_sheet(const GlyphArt& font, const std::string& glyphs_path, const
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if ((command == "background" || command == "splash") && (argc == 4 || argc == 5)) {
+    if ((command == "background" || command == "splash") && (argc == 5 || argc == 6)) {
         static GlyphArt font;
-        std::string error;
+        std::string error, issue_text;
         if (!glyph_art_load(argv[2], font, error)) return fail(error);
-        const Picture picture = command == "background" ? artgen_background(font) : artgen_splash(font);
-        return write_picture(picture, argv[3], argc == 5 ? argv[4] : nullptr);
+        IssueIdentity issue;
+        if (!read_text(argv[3], issue_text)) return fail(std::string("cannot read ") + argv[3]);
+        if (!artgen_issue_parse(issue_text, issue, error)) return fail(std::string(argv[3]) + ": " + error);
+        const Picture picture = command == "background" ? artgen_background(font, issue) : artgen_splash(font, issue);
+        return write_picture(picture, argv[4], argc == 6 ? argv[5] : nullptr);
     }
     if (command == "cursor" && argc == 4) {
         std::string text, error;
@@ -144,7 +147,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fprintf(stderr,
-                 "usage: artgen background|splash <glyphs.txt> <out.bmp> [<preview.png>]\n"
+                 "usage: artgen background|splash <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]\n"
                  "       artgen cursor <cursor.txt> <out.bin>\n"
                  "       artgen font-sheet <glyphs.txt> <preview.png>\n"
                  "       artgen logo-art <logo-designs.txt> <logos.txt>\n"
