@@ -24,6 +24,16 @@ std::vector<std::uint8_t> read_file(const char* path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A musician's own module is played as it is: the checks of what songgen
+// writes apply only when the build made the module from a song source.
+bool built_from_song_source() {
+    const std::string source = QV_MUSIC_SOURCE;
+    return source.size() > 5 && source.compare(source.size() - 5, 5, ".song") == 0;
+}
+
+#define SKIP_UNLESS_SONG_SOURCE() \
+    if (!built_from_song_source()) GTEST_SKIP() << "the module is a musician's own: " << QV_MUSIC_SOURCE
+
 const std::vector<std::uint8_t>& module_bytes() {
     static const std::vector<std::uint8_t> bytes = read_file(QV_MUSIC_MODULE);
     return bytes;
@@ -189,6 +199,7 @@ TEST(MusicModule, RenderedPeakStaysBelowFullScale) {
 // ---- the file itself ----
 
 TEST(MusicModule, FileNamesThePieceAndOurTool) {
+    SKIP_UNLESS_SONG_SOURCE();
     const XmFile x = read_xm(module_bytes());
     ASSERT_TRUE(x.complete) << "the module's parts do not add up to its size";
     EXPECT_EQ(x.title, "Lanterns of Quorvane");
@@ -197,6 +208,7 @@ TEST(MusicModule, FileNamesThePieceAndOurTool) {
 }
 
 TEST(MusicModule, InstrumentsUseEverySampleAndEnvelopeFeature) {
+    SKIP_UNLESS_SONG_SOURCE();
     const XmFile x = read_xm(module_bytes());
     ASSERT_TRUE(x.complete);
     bool eight = false, sixteen = false, forward = false, pingpong = false;
@@ -225,6 +237,7 @@ TEST(MusicModule, InstrumentsUseEverySampleAndEnvelopeFeature) {
 }
 
 TEST(MusicModule, PlayedPatternsUseEveryListedEffect) {
+    SKIP_UNLESS_SONG_SOURCE();
     const XmFile x = read_xm(module_bytes());
     ASSERT_TRUE(x.complete);
     std::set<std::string> used;
@@ -242,6 +255,7 @@ TEST(MusicModule, PlayedPatternsUseEveryListedEffect) {
 }
 
 TEST(MusicModule, IsExactlyWhatTheSongSourceBuildsEveryTime) {
+    SKIP_UNLESS_SONG_SOURCE();
     std::ifstream in(QV_MUSIC_SOURCE, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
