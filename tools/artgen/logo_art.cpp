@@ -179,8 +179,8 @@ std::vector<std::u32string> set_word(const Design& design, const std::string& wo
                     row += full_block;
                     row += ink(grid, r, c + 1) ? full_block : dark_shade;
                 } else {  // pair
+                    row += full_block;
                     row += dark_shade;
-                    row += medium_shade;
                 }
             }
             rows.push_back(row);

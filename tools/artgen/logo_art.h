@@ -11,7 +11,7 @@
 //   double  two full blocks per pixel; a ramp may shade the rows (never lighter
 //           than a medium shade, so no row of a letter fades away)
 //   edge    two characters per pixel, each run ending in a dark shade
-//   pair    a dark and a medium shade per pixel
+//   pair    a full block and a dark shade per pixel, a striped face
 //
 // The designs file has one block per logo:
 //
