@@ -34,6 +34,10 @@ else()
   list(LENGTH QV_MUSIC_SONGS qv_song_count)
   if(NOT EXISTS ${QV_MUSIC_SOURCE})
     if(qv_song_count EQUAL 1)
+      # an earlier issue's song may be played again, but not unnoticed
+      get_filename_component(qv_song_name ${QV_MUSIC_SONGS} NAME)
+      message(WARNING "content/music: no issue${qv_issue_number}.song for issue ${qv_issue_number}; "
+        "the build plays ${qv_song_name}, the only song source there")
       set(QV_MUSIC_SOURCE ${QV_MUSIC_SONGS})
     else()
       message(FATAL_ERROR "content/music: no music for issue ${qv_issue_number}: "
