@@ -8,6 +8,7 @@
 // does not load, xmtake prints "IN.xm: what is wrong" and exits with 1,
 // leaving OUT.xm as it was. When it loads, the bytes are copied to OUT.xm
 // (through a temporary file and a rename, so OUT.xm is never half written).
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +56,8 @@ std::uint64_t bytes_needed(const std::vector<unsigned char>& b) {
         at += header;
         std::uint64_t data = 0;
         for (int s = 0; s < samples; ++s) {
-            if (!have(sample_header)) return at + sample_header;
+            // a sample header holds at least the length and, at byte 17, the packing
+            if (!have(std::max<std::uint64_t>(sample_header, 18))) return at + std::max<std::uint64_t>(sample_header, 18);
             const std::uint32_t length = read32(b, at);
             // ADPCM-packed samples (type byte 0xAD) store a 16-byte table and half a byte a value
             data += b[at + 17] == 0xAD ? 16 + (static_cast<std::uint64_t>(length) + 1) / 2 : length;
