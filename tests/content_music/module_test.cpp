@@ -196,6 +196,30 @@ TEST(MusicModule, RenderedPeakStaysBelowFullScale) {
     EXPECT_GE(frames_rendered / 44100.0, 120.0);
 }
 
+// The song has the shape of its form, not one level from start to
+// end: it swells in, drops for the breakdown and fades out, each well under
+// its loudest stretch.
+TEST(MusicModule, LevelFollowsTheFormOfTheSong) {
+    SKIP_UNLESS_SONG_SOURCE();
+    openmpt::module mod(module_bytes());
+    std::vector<float> frames(2 * 44100);
+    std::vector<double> window_db;  // RMS of each second, in dB of full scale
+    while (const std::size_t got = mod.read_interleaved_stereo(44100, 44100, frames.data())) {
+        double sum = 0;
+        for (std::size_t i = 0; i < 2 * got; ++i) sum += double(frames[i]) * frames[i];
+        window_db.push_back(10 * std::log10(sum / double(2 * got) + 1e-12));
+    }
+    ASSERT_GE(window_db.size(), 120u);
+    const double loudest = *std::max_element(window_db.begin(), window_db.end());
+    auto quietest_between = [&](double from, double to) {
+        const auto n = window_db.size();
+        return *std::min_element(window_db.begin() + std::ptrdiff_t(from * n), window_db.begin() + std::ptrdiff_t(to * n));
+    };
+    EXPECT_LT(quietest_between(0.0, 0.05), loudest - 12) << "the intro swells in";
+    EXPECT_LT(quietest_between(0.45, 0.65), loudest - 9) << "the breakdown drops";
+    EXPECT_LT(quietest_between(0.95, 1.0), loudest - 9) << "the outro fades";
+}
+
 // ---- the file itself ----
 
 TEST(MusicModule, FileNamesThePieceAndOurTool) {
