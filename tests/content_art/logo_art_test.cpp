@@ -61,6 +61,7 @@ TEST(LogoArt, BadDesignsNameLineAndColumn) {
         {"=== a\nstyle wavy\nword A\n", "line 2, column 7: unknown style \"wavy\""},
         {"=== a\nword AB#\n", "line 2, column 8: the block alphabet has no \"#\""},
         {"=== a\nstyle double\nramp █░░░█\nword A\n", "line 3, column 7: a ramp's shades are"},
+        {"=== a\nstyle double\nramp ▒▓███\nword A\n", "line 3, column 6: a ramp starts with █"},
         {"=== a\nframe oval\nword A\n", "line 2, column 7: unknown frame \"oval\""},
         {"=== a\nstyle solid\n", "line 1, column 1: logo \"a\" has no word"},
         {"=== a\nword A\n=== a\nword B\n", "line 3, column 5: logo \"a\" is designed twice"},

@@ -299,6 +299,8 @@ bool logo_art_build(const std::string& designs, std::string& logos, std::string&
                 if (ramp[r] != full_block && ramp[r] != dark_shade && ramp[r] != medium_shade)
                     return fail(rest_column + static_cast<int>(r),
                                 "a ramp's shades are \u2588, \u2593 and \u2592 (lighter ones fade the letters away)");
+            if (ramp[0] != full_block)
+                return fail(rest_column, "a ramp starts with \u2588: a lighter top row fades the letters' tops away");
             design.ramp = ramp;
         } else if (keyword == "frame") {
             const auto cut = rest.find(' ');

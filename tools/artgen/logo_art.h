@@ -17,7 +17,8 @@
 //
 //   === NAME                  the logo's name in the logo file
 //   style half|solid|shadow|double|edge|pair
-//   ramp CCCCC                (double only) the shade of each pixel row: █ ▓ ▒
+//   ramp CCCCC                (double only) the shade of each pixel row: █ ▓ ▒,
+//                             the top row █
 //   frame KIND [TEXT]         box-double, box-single, bars, underline,
 //                             rule-single, rule-double, blocks, none; TEXT is the
 //                             box's title or the tagline
