@@ -1,12 +1,14 @@
 # content/art: the two pictures and the cursor, made by tools/artgen. The
 # pictures' small print uses the pages' font, so they follow its glyph art.
 set(QV_ART_GLYPHS ${CMAKE_SOURCE_DIR}/content/font/glyphs.txt)
+# the badge, the caption and the splash name the issue the file gives
+set(QV_ART_ISSUE ${CMAKE_SOURCE_DIR}/content/issue.txt)
 set(QV_ART_PREVIEWS ${CMAKE_BINARY_DIR}/content/previews)
 foreach(picture background splash)
   add_custom_command(
     OUTPUT ${QV_CONTENT_GEN}/${picture}.bmp
-    COMMAND artgen ${picture} ${QV_ART_GLYPHS} ${QV_CONTENT_GEN}/${picture}.bmp
-    DEPENDS artgen ${QV_ART_GLYPHS}
+    COMMAND artgen ${picture} ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${QV_CONTENT_GEN}/${picture}.bmp
+    DEPENDS artgen ${QV_ART_GLYPHS} ${QV_ART_ISSUE}
     COMMENT "Making the ${picture} picture"
     USES_TERMINAL
     USES_TERMINAL
@@ -30,8 +32,8 @@ add_custom_target(content_art_files DEPENDS
 #   cmake --build <tree> --target content_art_previews   -> <tree>/content/previews/
 add_custom_target(content_art_previews
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_ART_PREVIEWS}
-  COMMAND artgen background ${QV_ART_GLYPHS} ${QV_ART_PREVIEWS}/background.bmp ${QV_ART_PREVIEWS}/background.png
-  COMMAND artgen splash ${QV_ART_GLYPHS} ${QV_ART_PREVIEWS}/splash.bmp ${QV_ART_PREVIEWS}/splash.png
+  COMMAND artgen background ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${QV_ART_PREVIEWS}/background.bmp ${QV_ART_PREVIEWS}/background.png
+  COMMAND artgen splash ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${QV_ART_PREVIEWS}/splash.bmp ${QV_ART_PREVIEWS}/splash.png
   COMMAND artgen font-sheet ${QV_ART_GLYPHS} ${QV_ART_PREVIEWS}/font.png
   DEPENDS artgen
   COMMENT "Writing PNG previews to ${QV_ART_PREVIEWS}"

@@ -116,7 +116,8 @@ TEST(Background, MenuLetteringStaysInsideItsZones) {
 TEST(Pictures, GeneratorGivesTheSameBytesEveryRun) {
     for (const char* picture : {"background", "splash"}) {
         const std::string again = std::string(QV_TEST_DIR) + "/" + picture + "_again.bmp";
-        const std::string command = std::string(QV_ARTGEN) + " " + picture + " " + QV_FONT_GLYPHS + " " + again;
+        const std::string command =
+            std::string(QV_ARTGEN) + " " + picture + " " + QV_FONT_GLYPHS + " " + QV_ISSUE_FILE + " " + again;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(again, std::ios::binary);
         const std::vector<unsigned char> made((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -158,7 +158,7 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
     const Case cases[] = {
         {fontbuild + " " + quoted(dir / "glyphs.txt") + " " + quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
-        {artgen + " splash " + quoted(dir / "glyphs.txt") + " " + quoted(out),
+        {artgen + " splash " + quoted(dir / "glyphs.txt") + " " + quoted(fs::path(QV_SOURCE) / "content/issue.txt") + " " + quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
         {artgen + " cursor " + quoted(dir / "cursor.txt") + " " + quoted(out),
          (dir / "cursor.txt").string() + ":" + std::to_string(line_at(cursor, row)) +

@@ -24,6 +24,16 @@ std::vector<std::uint8_t> read_file(const char* path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A musician's own module is played as it is: the checks of what songgen
+// writes apply only when the build made the module from a song source.
+bool built_from_song_source() {
+    const std::string source = QV_MUSIC_SOURCE;
+    return source.size() > 5 && source.compare(source.size() - 5, 5, ".song") == 0;
+}
+
+#define SKIP_UNLESS_SONG_SOURCE() \
+    if (!built_from_song_source()) GTEST_SKIP() << "the module is a musician's own: " << QV_MUSIC_SOURCE
+
 const std::vector<std::uint8_t>& module_bytes() {
     static const std::vector<std::uint8_t> bytes = read_file(QV_MUSIC_MODULE);
     return bytes;
@@ -186,9 +196,34 @@ TEST(MusicModule, RenderedPeakStaysBelowFullScale) {
     EXPECT_GE(frames_rendered / 44100.0, 120.0);
 }
 
+// The song has the shape of its form, not one level from start to
+// end: it swells in, drops for the breakdown and fades out, each well under
+// its loudest stretch.
+TEST(MusicModule, LevelFollowsTheFormOfTheSong) {
+    SKIP_UNLESS_SONG_SOURCE();
+    openmpt::module mod(module_bytes());
+    std::vector<float> frames(2 * 44100);
+    std::vector<double> window_db;  // RMS of each second, in dB of full scale
+    while (const std::size_t got = mod.read_interleaved_stereo(44100, 44100, frames.data())) {
+        double sum = 0;
+        for (std::size_t i = 0; i < 2 * got; ++i) sum += double(frames[i]) * frames[i];
+        window_db.push_back(10 * std::log10(sum / double(2 * got) + 1e-12));
+    }
+    ASSERT_GE(window_db.size(), 120u);
+    const double loudest = *std::max_element(window_db.begin(), window_db.end());
+    auto quietest_between = [&](double from, double to) {
+        const auto n = window_db.size();
+        return *std::min_element(window_db.begin() + std::ptrdiff_t(from * n), window_db.begin() + std::ptrdiff_t(to * n));
+    };
+    EXPECT_LT(quietest_between(0.0, 0.05), loudest - 12) << "the intro swells in";
+    EXPECT_LT(quietest_between(0.45, 0.65), loudest - 9) << "the breakdown drops";
+    EXPECT_LT(quietest_between(0.95, 1.0), loudest - 9) << "the outro fades";
+}
+
 // ---- the file itself ----
 
 TEST(MusicModule, FileNamesThePieceAndOurTool) {
+    SKIP_UNLESS_SONG_SOURCE();
     const XmFile x = read_xm(module_bytes());
     ASSERT_TRUE(x.complete) << "the module's parts do not add up to its size";
     EXPECT_EQ(x.title, "Lanterns of Quorvane");
@@ -197,6 +232,7 @@ TEST(MusicModule, FileNamesThePieceAndOurTool) {
 }
 
 TEST(MusicModule, InstrumentsUseEverySampleAndEnvelopeFeature) {
+    SKIP_UNLESS_SONG_SOURCE();
     const XmFile x = read_xm(module_bytes());
     ASSERT_TRUE(x.complete);
     bool eight = false, sixteen = false, forward = false, pingpong = false;
@@ -225,6 +261,7 @@ TEST(MusicModule, InstrumentsUseEverySampleAndEnvelopeFeature) {
 }
 
 TEST(MusicModule, PlayedPatternsUseEveryListedEffect) {
+    SKIP_UNLESS_SONG_SOURCE();
     const XmFile x = read_xm(module_bytes());
     ASSERT_TRUE(x.complete);
     std::set<std::string> used;
@@ -242,6 +279,7 @@ TEST(MusicModule, PlayedPatternsUseEveryListedEffect) {
 }
 
 TEST(MusicModule, IsExactlyWhatTheSongSourceBuildsEveryTime) {
+    SKIP_UNLESS_SONG_SOURCE();
     std::ifstream in(QV_MUSIC_SOURCE, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

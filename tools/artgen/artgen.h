@@ -10,14 +10,29 @@
 #include "tools/artgen/picture.h"
 #include "tools/fontbuild/glyph_art.h"
 
-// The interface background: the frame, the title artwork across the top,
-// the printed menu, the quit mark, the two scroll arrows and the black text
-// window. The lettering of the menu comes from the pages' font.
-Picture artgen_background(const GlyphArt& font);
+// Which issue the pictures name, from content/issue.txt: lines "key: value"
+// with the keys number (1..999), month (january .. december) and year (four
+// digits); '#' starts a comment line, other keys are left to other readers.
+struct IssueIdentity {
+    int number = 0;
+    std::string month;
+    int year = 0;
+};
+// On success fills issue; otherwise sets error to "line L, column C: ..."
+// (or names the missing key) and returns false.
+bool artgen_issue_parse(const std::string& text, IssueIdentity& issue, std::string& error);
+// "issue 17 · december 2026" in the font's codes, and "DECEMBER 2026".
+std::string issue_caption(const IssueIdentity& issue);
+std::string issue_date_title(const IssueIdentity& issue);
+
+// The interface background: the frame, the title artwork and the issue's
+// badge and caption across the top, the printed menu, the quit mark, the two
+// scroll arrows and the black text window. The lettering of the menu comes from the pages' font.
+Picture artgen_background(const GlyphArt& font, const IssueIdentity& issue);
 
 // The splash: the title piece on black, large soft shapes that still read
 // when only every n-th pixel of them is shown.
-Picture artgen_splash(const GlyphArt& font);
+Picture artgen_splash(const GlyphArt& font, const IssueIdentity& issue);
 
 // The cursor shape source: 14 rows of 14 codes 0..3 (lines that start with
 // ';' and blank lines are ignored). On success fills the 196 codes, row by

@@ -156,7 +156,7 @@ void paint_logo(Picture& picture) {
 }
 
 // The issue badge: an amber ring with the number, to the right of the logo.
-void paint_badge(Picture& picture) {
+void paint_badge(Picture& picture, const IssueIdentity& issue) {
     const float cx = 522, cy = 62, radius = 36;
     paint_glow(picture, cx, cy, 40, 40, amber, 0.12f);
     for (int y = static_cast<int>(cy - radius - 3); y <= cy + radius + 3; ++y)
@@ -167,9 +167,16 @@ void paint_badge(Picture& picture) {
             const float ring = std::abs(d + 2.5f) - 2;
             picture_blend(picture, x, y, colour_mix(colour_hex(0xFFE2A0), colour_hex(0xC0602A), t), edge_coverage(ring));
         }
-    const float height = 38, stroke = 0.24f, spacing = 0.16f;
-    const float width = vector_text_width("17", height, stroke, spacing);
-    const TextField field = vector_text_field("17", cx - width / 2 - 1, cy - height / 2 - 2, height, stroke, spacing, 10);
+    // two digits at full size; a three-digit number shrinks to keep inside the ring
+    const std::string number = std::to_string(issue.number);
+    const float stroke = 0.24f, spacing = 0.16f;
+    float height = 38;
+    const float room = 2 * (radius - 9);
+    if (vector_text_width(number, height, stroke, spacing) > room)
+        height *= room / vector_text_width(number, height, stroke, spacing);
+    const float width = vector_text_width(number, height, stroke, spacing);
+    const TextField field =
+        vector_text_field(number, cx - width / 2 - 1, cy - height / 2 - 2, height, stroke, spacing, 10);
     ChromeStyle gold;
     gold.top = colour_hex(0xFFF4C8);
     gold.upper = colour_hex(0xFFC45A);
@@ -203,7 +210,7 @@ void paint_print(Picture& picture, const GlyphArt& font, const std::string& text
     });
 }
 
-void paint_tagline(Picture& picture, const GlyphArt& font) {
+void paint_tagline(Picture& picture, const GlyphArt& font, const IssueIdentity& issue) {
     const std::string text = "the monthly charts of the scene";
     const int advance = 8;
     const int width = static_cast<int>(text.size()) * advance;
@@ -211,9 +218,10 @@ void paint_tagline(Picture& picture, const GlyphArt& font) {
     paint_light_line(picture, 40, x - 8, y + 6.5f, 0.7f, cyan, 0.8f);
     paint_light_line(picture, x + width + 8, 484, y + 6.5f, 0.7f, cyan, 0.8f);
     paint_print(picture, font, text, x, y, advance, ice, colour_hex(0x9FB8E0));
-    const std::string issue = "issue 17 \xFA december 2026";
-    const int issue_width = static_cast<int>(issue.size()) * advance;
-    paint_print(picture, font, issue, 262 - issue_width / 2, 128, advance, colour_hex(0xFFD89A), colour_hex(0xE09A48));
+    const std::string caption = issue_caption(issue);
+    const int caption_width = static_cast<int>(caption.size()) * advance;
+    paint_print(picture, font, caption, 262 - caption_width / 2, 128, advance, colour_hex(0xFFD89A),
+                colour_hex(0xE09A48));
 }
 
 // The menu's lettering: the font's rows 0 and 1 share the first pixel row
@@ -290,14 +298,14 @@ void paint_arrow(Picture& picture, int left, int top, bool down) {
 
 }  // namespace
 
-Picture artgen_background(const GlyphArt& font) {
+Picture artgen_background(const GlyphArt& font, const IssueIdentity& issue) {
     Picture picture;
     paint_sky(picture);
     paint_hills(picture);
     paint_frame(picture);
     paint_logo(picture);
-    paint_badge(picture);
-    paint_tagline(picture, font);
+    paint_badge(picture, issue);
+    paint_tagline(picture, font, issue);
     paint_menu(picture, font);
     // the window is pure black: the page text and its fades are drawn on black
     picture_fill(picture, window_left, window_top, window_right, window_bottom, Colour{0, 0, 0});

@@ -4,8 +4,7 @@
 // The vector face is built from strokes (bars, rounded rings, diagonals)
 // measured as signed distances, so edges are anti-aliased exactly and the
 // same field gives outlines, shadows, glows and bevels. It has the capitals
-// and digits that the titles use: A B C D E I M N O Q R S U V 0 1 2 6 7 and
-// the space.
+// A-Z, the digits and the space, so the titles can name any issue and month.
 #pragma once
 
 #include <string>

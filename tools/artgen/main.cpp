@@ -1,22 +1,28 @@
 // artgen -- makes the issue's pictures and cursor resources
 //
-//   artgen background <glyphs.txt> <out.bmp> [<preview.png>]
-//   artgen splash <glyphs.txt> <out.bmp> [<preview.png>]
+//   artgen background <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]
+//   artgen splash <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]
 //   artgen cursor <cursor.txt> <out.bin>
 //   artgen font-sheet <glyphs.txt> <preview.png>
+//   artgen logo-art <logo-designs.txt> <logos.txt>
+//   artgen text-sheet <glyphs.txt> <text.txt> <preview.png>
 //
 // Exits with 1 and one error line on stderr per fault, "<file>:<line>:
 // <column>: error: ...", when a source is not well formed, or one naming the
 // output and the system's reason when it cannot be written. Outputs are
 // written through a temporary file, so a failed run leaves earlier ones whole.
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string_view>
 
 #include "tools/artgen/artgen.h"
+#include "tools/artgen/logo_art.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/tool_file.h"
 
 namespace {
+
 
 int fail(const std::vector<std::string>& errors) {
     for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
@@ -54,16 +60,68 @@ int write_font_sheet(const GlyphArt& font, const std::string& path) {
     return write_files({{path, bytes_of(png_encode(packed, width, height))}});
 }
 
+
+// A UTF-8 text set in the font at its own size, light on black, to look at
+// lettering and glyph pairs as the pages show them. Each glyph header names
+// its character, which is how the text's characters find their codes.
+int write_text_sheet(const GlyphArt& font, const std::string& glyphs_path, const std::string& text_path,
+                     const std::string& path) {
+    std::string glyphs, text, reason;
+    if (!tool_file_read(glyphs_path, glyphs, reason)) return fail({tool_error_text(glyphs_path, 0, 0, reason)});
+    if (!tool_file_read(text_path, text, reason)) return fail({tool_error_text(text_path, 0, 0, reason)});
+    std::map<std::string, int> codes;
+    std::istringstream headers(glyphs);
+    for (std::string line; std::getline(headers, line);) {
+        std::istringstream words(line);
+        int code = 0;
+        std::string character;
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9' && (words >> code >> character)) codes[character] = code;
+    }
+    std::vector<std::vector<int>> rows(1);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\n') {
+            rows.emplace_back();
+            ++i;
+            continue;
+        }
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+        const std::string character = text.substr(i, length);
+        const auto found = codes.find(character);
+        rows.back().push_back(character == " " ? 32 : found != codes.end() ? found->second : '?');
+        i += length;
+    }
+    std::size_t columns = 1;
+    for (const auto& row : rows) columns = std::max(columns, row.size());
+    const int margin = 9, width = static_cast<int>(columns) * glyph_width + 2 * margin;
+    const int height = static_cast<int>(rows.size()) * glyph_height + 2 * margin;
+    std::vector<unsigned> packed(static_cast<std::size_t>(width) * height, 0x000000);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const auto& cell = glyph_art_cell(font, rows[r][c]);
+            for (int y = 0; y < glyph_height; ++y)
+                for (int x = 0; x < glyph_width; ++x)
+                    if (cell[y][x])
+                        packed[(margin + r * glyph_height + y) * width + margin + c * glyph_width + x] = 0xE8F0FF;
+        }
+    return write_files({{path, bytes_of(png_encode(packed, width, height))}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if ((command == "background" || command == "splash") && (argc == 4 || argc == 5)) {
+    if ((command == "background" || command == "splash") && (argc == 5 || argc == 6)) {
         static GlyphArt font;
         std::vector<std::string> errors;
         if (!glyph_art_load(argv[2], font, errors)) return fail(errors);
-        const Picture picture = command == "background" ? artgen_background(font) : artgen_splash(font);
-        return write_picture(picture, argv[3], argc == 5 ? argv[4] : nullptr);
+        std::string issue_text, reason;
+        if (!tool_file_read(argv[3], issue_text, reason)) return fail({tool_error_text(argv[3], 0, 0, reason)});
+        IssueIdentity issue;
+        std::string error;
+        if (!artgen_issue_parse(issue_text, issue, error)) return fail({std::string(argv[3]) + ": error: " + error});
+        const Picture picture = command == "background" ? artgen_background(font, issue) : artgen_splash(font, issue);
+        return write_picture(picture, argv[4], argc == 6 ? argv[5] : nullptr);
     }
     if (command == "cursor" && argc == 4) {
         std::string text, reason;
@@ -84,9 +142,23 @@ int main(int argc, char** argv) {
         if (!glyph_art_load(argv[2], font, errors)) return fail(errors);
         return write_font_sheet(font, argv[3]);
     }
+    if (command == "text-sheet" && argc == 5) {
+        static GlyphArt font;
+        std::vector<std::string> errors;
+        if (!glyph_art_load(argv[2], font, errors)) return fail(errors);
+        return write_text_sheet(font, argv[2], argv[3], argv[4]);
+    }
+    if (command == "logo-art" && argc == 4) {
+        std::string designs, logos, error, reason;
+        if (!tool_file_read(argv[2], designs, reason)) return fail({tool_error_text(argv[2], 0, 0, reason)});
+        if (!logo_art_build(designs, logos, error)) return fail({std::string(argv[2]) + ":" + error});
+        return write_files({{argv[3], logos}});
+    }
     std::fprintf(stderr,
-                 "usage: artgen background|splash <glyphs.txt> <out.bmp> [<preview.png>]\n"
+                 "usage: artgen background|splash <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]\n"
                  "       artgen cursor <cursor.txt> <out.bin>\n"
-                 "       artgen font-sheet <glyphs.txt> <preview.png>\n");
+                 "       artgen font-sheet <glyphs.txt> <preview.png>\n"
+                 "       artgen logo-art <logo-designs.txt> <logos.txt>\n"
+                 "       artgen text-sheet <glyphs.txt> <text.txt> <preview.png>\n");
     return 2;
 }

@@ -102,8 +102,3 @@ std::vector<unsigned char> png_encode(const std::vector<unsigned>& packed, int w
     return display_png_encode(reinterpret_cast<const std::uint32_t*>(packed.data()), width, height);
 }
 
-bool file_write(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
-}

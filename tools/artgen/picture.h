@@ -48,4 +48,3 @@ std::vector<unsigned char> bitmap_encode(const std::vector<unsigned>& packed);
 // size does not match.
 std::vector<unsigned char> png_encode(const std::vector<unsigned>& packed, int width, int height);
 
-bool file_write(const std::string& path, const std::vector<unsigned char>& bytes);

@@ -63,7 +63,7 @@ void paint_title(Picture& picture, const std::string& text, float cx, float y, f
 
 }  // namespace
 
-Picture artgen_splash(const GlyphArt&) {
+Picture artgen_splash(const GlyphArt&, const IssueIdentity& issue) {
     Picture picture;
     // wide soft light behind the title and the number
     paint_glow(picture, 400, 180, 300, 120, colour_hex(0x1A2C9A), 0.55f);
@@ -79,7 +79,13 @@ Picture artgen_splash(const GlyphArt&) {
     small.glow_amount = 0.35f;
     small.bevel_width = 3;
     paint_title(picture, "ISSUE", 400, 258, 30, 0.3f, 0.45f, small);
-    paint_title(picture, "17", 400, 305, 180, 0.26f, 0.16f, gold_chrome());
-    paint_title(picture, "DECEMBER 2026", 400, 512, 30, 0.3f, 0.3f, small);
+    // the number as large as two digits stand; three shrink to the same width
+    const std::string number = std::to_string(issue.number);
+    float height = 180;
+    const float widest = vector_text_width("00", height, 0.26f, 0.16f);
+    if (vector_text_width(number, height, 0.26f, 0.16f) > widest)
+        height *= widest / vector_text_width(number, height, 0.26f, 0.16f);
+    paint_title(picture, number, 400, 305 + (180 - height) / 2, height, 0.26f, 0.16f, gold_chrome());
+    paint_title(picture, issue_date_title(issue), 400, 512, 30, 0.3f, 0.3f, small);
     return picture;
 }

@@ -57,7 +57,8 @@
 //   the phrase fills the channel, repeated if shorter than the pattern (its
 //   length must divide the pattern's);
 //   +N/-N transposes, >N shifts it N rows later (wrapping round), @ plays it
-//   with another instrument, %N scales its volumes to N percent.
+//   with another instrument, %N scales its volumes (the volume column, the
+//   instruments' default volumes and set-volume effects Cxx) to N percent.
 //
 // Every error names its line and column.
 #include "tools/songgen/song.h"
@@ -754,6 +755,8 @@ void Parser::run(const std::vector<Line>& lines) {
                         int v = song_.instruments[c.instrument - 1].volume;
                         c.volume = static_cast<std::uint8_t>(0x10 + std::min(64, v * scale / 100));
                     }
+                    // a set-volume effect is a volume too: a phrase of accents follows the scale
+                    if (c.effect == 0xC) c.parameter = static_cast<std::uint8_t>(std::min(64, c.parameter * scale / 100));
                 }
                 p.cells[static_cast<std::size_t>(row) * channels + (channel - 1)] = c;
             }
