@@ -125,6 +125,9 @@ def main():
         remaining = 16 - issue + 1
         fresh = max(3, -(-len(unused_tail) // remaining))
         rng.shuffle(picked)
+        # a long-away group is seen in its last month before the break
+        forced = [g for g, last in LONG_AWAY.items() if last == issue]
+        picked = forced + [g for g in picked if g not in forced]
         picked = picked[: slots - fresh]
         while len(picked) < slots and unused_tail and fresh > 0:
             picked.append(unused_tail.pop())

@@ -78,7 +78,9 @@ LogoBook logos_read(const SourceFile& file) {
     return book;
 }
 
-std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& charts, const LogoBook& logos) {
+std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults) {
+    const IssueData& issue = *almanac.issue;
+    const IssueCharts& charts = almanac.current();
     std::vector<const Group*> groups;
     for (const Group& g : issue.groups) groups.push_back(&g);
     std::sort(groups.begin(), groups.end(), [](const Group* a, const Group* b) {
@@ -121,22 +123,106 @@ std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& 
         add(std::string(title_column, ' ') + "STANDING  THIS MONTH " + rank_in(charts.monthly) + "  \xFA  THIS YEAR " +
                 rank_in(charts.yearly) + "  \xFA  ALL TIME " + rank_in(charts.alltime),
             group->line);
+        // the group's whole record in our charts, from the history
+        const GroupRecord record = almanac_group(almanac, group->name);
+        std::string since = record.first_issue == almanac.identity.number
+                                ? std::string("FIRST CHART ENTRY")
+                                : "CHARTED SINCE " + upper(almanac_month_of(almanac, record.first_issue));
+        std::string months = std::to_string(record.months) + " OF " + std::to_string(almanac.identity.number - record.first_issue + 1) + " MONTHS";
+        std::string best = "BEST MONTH " + charts_points(record.best_tenths);
+        std::string wins = record.wins == 0 ? "" : record.wins == 1 ? "1 WIN" : std::to_string(record.wins) + " WINS";
+        std::string history = std::string(title_column, ' ') + since + "  \xFA  " + months + "  \xFA  " + best;
+        if (!wins.empty() && history.size() + 5 + wins.size() <= 78) history += "  \xFA  " + wins;
+        add(history, group->line);
         add("", group->line);
         add("  \xB0\xB1\xB2\xDB THE WORD ON " + upper(group->name), group->line);
         add("", group->line);
-        std::size_t start = 0;
-        while (start <= group->comment.size()) {
-            const auto end = std::min(group->comment.find('\n', start), group->comment.size());
-            const std::string paragraph = group->comment.substr(start, end - start);
-            if (paragraph.find_first_not_of(' ') != std::string::npos) {
-                if (start > 0) add("", group->line);
-                for (const std::string& text : wrap(paragraph, comment_width)) add("  " + text, group->line);
+        // comment lines: placeholders filled, joined into paragraphs, wrapped
+        std::vector<std::pair<std::string, int>> paragraphs;
+        bool open_paragraph = false;
+        for (const SourceLine& line : group->comment) {
+            text_check_identity(line.text, issue.path, line.number, almanac, faults);
+            const std::string filled = text_fill(line.text, issue.path, line.number, almanac, faults);
+            if (filled.find_first_not_of(' ') == std::string::npos) {
+                open_paragraph = false;
+                continue;
             }
-            start = end + 1;
+            if (!open_paragraph) paragraphs.push_back({"", line.number});
+            std::string& text = paragraphs.back().first;
+            text += (text.empty() ? "" : " ") + filled;
+            open_paragraph = true;
+        }
+        for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+            if (p > 0) add("", paragraphs[p].second);
+            for (const std::string& text : wrap(paragraphs[p].first, comment_width)) add("  " + text, paragraphs[p].second);
         }
         add("", group->line);
         add(full_rule, group->line);
         add("", group->line);
+    }
+    return out;
+}
+
+// Page 9's table: the winner and the runner-up of every monthly chart.
+std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
+    std::vector<std::string> out;
+    out.push_back("  ISSUE  MONTH             GROUP OF THE MONTH      POINTS  RUNNER-UP         POINTS");
+    out.back().resize(78);
+    out.push_back(thin_rule);
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        const auto& monthly = almanac.charts[k].monthly;
+        if (monthly.empty()) continue;
+        const std::string month = upper(almanac_month_of(almanac, static_cast<int>(k) + 1));
+        char head[32];
+        std::snprintf(head, sizeof head, "  %4d.  ", almanac.months[k].issue);
+        std::string text = head + month;
+        text.resize(26, ' ');
+        // a tie for the top is a shared win: both names, no runner-up
+        const bool tie = monthly.size() > 1 && monthly[1].rank == 1;
+        std::string winner = monthly[0].standing.name + (tie ? " =" : "");
+        text += winner;
+        text = with_right(text, charts_points(monthly[0].standing.tenths), 56);
+        if (monthly.size() > 1) {
+            text += "  " + monthly[1].standing.name + (tie ? " =" : "");
+            text = with_right(text, charts_points(monthly[1].standing.tenths), 78);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Page 10's table: the first two of every finished yearly chart.
+std::vector<std::string> stats_years_of_honour(const Almanac& almanac) {
+    std::vector<std::string> out;
+    out.push_back(with_right(with_right("  YEAR   GROUP OF THE YEAR", "POINTS", 42) + "   RUNNER-UP", "POINTS", 78));
+    out.push_back(thin_rule);
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        // a year is decided by its December issue
+        if (almanac.months[k].month != 12) continue;
+        const auto& yearly = almanac.charts[k].yearly;
+        std::string text = "  " + std::to_string(almanac.months[k].year) + "   " + yearly[0].standing.name;
+        text = with_right(text, charts_points(yearly[0].standing.tenths), 42);
+        if (yearly.size() > 1) {
+            text += "   " + yearly[1].standing.name;
+            text = with_right(text, charts_points(yearly[1].standing.tenths), 78);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Page 1's bars: the releases of every month of the issue's year so far.
+std::vector<std::string> stats_releases_by_month(const Almanac& almanac) {
+    std::vector<std::string> out;
+    for (const HistoryIssue& m : almanac.months) {
+        if (m.year != almanac.identity.year) continue;
+        const int count = static_cast<int>(m.releases.size());
+        char head[32];
+        std::snprintf(head, sizeof head, "    %.3s  %4d  ", charts_month_names[m.month - 1], count);
+        // a block stands for two releases, a half block for one
+        std::string bar(static_cast<std::size_t>(std::min(count / 2, 62)), '\xDB');
+        if (count % 2 == 1 && count / 2 < 62) bar += '\xDD';
+        out.push_back(head + bar);
     }
     return out;
 }
@@ -182,20 +268,31 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
     std::vector<PageLine> page;
     for (const SourceLine& line : source.lines) {
         if (line.text.rfind("@@", 0) != 0) {
-            page.push_back(PageLine{line.text, source.path, line.number});
+            if (context.almanac == nullptr) {
+                if (line.text.find("{{") != std::string::npos)
+                    throw BuildError(source.path, line.number, static_cast<int>(line.text.find("{{")) + 1,
+                                     "a placeholder needs the chart data: build the whole issue");
+                page.push_back(PageLine{line.text, source.path, line.number});
+                continue;
+            }
+            text_check_identity(line.text, source.path, line.number, *context.almanac, *context.faults);
+            page.push_back(PageLine{text_fill(line.text, source.path, line.number, *context.almanac, *context.faults),
+                                    source.path, line.number});
             continue;
         }
         std::string what = line.text.substr(2);
         what.erase(0, what.find_first_not_of(' '));
         while (!what.empty() && what.back() == ' ') what.pop_back();
         const bool known = what == "monthly-chart" || what == "yearly-chart" || what == "alltime-chart" ||
-                           what == "group-sections" || what == "release-calendar";
+                           what == "group-sections" || what == "release-calendar" || what == "group-of-the-month" ||
+                           what == "group-of-the-year" || what == "releases-by-month";
         if (!known) throw BuildError(source.path, line.number, 1, "unknown directive \"@@ " + what + "\"");
-        if (context.issue == nullptr || context.charts == nullptr || context.logos == nullptr)
+        if (context.almanac == nullptr || context.logos == nullptr)
             throw BuildError(source.path, line.number, 1,
                              "\"@@ " + what + "\" needs the chart data: build the whole issue");
-        const IssueData& issue = *context.issue;
-        const IssueCharts& charts = *context.charts;
+        const Almanac& almanac = *context.almanac;
+        const IssueData& issue = *almanac.issue;
+        const IssueCharts& charts = almanac.current();
         std::vector<std::string> generated;
         if (what == "monthly-chart") {
             generated = charts_table("THE MONTHLY CHART  \xFA  " + std::string(charts_month_names[issue.month - 1]) +
@@ -207,6 +304,12 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         } else if (what == "alltime-chart") {
             generated = charts_table("THE ALL-TIME CHART  \xFA  ISSUES 1 TO " + std::to_string(issue.issue),
                                      charts.alltime, 0);
+        } else if (what == "group-of-the-month") {
+            generated = stats_months_of_honour(almanac);
+        } else if (what == "group-of-the-year") {
+            generated = stats_years_of_honour(almanac);
+        } else if (what == "releases-by-month") {
+            generated = stats_releases_by_month(almanac);
         } else if (what == "release-calendar") {
             for (PageLine& entry : stats_calendar(issue)) {
                 if (entry.line == 0) entry = PageLine{entry.text, source.path, line.number};  // its frame
@@ -214,7 +317,7 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             }
             continue;
         } else {
-            const auto sections = stats_sections(issue, charts, *context.logos);
+            const auto sections = stats_sections(almanac, *context.logos, *context.faults);
             page.insert(page.end(), sections.begin(), sections.end());
             continue;
         }
