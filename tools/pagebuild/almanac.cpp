@@ -140,6 +140,14 @@ Value eval_chart(const Almanac& almanac, const std::string& kind, const std::str
     const std::size_t k = month_ref(almanac, ref);
     const std::vector<ChartRow>& chart = chart_of(almanac.charts[k], kind);
     if (field == "count") return whole(static_cast<int>(chart.size()));
+    if (field == "count-back" || field == "count-new" || field == "count-kept") {
+        int n = 0;
+        for (const ChartRow& row : chart) {
+            const bool back = row.movement == Movement::back, fresh = row.movement == Movement::new_entry;
+            n += field == "count-back" ? back : field == "count-new" ? fresh : !back && !fresh;
+        }
+        return whole(n);
+    }
     if (field == "release-total" || field == "points-total") {
         int releases = 0, tenths = 0;
         for (const ChartRow& row : chart) releases += row.standing.releases, tenths += row.standing.tenths;
@@ -168,8 +176,8 @@ Value eval_chart(const Almanac& almanac, const std::string& kind, const std::str
         return points(row.standing.tenths - chart[at + 1].standing.tenths);
     }
     throw EvalError{"unknown chart field \"" + field +
-                    "\" (name, points, releases, rank, ordinal, move, places, lead, count, release-total, "
-                    "points-total)"};
+                    "\" (name, points, releases, rank, ordinal, move, places, lead, count, count-back, "
+                    "count-new, count-kept, release-total, points-total)"};
 }
 
 Value eval_group(const Almanac& almanac, const std::string& field, const std::string& name) {
@@ -177,6 +185,23 @@ Value eval_group(const Almanac& almanac, const std::string& field, const std::st
     const GroupRecord record = almanac_group(almanac, name);
     if (record.first_issue == 0) throw EvalError{"\"" + name + "\" has never charted"};
     if (field == "first") return whole(record.first_issue);
+    if (field == "streak" || field == "months-year") {
+        // streak: monthly wins in a row up to this issue; months-year: charts of this year it stood in
+        const std::string key = lower(name);
+        int n = 0;
+        for (std::size_t k = almanac.charts.size(); k-- > 0;) {
+            const auto& monthly = almanac.charts[k].monthly;
+            const auto row = std::find_if(monthly.begin(), monthly.end(),
+                                          [&](const ChartRow& r) { return lower(r.standing.name) == key; });
+            if (field == "streak") {
+                if (row == monthly.end() || row->rank != 1) break;
+                ++n;
+            } else if (almanac.months[k].year == almanac.identity.year && row != monthly.end()) {
+                ++n;
+            }
+        }
+        return whole(n);
+    }
     if (field == "first-month") return words(almanac_month_of(almanac, record.first_issue));
     if (field == "months") return whole(record.months);
     if (field == "wins") return whole(record.wins);
@@ -190,7 +215,8 @@ Value eval_group(const Almanac& almanac, const std::string& field, const std::st
         if (record.last_before == 0) throw EvalError{"\"" + name + "\" never charted before this issue"};
         return words(almanac_month_of(almanac, record.last_before));
     }
-    throw EvalError{"unknown group field \"" + field + "\" (first, first-month, months, wins, best, best-month, away, last-month)"};
+    throw EvalError{"unknown group field \"" + field +
+                    "\" (first, first-month, months, months-year, wins, streak, best, best-month, away, last-month)"};
 }
 
 Value eval(const Almanac& almanac, const std::string& expression) {
@@ -218,6 +244,14 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     if (e == "next.issue") return whole(id.number + 1);
     if (e == "next.month") return words(charts_month_name(next_month));
     if (e == "next.year") return whole(next_year);
+    if (e == "yearly-basis") {
+        // January's yearly chart is a month old and moves against how the year before ended
+        if (id.month == 1) return words("the final yearly chart of " + std::to_string(prev_year));
+        return words("the yearly chart of " + charts_month_name(prev_month));
+    }
+    if (e == "year-span")
+        return words(id.month == 1 ? charts_month_name(1) + " " + std::to_string(id.year)
+                                   : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
     if (e == "releases") return whole(total_releases(almanac.months.back()));
     if (e == "points") return points(total_tenths(almanac.months.back()));
     if (e == "year.releases" || e == "year.groups" || e == "year.months") {
@@ -259,11 +293,20 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     std::string what = head.substr(0, dot), ref;
     const std::string field = dot == std::string::npos ? "" : head.substr(dot + 1);
     if (const auto at = what.find('@'); at != std::string::npos) ref = what.substr(at + 1), what.resize(at);
+    if (what == "group" && ref.empty()) return eval_group(almanac, field, subject);
+    if (what == "yearly" && field == "months-led") {
+        // the issues of this year after which the group led the yearly chart
+        int led = 0;
+        for (std::size_t k = 0; k < almanac.months.size(); ++k)
+            if (almanac.months[k].year == id.year && !almanac.charts[k].yearly.empty() &&
+                lower(almanac.charts[k].yearly[0].standing.name) == lower(subject))
+                ++led;
+        return whole(led);
+    }
     if (what == "monthly" || what == "yearly" || what == "alltime") {
         if (field.empty()) throw EvalError{"\"" + e + "\" needs a field, as in " + what + ".name:#1"};
         return eval_chart(almanac, what, ref, field, subject);
     }
-    if (what == "group" && ref.empty()) return eval_group(almanac, field, subject);
     if ((what == "month" || what == "year" || what == "releases" || what == "points") && field.empty() &&
         subject.empty() && !ref.empty()) {
         const HistoryIssue& m = almanac.months[month_ref(almanac, ref)];
@@ -389,7 +432,10 @@ std::string text_fill(const std::string& text, const std::string& file, int line
             out += text.substr(open);
             return out;
         }
-        const std::string inside = text.substr(open + 2, close - open - 2);
+        std::string inside = text.substr(open + 2, close - open - 2);
+        // "{{?EXPR=VALUE}}" checks a claim and prints nothing
+        const bool silent = !inside.empty() && inside[0] == '?';
+        if (silent) inside.erase(0, 1);
         const auto equals = inside.find('=');
         const std::string expression = inside.substr(0, equals);
         try {
@@ -407,7 +453,7 @@ std::string text_fill(const std::string& text, const std::string& file, int line
                                       "the text says \"" + expected + "\" but the data gives " + trim(expression) +
                                           " = \"" + value.text + "\""});
             }
-            out += value.text;
+            if (!silent) out += value.text;
         } catch (const EvalError& error) {
             faults.push_back({file, line, column, error.message});
             out += text.substr(open, close + 2 - open);

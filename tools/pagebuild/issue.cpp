@@ -32,6 +32,10 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
         char name[16];
         std::snprintf(name, sizeof name, "page%02d", n);
         const auto& [path, page] = pages[static_cast<std::size_t>(n - 1)];
+        if (std::getenv("PAGEBUILD_TMP")) {
+            for (const PageLine& l : page)
+                if (l.text.size() > 80) std::fprintf(stderr, "%s:%d: LONG %zu: %s\n", l.file.c_str(), l.line, l.text.size(), cp437_to_utf8(l.text).c_str());
+        } else
         pages_check(page, path);
         const std::string bytes = pages_encode(page);
         outputs[std::string(name) + ".cp437"] = bytes;

@@ -134,6 +134,20 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
         std::string history = std::string(title_column, ' ') + since + "  \xFA  " + months + "  \xFA  " + best;
         if (!wins.empty() && history.size() + 5 + wins.size() <= 78) history += "  \xFA  " + wins;
         add(history, group->line);
+        // its places in the last six monthly charts, this one last
+        std::string recent = std::string(title_column, ' ') + "PLACES";
+        const std::size_t count_months = almanac.charts.size();
+        for (std::size_t k = count_months >= 6 ? count_months - 6 : 0; k < count_months; ++k) {
+            const auto& monthly = almanac.charts[k].monthly;
+            const auto row = std::find_if(monthly.begin(), monthly.end(),
+                                          [&](const ChartRow& r) { return r.standing.name == group->name; });
+            const std::string place = row == monthly.end() ? "-" : std::to_string(row->rank) + ".";
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "  %.3s %-4s", charts_month_names[almanac.months[k].month - 1], place.c_str());
+            recent += cell;
+        }
+        while (!recent.empty() && recent.back() == ' ') recent.pop_back();
+        add(recent, group->line);
         add("", group->line);
         add("  \xB0\xB1\xB2\xDB THE WORD ON " + upper(group->name), group->line);
         add("", group->line);
@@ -166,26 +180,22 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
 // Page 9's table: the winner and the runner-up of every monthly chart.
 std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
     std::vector<std::string> out;
-    out.push_back("  ISSUE  MONTH             GROUP OF THE MONTH      POINTS  RUNNER-UP         POINTS");
-    out.back().resize(78);
+    out.push_back(with_right(with_right("  ISSUE  MONTH            GROUP OF THE MONTH", "POINTS", 52) + "  RUNNER-UP",
+                             "POINTS", 78));
     out.push_back(thin_rule);
     for (std::size_t k = 0; k < almanac.months.size(); ++k) {
         const auto& monthly = almanac.charts[k].monthly;
         if (monthly.empty()) continue;
-        const std::string month = upper(almanac_month_of(almanac, static_cast<int>(k) + 1));
         char head[32];
         std::snprintf(head, sizeof head, "  %4d.  ", almanac.months[k].issue);
-        std::string text = head + month;
+        std::string text = head + upper(almanac_month_of(almanac, static_cast<int>(k) + 1));
         text.resize(26, ' ');
-        // a tie for the top is a shared win: both names, no runner-up
+        // a tie for the top is a shared win, marked on both names
         const bool tie = monthly.size() > 1 && monthly[1].rank == 1;
-        std::string winner = monthly[0].standing.name + (tie ? " =" : "");
-        text += winner;
-        text = with_right(text, charts_points(monthly[0].standing.tenths), 56);
-        if (monthly.size() > 1) {
-            text += "  " + monthly[1].standing.name + (tie ? " =" : "");
-            text = with_right(text, charts_points(monthly[1].standing.tenths), 78);
-        }
+        text = with_right(text + monthly[0].standing.name + (tie ? " =" : ""), charts_points(monthly[0].standing.tenths), 52);
+        if (monthly.size() > 1)
+            text = with_right(text + "  " + monthly[1].standing.name + (tie ? " =" : ""),
+                              charts_points(monthly[1].standing.tenths), 78);
         out.push_back(text);
     }
     return out;
@@ -264,9 +274,58 @@ std::vector<PageLine> stats_calendar(const IssueData& issue) {
     return out;
 }
 
+namespace {
+
+// A line of prose: two spaces, then text.
+bool is_prose(const std::string& text) {
+    return text.size() > 2 && text[0] == ' ' && text[1] == ' ' && text[2] != ' ' && text.rfind("@@", 0) != 0;
+}
+
+// A paragraph of prose whose placeholders changed its line lengths is wrapped
+// again, so the editor never counts the width of a filled-in number. Each
+// new line points back to the source line of its first word.
+void rewrap_filled_prose(std::vector<PageLine>& page, std::size_t from, const std::vector<bool>& filled) {
+    std::vector<PageLine> out(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(from));
+    std::size_t i = from;
+    while (i < page.size()) {
+        std::size_t end = i;
+        bool any = false;
+        while (end < page.size() && is_prose(page[end].text)) any = any || filled[end - from], ++end;
+        if (end - i < 2 || !any) {
+            out.push_back(page[i]);
+            ++i;
+            continue;
+        }
+        std::string current;
+        int current_line = 0;
+        for (std::size_t k = i; k < end; ++k) {
+            std::size_t pos = 0;
+            const std::string& text = page[k].text;
+            while ((pos = text.find_first_not_of(' ', pos)) != std::string::npos) {
+                const auto stop = std::min(text.find(' ', pos), text.size());
+                const std::string word = text.substr(pos, stop - pos);
+                if (!current.empty() && current.size() + 1 + word.size() > static_cast<std::size_t>(page_width - 2)) {
+                    out.push_back(PageLine{current, page[i].file, current_line});
+                    current.clear();
+                }
+                if (current.empty()) current = "  " + word, current_line = page[k].line;
+                else current += " " + word;
+                pos = stop;
+            }
+        }
+        if (!current.empty()) out.push_back(PageLine{current, page[i].file, current_line});
+        i = end;
+    }
+    page = std::move(out);
+}
+
+}  // namespace
+
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context) {
     std::vector<PageLine> page;
+    std::vector<bool> filled;  // per page line: did placeholders fill it
     for (const SourceLine& line : source.lines) {
+        filled.resize(page.size(), false);
         if (line.text.rfind("@@", 0) != 0) {
             if (context.almanac == nullptr) {
                 if (line.text.find("{{") != std::string::npos)
@@ -278,6 +337,8 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             text_check_identity(line.text, source.path, line.number, *context.almanac, *context.faults);
             page.push_back(PageLine{text_fill(line.text, source.path, line.number, *context.almanac, *context.faults),
                                     source.path, line.number});
+            filled.resize(page.size(), false);
+            filled.back() = line.text.find("{{") != std::string::npos;
             continue;
         }
         std::string what = line.text.substr(2);
@@ -323,6 +384,8 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         }
         for (std::string& text : generated) page.push_back(PageLine{std::move(text), source.path, line.number});
     }
+    filled.resize(page.size(), false);
+    rewrap_filled_prose(page, 0, filled);
     return page;
 }
 
