@@ -294,6 +294,13 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     const std::string field = dot == std::string::npos ? "" : head.substr(dot + 1);
     if (const auto at = what.find('@'); at != std::string::npos) ref = what.substr(at + 1), what.resize(at);
     if (what == "group" && ref.empty()) return eval_group(almanac, field, subject);
+    if (what == "release" && (field == "points" || field == "group" || field == "date")) {
+        // a release of this month, found by its title
+        for (const HistoryRelease& r : almanac.months.back().releases)
+            if (lower(r.title) == lower(subject))
+                return field == "points" ? points(r.tenths) : field == "group" ? words(r.group) : words(r.date);
+        throw EvalError{"no release of this month is called \"" + subject + "\""};
+    }
     if (what == "yearly" && field == "months-led") {
         // the issues of this year after which the group led the yearly chart
         int led = 0;
@@ -526,15 +533,7 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
     for (auto it = std::sregex_iterator(text.begin(), text.end(), month_name); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         const int month = month_index(m.str(2));
-        if (m[4].matched) {
-            const int year = std::stoi(m.str(4));
-            if (year * 12 + month > id.year * 12 + id.month)
-                faults.push_back({file, line, at(m, 2),
-                                  m.str(2) + " " + m.str(4) + " lies after this issue's month, " +
-                                      charts_month_name(id.month) + " " + std::to_string(id.year) +
-                                      ": write {{next.month}} {{next.year}}"});
-            continue;
-        }
+        if (m[4].matched) continue;  // a month with its year is a date: it stays true
         if (month == id.month) continue;
         faults.push_back({file, line, at(m, 2),
                           "names " + m.str(2) + "; this is " + own +

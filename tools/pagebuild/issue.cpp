@@ -2,7 +2,6 @@
 #include "pagebuild.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir) {
     const std::string dir = source_dir.empty() || source_dir.back() == '/' ? source_dir : source_dir + "/";
@@ -25,17 +24,13 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
         pages.emplace_back(path, pages_expand(source_read(path), context));
     }
     const std::vector<std::string> messages = ticker_check(source_read(dir + "ticker.txt"), &almanac, &faults);
-    if (!std::getenv("PAGEBUILD_TMP")) text_throw(faults);
+    text_throw(faults);
 
     std::map<std::string, std::string> outputs;
     for (int n = 1; n <= 10; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "page%02d", n);
         const auto& [path, page] = pages[static_cast<std::size_t>(n - 1)];
-        if (std::getenv("PAGEBUILD_TMP")) {
-            for (const PageLine& l : page)
-                if (l.text.size() > 80) std::fprintf(stderr, "%s:%d: LONG %zu: %s\n", l.file.c_str(), l.line, l.text.size(), cp437_to_utf8(l.text).c_str());
-        } else
         pages_check(page, path);
         const std::string bytes = pages_encode(page);
         outputs[std::string(name) + ".cp437"] = bytes;

@@ -231,8 +231,8 @@ std::string text_fill(const std::string& text, const std::string& file, int line
 
 // The identity check of one hand-written line: it may name only the issue's
 // own number and month. "issue N" with another N, a count of issues ("16
-// issues", "sixteen issues"), another month without a year, and a month with
-// a year after the issue's own are faults. "issue N, Month YYYY" is checked
+// issues", "sixteen issues") and another month without a year are faults;
+// "Month YYYY" is a date and stays true; "issue N, Month YYYY" is checked
 // against the history. Placeholders are skipped.
 void text_check_identity(const std::string& text, const std::string& file, int line, const Almanac& almanac,
                          std::vector<TextFault>& faults);

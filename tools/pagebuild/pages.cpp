@@ -201,6 +201,71 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
     return out;
 }
 
+// The month's releases with the most points, ties in date order.
+std::vector<std::string> stats_top_releases(const Almanac& almanac, std::size_t count) {
+    std::vector<HistoryRelease> releases = almanac.months.back().releases;
+    std::stable_sort(releases.begin(), releases.end(),
+                     [](const HistoryRelease& a, const HistoryRelease& b) { return a.tenths > b.tenths; });
+    std::vector<std::string> out;
+    out.push_back(with_right("  PLACE  RELEASE                            GROUP", "POINTS", 78));
+    out.push_back(thin_rule);
+    for (std::size_t i = 0; i < releases.size() && i < count; ++i) {
+        const bool tied = i > 0 && releases[i].tenths == releases[i - 1].tenths;
+        char head[16];
+        std::snprintf(head, sizeof head, tied ? "         " : "  %4zu.  ", i + 1);
+        std::string title = releases[i].title;
+        if (title.size() > 33) title = title.substr(0, 32) + "\xAF";  // the title continues on page 2
+        std::string text = head + title;
+        text.resize(45, ' ');
+        out.push_back(with_right(text + releases[i].group, charts_points(releases[i].tenths), 78));
+    }
+    out.push_back(thin_rule);
+    return out;
+}
+
+// "ISSUE N" in the three-row lettering of page 1, centred.
+std::vector<std::string> stats_issue_lettering(int number) {
+    struct Glyph {
+        char key;
+        const char* rows[3];
+    };
+    // \xDB full block, \xDF upper half, \xDC lower half
+    static const Glyph glyphs[] = {
+        {'I', {"\xDF\xDB\xDF", " \xDB ", "\xDF\xDF\xDF"}},
+        {'S', {"\xDC\xDF\xDF\xDF\xDF", " \xDF\xDF\xDF\xDC", "\xDF\xDF\xDF\xDF "}},
+        {'U', {"\xDB   \xDB", "\xDB   \xDB", " \xDF\xDF\xDF "}},
+        {'E', {"\xDB\xDF\xDF\xDF\xDF", "\xDB\xDF\xDF\xDF ", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'0', {"\xDB\xDF\xDF\xDF\xDB", "\xDB   \xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'1', {" \xDC\xDB ", "  \xDB ", " \xDF\xDF\xDF"}},
+        {'2', {"\xDF\xDF\xDF\xDF\xDB", "\xDC\xDF\xDF\xDF\xDF", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'3', {"\xDF\xDF\xDF\xDF\xDB", " \xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'4', {"\xDB   \xDB", "\xDF\xDF\xDF\xDF\xDB", "    \xDF"}},
+        {'5', {"\xDB\xDF\xDF\xDF\xDF", "\xDF\xDF\xDF\xDF\xDC", "\xDF\xDF\xDF\xDF "}},
+        {'6', {"\xDB\xDF\xDF\xDF\xDF", "\xDB\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'7', {"\xDF\xDF\xDF\xDF\xDB", "   \xDC\xDF", "   \xDF "}},
+        {'8', {"\xDB\xDF\xDF\xDF\xDB", "\xDB\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'9', {"\xDB\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+    };
+    const std::string text = "ISSUE " + std::to_string(number);
+    std::vector<std::string> rows(3);
+    for (char c : text) {
+        // one column between letters, four between the words
+        for (std::string& row : rows)
+            if (!row.empty()) row += c == ' ' ? "   " : " ";
+        if (c == ' ') continue;
+        for (const Glyph& g : glyphs)
+            if (g.key == c)
+                for (int r = 0; r < 3; ++r) rows[static_cast<std::size_t>(r)] += g.rows[r];
+    }
+    const std::size_t width = rows[0].size();
+    const std::string indent((page_width - std::min<std::size_t>(width, page_width)) / 2, ' ');
+    for (std::string& row : rows) {
+        row = indent + row;
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+    }
+    return rows;
+}
+
 // Page 10's table: the first two of every finished yearly chart.
 std::vector<std::string> stats_years_of_honour(const Almanac& almanac) {
     std::vector<std::string> out;
@@ -346,7 +411,7 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         while (!what.empty() && what.back() == ' ') what.pop_back();
         const bool known = what == "monthly-chart" || what == "yearly-chart" || what == "alltime-chart" ||
                            what == "group-sections" || what == "release-calendar" || what == "group-of-the-month" ||
-                           what == "group-of-the-year" || what == "releases-by-month";
+                           what == "group-of-the-year" || what == "releases-by-month" || what == "top-releases" || what == "issue-lettering";
         if (!known) throw BuildError(source.path, line.number, 1, "unknown directive \"@@ " + what + "\"");
         if (context.almanac == nullptr || context.logos == nullptr)
             throw BuildError(source.path, line.number, 1,
@@ -369,6 +434,10 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             generated = stats_months_of_honour(almanac);
         } else if (what == "group-of-the-year") {
             generated = stats_years_of_honour(almanac);
+        } else if (what == "issue-lettering") {
+            generated = stats_issue_lettering(almanac.identity.number);
+        } else if (what == "top-releases") {
+            generated = stats_top_releases(almanac, 12);
         } else if (what == "releases-by-month") {
             generated = stats_releases_by_month(almanac);
         } else if (what == "release-calendar") {
