@@ -332,7 +332,6 @@ Value eval(const Almanac& almanac, const std::string& expression) {
 IssueIdentity issue_read_identity(const SourceFile& file) {
     IssueIdentity id;
     id.path = file.path;
-    int number_line = 0;
     for (const SourceLine& line : file.lines) {
         const std::string text = trim(line.text);
         if (text.empty() || text[0] == '#') continue;
@@ -351,7 +350,6 @@ IssueIdentity issue_read_identity(const SourceFile& file) {
         };
         if (key == "number") {
             id.number = count();
-            number_line = line.number;
             if (id.number <= 0) throw BuildError(file.path, line.number, value_column, "the issue number must be a whole number");
         } else if (key == "month") {
             id.month = month_index(value);
@@ -362,7 +360,6 @@ IssueIdentity issue_read_identity(const SourceFile& file) {
         }
         // other keys belong to other tools
     }
-    (void)number_line;
     if (id.number == 0) throw BuildError(file.path, 1, 1, "the issue has no number (a \"number: N\" line)");
     if (id.month == 0) throw BuildError(file.path, 1, 1, "the issue has no month (a \"month: NAME\" line)");
     if (id.year == 0) throw BuildError(file.path, 1, 1, "the issue has no year (a \"year: YYYY\" line)");
@@ -526,9 +523,11 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
         // "the first five issues" stays true in every later issue
         const std::string before = lower(text.substr(0, static_cast<std::size_t>(m.position(2))));
         if (before.size() >= 6 && before.compare(before.size() - 6, 6, "first ") == 0) continue;
-        faults.push_back({file, line, at(m, 2),
-                          "\"" + m.str(2) + " " + m.str(3) + "\" counts the issues and goes stale with the next one: "
-                          "write {{words:issue}} or {{words:prev.issue}}"});
+        std::string message = "\"";
+        message.append(m.str(2)).append(" ").append(m.str(3));
+        message.append("\" counts the issues and goes stale with the next one: write {{words:issue}} or "
+                       "{{words:prev.issue}}");
+        faults.push_back({file, line, at(m, 2), message});
     }
     for (auto it = std::sregex_iterator(text.begin(), text.end(), month_name); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;

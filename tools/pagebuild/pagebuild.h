@@ -5,11 +5,13 @@
 // The tool reads them into code page 437 bytes at once, so every later step
 // counts one byte per character, exactly as the viewer draws them.
 //
-// Every fault in a source stops the tool with one error naming the file, the
+// Every fault in a source stops the tool with an error naming the file, the
 // line and the column (both 1-based, columns count characters), in the form
 //     path:line:column: error: what is wrong
 // and nothing is written: the outputs of a build appear all together or not
-// at all.
+// at all. Faults in the prose (placeholders, checked claims, names of other
+// issues and months) are gathered over every page and the ticker and listed
+// together, one line each, so that a new issue's editor sees them all.
 //
 // Words used below:
 //   tenths   points are kept as whole tenths (24.5 points = 245) so that sums
@@ -300,9 +302,6 @@ inline constexpr int ticker_lead_spaces = 101;  // the viewer puts them in front
 // gap on screen: that is a warning, printed to stderr, not an error.
 std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac = nullptr,
                                       std::vector<TextFault>* faults = nullptr);
-
-// The "file:line:column: warning:" lines of the last ticker_check.
-const std::vector<std::string>& ticker_warnings();
 
 // The resource bytes: each message and "\n".
 std::string ticker_encode(const std::vector<std::string>& messages);

@@ -12,14 +12,10 @@ bool is_tag(std::string_view three) {
     return three == "{R}" || three == "{G}" || three == "{B}" || three == "{W}" || three == "{D}";
 }
 
-std::vector<std::string> warnings;
-
 }  // namespace
 
-const std::vector<std::string>& ticker_warnings() { return warnings; }
-
 std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac, std::vector<TextFault>* faults) {
-    warnings.clear();
+    std::vector<std::string> warnings;  // printed once the messages are read
     std::vector<std::string> messages;
     int last_line = 0;
     for (const SourceLine& line : file.lines) {
