@@ -439,6 +439,7 @@ TEST(Issue, HandWrittenTextNamesOnlyItsOwnIssueAndMonth) {
         {"  The charts of April, issue 5.\n", 0, ""},
         {"  Issue 2, January 2026 and August 2025 are dates.\n", 0, ""},
         {"  Our first five issues were small.\n", 0, ""},
+        {"  A date split over two lines, March\n  2026, is still a date.\n", 0, ""},
         {"  The chart of March.\n", 1, "names March; this is issue 5 (April 2026)"},
         {"  As issue 4 said, and issue 6 will.\n", 2, "names issue 4"},
         {"  Issue 3, March 2026 was busy.\n", 1, "issue 3 came out in February 2026, not March 2026"},

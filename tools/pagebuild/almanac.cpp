@@ -470,17 +470,28 @@ std::string text_fill(const std::string& text, const std::string& file, int line
 // ---- the identity check ----
 
 void text_check_identity(const std::string& raw, const std::string& file, int line, const Almanac& almanac,
-                         std::vector<TextFault>& faults) {
+                         std::vector<TextFault>& faults, const std::string& next_line) {
     // placeholders and tags are masked with the same number of characters, so columns stay true
-    std::string text = raw;
-    for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open)) {
-        const auto close = text.find("}}", open);
-        const std::size_t end = close == std::string::npos ? text.size() : close + 2;
-        std::fill(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(end), '#');
-        open = end;
-    }
-    for (std::size_t i = 0; i + 2 < text.size(); ++i)
-        if (text[i] == '{' && text[i + 2] == '}') text[i] = text[i + 1] = text[i + 2] = ' ';
+    auto mask = [](std::string text) {
+        for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open)) {
+            const auto close = text.find("}}", open);
+            const std::size_t end = close == std::string::npos ? text.size() : close + 2;
+            std::fill(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(end),
+                      '#');
+            open = end;
+        }
+        for (std::size_t i = 0; i + 2 < text.size(); ++i)
+            if (text[i] == '{' && text[i + 2] == '}') text[i] = text[i + 1] = text[i + 2] = ' ';
+        return text;
+    };
+    // the next line of the paragraph follows, so "August" at the end of this
+    // line and "2025" at the start of the next still read as one date; what
+    // lies in the next line is reported there
+    std::string text = mask(raw);
+    const std::size_t own_length = text.size();
+    if (const auto first = next_line.find_first_not_of(' '); first != std::string::npos)
+        text += " " + mask(next_line.substr(first));
+    const std::size_t faults_before = faults.size();
 
     const IssueIdentity& id = almanac.identity;
     const std::string own = "issue " + std::to_string(id.number) + " (" + charts_month_name(id.month) + " " +
@@ -538,6 +549,10 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
                           "names " + m.str(2) + "; this is " + own +
                               ": write {{month}}, {{prev.month}} or {{next.month}}, or give the year"});
     }
+    // faults that start in the next line belong to its own check
+    faults.erase(std::remove_if(faults.begin() + static_cast<std::ptrdiff_t>(faults_before), faults.end(),
+                                [&](const TextFault& f) { return f.column > static_cast<int>(own_length); }),
+                 faults.end());
 }
 
 void text_throw(const std::vector<TextFault>& faults) {

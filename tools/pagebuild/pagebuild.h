@@ -236,8 +236,9 @@ std::string text_fill(const std::string& text, const std::string& file, int line
 // issues", "sixteen issues") and another month without a year are faults;
 // "Month YYYY" is a date and stays true; "issue N, Month YYYY" is checked
 // against the history. Placeholders are skipped.
+// `next_line` is the line after it, read as its continuation.
 void text_check_identity(const std::string& text, const std::string& file, int line, const Almanac& almanac,
-                         std::vector<TextFault>& faults);
+                         std::vector<TextFault>& faults, const std::string& next_line = "");
 
 // Throws one BuildError whose text lists every fault, one line each.
 void text_throw(const std::vector<TextFault>& faults);

@@ -154,8 +154,10 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
         // comment lines: placeholders filled, joined into paragraphs, wrapped
         std::vector<std::pair<std::string, int>> paragraphs;
         bool open_paragraph = false;
-        for (const SourceLine& line : group->comment) {
-            text_check_identity(line.text, issue.path, line.number, almanac, faults);
+        for (std::size_t c = 0; c < group->comment.size(); ++c) {
+            const SourceLine& line = group->comment[c];
+            text_check_identity(line.text, issue.path, line.number, almanac, faults,
+                                c + 1 < group->comment.size() ? group->comment[c + 1].text : "");
             const std::string filled = text_fill(line.text, issue.path, line.number, almanac, faults);
             if (filled.find_first_not_of(' ') == std::string::npos) {
                 open_paragraph = false;
@@ -389,7 +391,8 @@ void rewrap_filled_prose(std::vector<PageLine>& page, std::size_t from, const st
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context) {
     std::vector<PageLine> page;
     std::vector<bool> filled;  // per page line: did placeholders fill it
-    for (const SourceLine& line : source.lines) {
+    for (std::size_t i = 0; i < source.lines.size(); ++i) {
+        const SourceLine& line = source.lines[i];
         filled.resize(page.size(), false);
         if (line.text.rfind("@@", 0) != 0) {
             if (context.almanac == nullptr) {
@@ -399,7 +402,8 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
                 page.push_back(PageLine{line.text, source.path, line.number});
                 continue;
             }
-            text_check_identity(line.text, source.path, line.number, *context.almanac, *context.faults);
+            text_check_identity(line.text, source.path, line.number, *context.almanac, *context.faults,
+                                i + 1 < source.lines.size() ? source.lines[i + 1].text : "");
             page.push_back(PageLine{text_fill(line.text, source.path, line.number, *context.almanac, *context.faults),
                                     source.path, line.number});
             filled.resize(page.size(), false);
