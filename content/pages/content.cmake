@@ -24,9 +24,9 @@ list(APPEND QV_RESOURCES "ticker=${qv_pages_out}/ticker.cp437")
 
 add_custom_command(
   OUTPUT ${qv_pages_outputs}
-  BYPRODUCTS ${qv_pages_previews} ${qv_pages_out}/next-previous-charts.txt
+  BYPRODUCTS ${qv_pages_previews} ${qv_pages_out}/next-history.txt
   COMMAND pagebuild issue ${qv_pages_dir} ${qv_pages_out}
-  DEPENDS pagebuild ${qv_pages_sources}
+  DEPENDS pagebuild ${qv_pages_sources} ${CMAKE_CURRENT_SOURCE_DIR}/issue.txt
   COMMENT "Checking the issue's pages and ticker"
   USES_TERMINAL
   VERBATIM)

@@ -78,6 +78,20 @@ std::vector<std::string> files_under(const fs::path& dir) {
 
 // ---- each tool, its output unwritable ----
 
+// The issue's ticker with every placeholder filled, as one source that
+// "pagebuild ticker" reads without the chart data.
+std::string filled_ticker() {
+    static const fs::path path = [] {
+        std::string text = read_file(QV_SOURCE "/content/pages/ticker.txt");
+        for (std::size_t at; (at = text.find("{{")) != std::string::npos;)
+            text.replace(at, text.find("}}", at) + 2 - at, "17");
+        const fs::path filled = scratch("filled_ticker") / "ticker.txt";
+        write_file(filled, text);
+        return filled;
+    }();
+    return quoted(path);
+}
+
 // A tool run with a well-formed source of the issue's own.
 struct Tool {
     const char* name;
@@ -95,7 +109,7 @@ const Tool tools[] = {
      }},
     {"pagebuild ticker",
      [](const fs::path& out) {
-         return std::string(QV_PAGEBUILD) + " ticker " QV_SOURCE "/content/pages/ticker.txt " + quoted(out);
+         return std::string(QV_PAGEBUILD) + " ticker " + filled_ticker() + " " + quoted(out);
      }},
 };
 
@@ -190,6 +204,7 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
 fs::path issue_copy(const std::string& name) {
     const fs::path dir = scratch(name);
     fs::copy(QV_SOURCE "/content/pages", dir / "pages", fs::copy_options::recursive);
+    fs::copy_file(QV_SOURCE "/content/issue.txt", dir / "issue.txt");
     return dir;
 }
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,14 +169,14 @@ TEST(PageRules, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
 
 // ---- the ticker ----
 
-// Nine messages of the right lengths and tag counts, each ending in a gap.
+// Nine messages of issue 17's lengths and tag counts, each ending in a gap.
 std::vector<std::string> good_messages() {
     std::vector<std::string> messages;
     const int lengths[] = {114, 227, 90, 79, 79, 85, 79, 111, 310};
     const int tags[] = {9, 6, 0, 0, 0, 0, 0, 0, 8};
     for (int i = 0; i < 9; ++i) {
         std::string m;
-        for (int t = 0; t < tags[i]; ++t) m += "{G}x";
+        for (int t = 0; t < tags[i]; ++t) m += "{G}x ";
         m += std::string(static_cast<std::size_t>(lengths[i]) - m.size() - 1, 'y') + " ";
         messages.push_back(m);
     }
@@ -197,16 +199,12 @@ TEST(Ticker, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
     };
     std::vector<std::string> good = good_messages();
     const std::string hidden = "{x}" + good[3].substr(3);
-    std::string retagged = good[2];
-    retagged.replace(0, 3, "{R}");
     const std::string no_gap = good[4].substr(0, 78) + "y";
     const Case cases[] = {
-        {"one character too many", 2, good[2] + "z", 4, 91, "has 91 characters; it must have 90"},
-        {"one character short", 0, good[0].substr(1), 2, 114, "has 113 characters"},
-        {"a tag too many", 2, retagged, 4, 1, "has 1 colour tags; it must have 0"},
         {"a brace group that is no tag", 3, hidden, 5, 1, "\"{x}\" is no colour tag"},
         {"lower-case tag", 3, "{g}" + good[3].substr(3), 5, 1, "is no colour tag"},
         {"no gap before the next message", 4, no_gap, 6, 79, "must end with a space or a tag"},
+        {"a placeholder outside a whole issue", 2, "issue {{issue}} ", 4, 7, "needs the chart data"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> messages = good;
@@ -222,6 +220,21 @@ TEST(Ticker, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
         EXPECT_EQ(lines_of(run.errors).size(), 1u) << c.name;
         EXPECT_FALSE(fs::exists(dir / "ticker.cp437")) << c.name;
     }
+}
+
+TEST(Ticker, AnyLengthsAndTagsServeButATagBeforePunctuationIsAWarning) {
+    auto messages = good_messages();
+    messages[0] = "{W}short {G}17{W}, then {R}more ";           // a tag before a comma
+    messages[8] = "credits {G}(desk {D}\"quoted\" end {W}";  // ends in a tag
+    const fs::path dir = scratch("ticker_warning");
+    write_file(dir / "ticker.txt", ticker_source(messages));
+    const ToolRun run = run_pagebuild("ticker", dir / "ticker.txt", dir / "ticker.cp437");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto warnings = lines_of(run.errors);
+    ASSERT_EQ(warnings.size(), 2u) << run.errors;
+    EXPECT_EQ(warnings[0].rfind((dir / "ticker.txt").string() + ":2:15: warning: the tag {W}", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[1].rfind((dir / "ticker.txt").string() + ":10:18: warning: the tag {D}", 0), 0u) << warnings[1];
+    EXPECT_EQ(lines_of(read_file(dir / "ticker.cp437"))[0], messages[0]);
 }
 
 TEST(Ticker, NeedsExactlyNineMessages) {
@@ -241,28 +254,6 @@ TEST(Ticker, NeedsExactlyNineMessages) {
     messages = good_messages();
     messages.push_back(messages.back());
     EXPECT_THROW(ticker_check(source_decode("t.txt", ticker_source(messages))), BuildError);
-    EXPECT_EQ(ticker_encode(ticker_check(source_decode("t.txt", ticker_source(good_messages())))).size(),
-              1174u + 9u);
-}
-
-TEST(Ticker, TheIssuesMessagesHaveTheirNumbers) {
-    const auto messages = ticker_check(source_read(std::string(ISSUE_PAGES_DIR) + "/ticker.txt"));
-    const std::vector<int> lengths = {114, 227, 90, 79, 79, 85, 79, 111, 310};
-    const std::vector<int> tags = {9, 6, 0, 0, 0, 0, 0, 0, 8};
-    ASSERT_EQ(messages.size(), 9u);
-    const std::regex tag(R"(\{[RGBWD]\})");
-    std::size_t total = 101;  // the spaces the viewer puts in front
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        EXPECT_EQ(static_cast<int>(messages[i].size()), lengths[i]) << "message " << i + 1;
-        const auto count = std::distance(std::sregex_iterator(messages[i].begin(), messages[i].end(), tag),
-                                         std::sregex_iterator());
-        EXPECT_EQ(count, tags[i]) << "message " << i + 1;
-        EXPECT_EQ(messages[i].find('\n'), std::string::npos);
-        total += messages[i].size();
-    }
-    EXPECT_EQ(total, 1275u);
-    EXPECT_NE(messages[0].find("17"), std::string::npos) << "the welcome names the issue";
-    EXPECT_NE(messages[0].find("2026"), std::string::npos) << "the welcome names the release date";
 }
 
 // ---- the charts ----
@@ -289,55 +280,65 @@ TEST(Charts, RanksTiesAndEveryMovement) {
     EXPECT_EQ(printed, expected);
 }
 
-TEST(Charts, RunningChartsAddTheMonthAndTheYearStartsAfresh) {
-    IssueData issue;
-    issue.issue = 6, issue.year = 2027, issue.month = 1;
-    issue.groups = {Group{"Alder", "a", "", {Release{"01-02", "One", 100, 1}, Release{"01-09", "Two", 25, 2}}, 1, 1},
-                    Group{"Fir", "f", "", {Release{"01-03", "Three", 50, 3}}, 3, 3}};
-    PreviousCharts previous;
-    previous.issue = 5, previous.year = 2026;
-    previous.monthly = {{"Alder", 10, 1}};
-    previous.yearly = {{"Alder", 900, 9}, {"Birch", 800, 8}};
-    previous.alltime = {{"Birch", 1000, 10}, {"Alder", 900, 9}};
-    const IssueCharts charts = charts_compute(issue, previous);
-
-    ASSERT_EQ(charts.yearly.size(), 2u) << "a new year holds only this month";
-    EXPECT_EQ(charts.yearly[0].standing.name, "Alder");
-    EXPECT_EQ(charts.yearly[0].standing.tenths, 125);
-    EXPECT_EQ(charts.yearly[0].movement, Movement::back);
-    EXPECT_EQ(charts.yearly[1].movement, Movement::new_entry);
-
-    ASSERT_EQ(charts.alltime.size(), 3u);
-    EXPECT_EQ(charts.alltime[0].standing.name, "Alder");  // 900 + 125 passes Birch's 1000
-    EXPECT_EQ(charts.alltime[0].standing.tenths, 1025);
-    EXPECT_EQ(charts.alltime[0].standing.releases, 11);
-    EXPECT_EQ(charts.alltime[0].movement, Movement::up);
-    EXPECT_EQ(charts.alltime[1].movement, Movement::down);
-    EXPECT_EQ(charts.alltime[2].movement, Movement::new_entry);
-
-    previous.year = 2027;  // the same year: the months add up
-    const IssueCharts same_year = charts_compute(issue, previous);
-    EXPECT_EQ(same_year.yearly[0].standing.tenths, 1025);
-    EXPECT_EQ(same_year.yearly[0].movement, Movement::same);
+HistoryIssue month_of(int issue, int year, int month, std::vector<std::pair<std::string, int>> releases) {
+    HistoryIssue m{issue, year, month, 20, {}, 0};
+    for (auto& [group, tenths] : releases) m.releases.push_back(HistoryRelease{"01-01", tenths, group, "t", 0});
+    return m;
 }
 
-// A small issue on disk: two groups, their logos, ten pages and a ticker.
-void write_small_issue(const fs::path& dir) {
+TEST(Charts, EveryChartFollowsFromTheReleasesAndJanuaryMovesAgainstTheYearBefore) {
+    // November and December 2026, then January 2027
+    const std::vector<HistoryIssue> months = {
+        month_of(1, 2026, 11, {{"Alder", 100}, {"Birch", 300}, {"Birch", 50}}),
+        month_of(2, 2026, 12, {{"Alder", 400}, {"Cedar", 20}}),
+        month_of(3, 2027, 1, {{"Cedar", 90}, {"Birch", 10}, {"Fir", 5}}),
+    };
+    const IssueCharts december = charts_compute(months, 1);
+    ASSERT_EQ(december.yearly.size(), 3u);
+    EXPECT_EQ(december.yearly[0].standing.name, "Alder");  // 100 + 400 passes Birch's 350
+    EXPECT_EQ(december.yearly[0].standing.tenths, 500);
+    EXPECT_EQ(december.yearly[0].standing.releases, 2);
+    EXPECT_EQ(december.yearly[0].movement, Movement::up);
+    EXPECT_EQ(december.monthly[1].standing.name, "Cedar");
+    EXPECT_EQ(december.monthly[1].movement, Movement::new_entry);
+
+    const IssueCharts january = charts_compute(months, 2);
+    // the new year holds only January, and moves against the final chart of 2026
+    ASSERT_EQ(january.yearly.size(), 3u);
+    EXPECT_EQ(charts_row(january.yearly[0]), "    1.  Cedar.........................     9.0        1     2 UP");
+    EXPECT_EQ(charts_row(january.yearly[1]), "    2.  Birch.........................     1.0        1     - SAME");
+    EXPECT_EQ(charts_row(january.yearly[2]), "    3.  Fir...........................     0.5        1     - NEW");
+    // Birch was missing in December, so it is back in the monthly chart
+    EXPECT_EQ(january.monthly[1].movement, Movement::back);
+    ASSERT_EQ(january.alltime.size(), 4u);
+    EXPECT_EQ(january.alltime[0].standing.tenths, 500);
+    EXPECT_EQ(january.alltime[1].standing.name, "Birch");
+    EXPECT_EQ(january.alltime[1].standing.releases, 3);
+}
+
+// A small issue on disk: its identity, two groups, their logos, ten pages, a
+// ticker and the history of the issues before it.
+void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\n") {
     fs::create_directories(dir);
+    write_file(dir / ".." / "issue.txt", "# which issue\nnumber: 5\nmonth: april\nyear: 2026\n");
     write_file(dir / "charts.txt",
-               "issue 5\ndate 2026-04-20\nyearly-rows 2\n\n"
+               "day 20\nyearly-rows 2\n\n"
                "group Alder\nlogo alder\nrelease 04-02 12.5 A Title Long Enough To Wrap Onto A Second Line Of The "
                "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Second part.\n\n"
                "group Birch\nlogo birch\nrelease 04-11 20.0 Bark\ncomment Strong.\n");
-    write_file(dir / "previous-charts.txt",
-               "issue 4\nyear 2026\nmonthly\n10.0 1 Birch\nyearly\n10.0 1 Birch\nalltime\n10.0 1 Birch\n");
+    write_file(dir / "history.txt",
+               "# before issue 5\nissue 1 2025-12-20\n12-01 5.0 Birch | Early\n"
+               "issue 2 2026-01-20\n01-03 2.5 Oak | Once\n"
+               "issue 3 2026-02-20\n02-04 4.0 Birch | Again\n02-05 1.0 Alder | First\n"
+               "issue 4 2026-03-20\n03-09 1.0 Birch | Late\n");
     write_file(dir / "logos.txt", "=== alder\n\xE2\x96\x88 ALDER\n\n=== birch\n\xE2\x95\x90 BIRCH\n");
     write_file(dir / "page01.txt", blank_lines(3) + "Welcome.\n" + blank_lines(2));
     write_file(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
     write_file(dir / "page03.txt", blank_lines(3) + "@@ monthly-chart\n" + blank_lines(2));
     write_file(dir / "page05.txt", blank_lines(3) + "@@ yearly-chart\n" + blank_lines(2));
     write_file(dir / "page07.txt", blank_lines(3) + "@@ alltime-chart\n" + blank_lines(2));
-    for (const char* n : {"04", "06", "08", "09", "10"})
+    write_file(dir / "page06.txt", blank_lines(3) + page06 + blank_lines(3));
+    for (const char* n : {"04", "08", "09", "10"})
         write_file(dir / ("page" + std::string(n) + ".txt"), blank_lines(3) + "Prose.\n" + blank_lines(3));
     write_file(dir / "ticker.txt", ticker_source(good_messages()));
 }
@@ -352,10 +353,14 @@ TEST(Issue, BuildsEveryPageFromTheData) {
     ASSERT_EQ(monthly.size(), 3u + 5u + 2u + 1u);
     EXPECT_EQ(monthly[5], "  RANK  GROUP                           POINTS RELEASES   MOVEMENT");
     EXPECT_EQ(monthly[6], "    1.  Birch.........................    20.0        1     - SAME");
-    EXPECT_EQ(monthly[7], "    2.  Alder.........................    15.5        2     - NEW");
+    EXPECT_EQ(monthly[7], "    2.  Alder.........................    15.5        2     - BACK");
     EXPECT_EQ(monthly.back(), "<END>");
+    const auto alltime = lines_of(read_file(dir / "out" / "page07.txt"));
+    EXPECT_EQ(alltime[6], "    1.  Birch.........................    30.0        4     - SAME");
+    EXPECT_EQ(alltime[7], "    2.  Alder.........................    16.5        3     1 UP");
+    EXPECT_EQ(alltime[8], "    3.  Oak...........................     2.5        1     1 DOWN");
 
-    // the statistics agree with the chart: totals, ranks, wrapped titles
+    // the statistics agree with the chart: totals, ranks, wrapped titles, the record
     const std::string stats = read_file(dir / "out" / "page02.txt");
     EXPECT_LT(stats.find("ALDER"), stats.find("BIRCH")) << "sections in name order";
     EXPECT_NE(stats.find("  04-02  A Title Long Enough To Wrap Onto A Second Line Of The Table      12.5\n"
@@ -363,7 +368,8 @@ TEST(Issue, BuildsEveryPageFromTheData) {
               std::string::npos)
         << stats;
     EXPECT_NE(stats.find("TOTAL  2 RELEASES                                                15.5\n"
-                         "         STANDING  THIS MONTH 2.  \xC2\xB7  THIS YEAR 2.  \xC2\xB7  ALL TIME 2.\n"),
+                         "         STANDING  THIS MONTH 2.  \xC2\xB7  THIS YEAR 2.  \xC2\xB7  ALL TIME 2.\n"
+                         "         CHARTED SINCE FEBRUARY 2026  \xC2\xB7  2 OF 3 MONTHS  \xC2\xB7  BEST MONTH 15.5\n"),
               std::string::npos)
         << stats;
     EXPECT_NE(stats.find("  Fine work.\n\n  Second part.\n"), std::string::npos) << "paragraphs stay apart";
@@ -371,14 +377,90 @@ TEST(Issue, BuildsEveryPageFromTheData) {
     EXPECT_NE(stats.find("  04-02  Alder                         A Title Long Enough To Wrap"), std::string::npos);
     EXPECT_LT(stats.find("  04-09  Alder                         Short"), stats.find("  04-11  Birch"));
 
-    // the next issue builds on this one's charts
-    const PreviousCharts next =
-        charts_read_previous(source_read((dir / "out" / "next-previous-charts.txt").string()));
-    EXPECT_EQ(next.issue, 5);
-    ASSERT_EQ(next.alltime.size(), 2u);
-    EXPECT_EQ(next.alltime[0].name, "Birch");
-    EXPECT_EQ(next.alltime[0].tenths, 300);
-    EXPECT_EQ(next.alltime[0].releases, 2);
+    // the next issue builds on this one's history
+    const History next = history_read(source_read((dir / "out" / "next-history.txt").string()));
+    ASSERT_EQ(next.issues.size(), 5u);
+    EXPECT_EQ(next.issues.back().issue, 5);
+    EXPECT_EQ(next.issues.back().day, 20);
+    ASSERT_EQ(next.issues.back().releases.size(), 3u);
+    EXPECT_EQ(next.issues.back().releases[0].group, "Alder");
+    EXPECT_EQ(next.issues.back().releases[2].tenths, 200);
+}
+
+TEST(Issue, PlaceholdersFillProseAndAWrongClaimIsNamedWithItsColumn) {
+    const fs::path dir = scratch("claims");
+    write_small_issue(dir / "src",
+                      "  Issue {{issue}} of {{month}} {{year}}: {{monthly.name:#1=Birch}} lead on\n"
+                      "  {{monthly.points:#1}} points, {{words:alltime.count}} groups have scored, and Alder\n"
+                      "  were {{alltime@prev.ordinal:Alder}} before.\n");
+    ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // the paragraph is wrapped again once its numbers are in
+    EXPECT_NE(read_file(dir / "out" / "page06.txt")
+                  .find("  Issue 5 of April 2026: Birch lead on 20.0 points, three groups have scored,\n"
+                        "  and Alder were 3rd before.\n"),
+              std::string::npos)
+        << read_file(dir / "out" / "page06.txt");
+
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* where;  // line:column in page06.txt
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a leader the data does not have", "  {{monthly.name:#1=Alder}} won.\n", "4:3",
+         "the text says \"Alder\" but the data gives monthly.name:#1 = \"Birch\""},
+        {"a record that is not one", "  Alder's best month yet.{{?group.best:Alder=1.0}}\n", "4:26",
+         "gives group.best:Alder = \"15.5\""},
+        {"a number in words", "  Now {{words:alltime.count=four}} groups.\n", "4:7", "data gives words:alltime.count"},
+        {"a group that never charted", "  {{alltime.rank:Elm}}\n", "4:3", "\"Elm\" is not in that chart"},
+        {"an unknown placeholder", "  {{weather}}\n", "4:3", "unknown placeholder"},
+    };
+    for (const Case& c : cases) {
+        const fs::path broken = scratch("claim");
+        write_small_issue(broken / "src", c.line);
+        run = run_pagebuild("issue", broken / "src", broken / "out");
+        EXPECT_EQ(run.status, 1) << c.name;
+        const std::string where = (broken / "src" / "page06.txt").string() + ":" + c.where + ": error: ";
+        EXPECT_EQ(run.errors.rfind(where, 0), 0u) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.name << ": " << run.errors;
+        EXPECT_TRUE(!fs::exists(broken / "out") || fs::is_empty(broken / "out")) << c.name;
+    }
+}
+
+TEST(Issue, HandWrittenTextNamesOnlyItsOwnIssueAndMonth) {
+    struct Case {
+        std::string line;
+        int faults;  // 0: the line is fine
+        const char* says;
+    };
+    const Case cases[] = {
+        {"  The charts of April, issue 5.\n", 0, ""},
+        {"  Issue 2, January 2026 and August 2025 are dates.\n", 0, ""},
+        {"  Our first five issues were small.\n", 0, ""},
+        {"  A date split over two lines, March\n  2026, is still a date.\n", 0, ""},
+        {"  The chart of March.\n", 1, "names March; this is issue 5 (April 2026)"},
+        {"  As issue 4 said, and issue 6 will.\n", 2, "names issue 4"},
+        {"  Issue 3, March 2026 was busy.\n", 1, "issue 3 came out in February 2026, not March 2026"},
+        {"  Four issues, or 4 issues.\n", 2, "counts the issues"},
+        {"  {{prev.month}} and {{next.month}}: see issue {{next.issue}}.\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = scratch("identity");
+        write_small_issue(dir / "src", c.line);
+        const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+        if (c.faults == 0) {
+            EXPECT_EQ(run.status, 0) << c.line << run.errors;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << c.line;
+        int named = 0;
+        for (const std::string& error : lines_of(run.errors))
+            named += error.rfind((dir / "src" / "page06.txt").string() + ":4:", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(named, c.faults) << c.line << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.line << run.errors;
+    }
 }
 
 TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
@@ -392,22 +474,27 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
     const Case cases[] = {
         {"a long line on the last page", "page10.txt", blank_lines(3) + std::string(85, '-') + "\n" + blank_lines(2),
          "page10.txt:4:81", "85 characters long"},
-        {"stale previous charts", "previous-charts.txt", "issue 3\nyear 2026\nmonthly\n", "previous-charts.txt:1:1",
-         "builds on those of issue 4"},
-        {"a release outside the month", "charts.txt",
-         "issue 5\ndate 2026-04-20\ngroup Alder\nlogo alder\nrelease 03-30 1 Late\n", "charts.txt:5:9",
-         "not in the month"},
-        {"a name too long for its column", "charts.txt",
-         "issue 5\ndate 2026-04-20\ngroup " + std::string(29, 'N') + "\n", "charts.txt:3:35", "longer than 28"},
-        {"points with two decimals", "charts.txt",
-         "issue 5\ndate 2026-04-20\ngroup Alder\nlogo alder\nrelease 04-01 1.25 Fine\n", "charts.txt:5:15",
-         "points must read"},
-        {"a logo that was never drawn", "charts.txt",
-         "issue 5\ndate 2026-04-20\ngroup Alder\nlogo oak\nrelease 04-01 1 Fine\n", "charts.txt:4:6",
-         "no logo \"oak\""},
+        {"a history that stops early", "history.txt", "issue 1 2025-12-20\n12-01 5.0 Birch | Early\n",
+         "history.txt:1:1", "the history ends at issue 1; issue 5 builds on issues 1 to 4"},
+        {"a gap in the history", "history.txt", "issue 1 2025-12-20\nissue 3 2026-02-20\n", "history.txt:2:7",
+         "follows issue 1"},
+        {"a history release without its title", "history.txt", "issue 1 2025-12-20\n12-01 5.0 Birch\n",
+         "history.txt:2:11", "MM-DD POINTS GROUP | TITLE"},
+        {"an issue number in the data file", "charts.txt", "issue 5\nday 20\n", "charts.txt:1:1",
+         "read from"},
+        {"a release outside the month", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 03-30 1 Late\n",
+         "charts.txt:4:9", "not in the month"},
+        {"a name too long for its column", "charts.txt", "day 20\ngroup " + std::string(29, 'N') + "\n",
+         "charts.txt:2:35", "longer than 28"},
+        {"points with two decimals", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-01 1.25 Fine\n",
+         "charts.txt:4:15", "points must read"},
+        {"a logo that was never drawn", "charts.txt", "day 20\ngroup Alder\nlogo oak\nrelease 04-01 1 Fine\n",
+         "charts.txt:3:6", "no logo \"oak\""},
         {"a wide logo", "logos.txt", "=== alder\n" + std::string(81, '#') + "\n=== birch\nB\n", "logos.txt:2:81",
          "81 characters long"},
-        {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:17", "has 16 characters"},
+        {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
+        {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
+         "is no month"},
     };
     for (const Case& c : cases) {
         const fs::path dir = scratch("broken_issue");
@@ -431,17 +518,28 @@ int chart_rows(const std::string& page) {
     return rows;
 }
 
-TEST(IssueSeventeen, HasItsPagesOfTheRightSize) {
+// The issue's content folder copied into a scratch folder, for changing it.
+fs::path copy_of_issue(const std::string& name) {
+    const fs::path root = scratch(name) / "content";
+    fs::create_directories(root);
+    fs::copy(ISSUE_PAGES_DIR, root / "pages", fs::copy_options::recursive);
+    fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "issue.txt", root / "issue.txt");
+    return root;
+}
+
+TEST(IssueSeventeen, HasItsPagesOfTheRightSizeAndItsTickerLengths) {
     const auto outputs = pagebuild_issue(ISSUE_PAGES_DIR);
     EXPECT_EQ(chart_rows(outputs.at("page03.txt")), 28);
     EXPECT_EQ(chart_rows(outputs.at("page05.txt")), 28);
-    EXPECT_GE(chart_rows(outputs.at("page07.txt")), 140);
+    EXPECT_EQ(chart_rows(outputs.at("page07.txt")), 149);
     const std::string& stats = outputs.at("page02.txt");
     int sections = 0;
     for (std::size_t at = stats.find("THE WORD ON "); at != std::string::npos; at = stats.find("THE WORD ON ", at + 1))
         ++sections;
     EXPECT_EQ(sections, 28);
-    EXPECT_GE(lines_of(stats).size(), 800u);
+    // the end marker stands where the reader expects it: 489 lines on page 1, 1264 on page 2
+    EXPECT_EQ(lines_of(outputs.at("page01.cp437")).size(), 489u + 1u);
+    EXPECT_EQ(lines_of(stats).size(), 1264u + 1u);
     for (int n = 1; n <= 10; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "page%02d.cp437", n);
@@ -449,6 +547,105 @@ TEST(IssueSeventeen, HasItsPagesOfTheRightSize) {
         ASSERT_FALSE(lines.empty()) << name;
         EXPECT_EQ(lines.back(), "<END>") << name;
     }
+    const auto messages = lines_of(outputs.at("ticker.cp437"));
+    const std::vector<std::size_t> lengths = {114, 227, 90, 79, 79, 85, 79, 111, 310};
+    ASSERT_EQ(messages.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(messages[i].size(), lengths[i]) << "message " << i + 1;
+    EXPECT_NE(messages[0].find("{G}17 "), std::string::npos) << "the welcome names the issue";
+    EXPECT_NE(messages[0].find("22nd December 2026"), std::string::npos) << "and its release date";
+}
+
+TEST(IssueSeventeen, EveryChartIsTheSumOfTheReleases) {
+    const std::string dir = ISSUE_PAGES_DIR;
+    const IssueIdentity identity = issue_read_identity(source_read(dir + "/../issue.txt"));
+    const IssueData issue = charts_read_issue(source_read(dir + "/charts.txt"), identity);
+    const Almanac almanac = almanac_build(identity, issue, history_read(source_read(dir + "/history.txt")));
+    ASSERT_EQ(almanac.months.size(), 17u);
+    EXPECT_EQ(almanac.months.front().year * 100 + almanac.months.front().month, 202508);
+    // every release counted once: the all-time chart adds up to every month
+    long all_months = 0, all_time = 0, year_2026 = 0, yearly = 0;
+    int releases = 0, alltime_releases = 0;
+    for (const HistoryIssue& m : almanac.months)
+        for (const HistoryRelease& r : m.releases) {
+            all_months += r.tenths, ++releases;
+            if (m.year == 2026) year_2026 += r.tenths;
+        }
+    for (const ChartRow& row : almanac.current().alltime)
+        all_time += row.standing.tenths, alltime_releases += row.standing.releases;
+    for (const ChartRow& row : almanac.current().yearly) yearly += row.standing.tenths;
+    EXPECT_EQ(all_time, all_months);
+    EXPECT_EQ(alltime_releases, releases);
+    EXPECT_EQ(yearly, year_2026);
+    // the months before 2026 hold no more than their share: no group scores there without releasing
+    for (const ChartRow& row : almanac.current().alltime) {
+        const GroupRecord record = almanac_group(almanac, row.standing.name);
+        EXPECT_GE(row.standing.releases, record.months) << row.standing.name;
+        EXPECT_LE(row.standing.tenths, record.months * record.best_tenths) << row.standing.name;
+    }
+    // the group of the year 2025 is the leader of December 2025's yearly chart
+    EXPECT_EQ(almanac.charts[4].yearly.front().standing.name, "Vox Pelagia");
+    EXPECT_EQ(almanac.current().yearly.front().standing.name, "Ferrocene");
+}
+
+TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
+    // the guide's mechanical steps: the history grows by issue 17, issue.txt
+    // names issue 18, and the month's releases move into January 2027
+    const fs::path content = copy_of_issue("issue18");
+    const fs::path pages = content / "pages";
+    const fs::path out17 = content / ".." / "out17";
+    fs::create_directories(out17);
+    for (auto& [name, bytes] : pagebuild_issue(pages.string())) write_file(out17 / name, bytes);
+    fs::copy_file(out17 / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
+    write_file(content / "issue.txt", "number: 18\nmonth: january\nyear: 2027\n");
+    std::string data = read_file(pages / "charts.txt");
+    data = std::regex_replace(data, std::regex("\nrelease 12-"), "\nrelease 01-");
+    write_file(pages / "charts.txt", data);
+
+    // the first build names lines; each is rewritten, and the next build runs
+    std::set<std::string> named;
+    for (int round = 0; round < 3; ++round) {
+        const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out18");
+        if (run.status == 0) break;
+        const std::regex fault(R"(^(.*):(\d+):(\d+): error: )");
+        std::map<std::string, std::set<int>> lines_to_change;
+        for (const std::string& error : lines_of(run.errors)) {
+            std::smatch m;
+            if (!std::regex_search(error, m, fault)) continue;
+            lines_to_change[m.str(1)].insert(std::stoi(m.str(2)));
+            named.insert(fs::path(m.str(1)).filename().string() + ":" + m.str(2));
+        }
+        ASSERT_FALSE(lines_to_change.empty()) << "a failed build names the lines to change:\n" << run.errors;
+        for (const auto& [file, numbers] : lines_to_change) {
+            auto lines = lines_of(read_file(file));
+            for (int n : numbers) {
+                std::string& line = lines[static_cast<std::size_t>(n - 1)];
+                // the editor rewrites the line: here with a neutral one of the same kind
+                if (line.rfind("comment ", 0) == 0) line = "comment Rewritten for the new issue.";
+                else if (file.find("ticker.txt") != std::string::npos) line = "Rewritten for the new issue.   ";
+                else line = "  Rewritten for the new issue.";
+            }
+            std::string text;
+            for (const std::string& line : lines) text += line + "\n";
+            write_file(file, text);
+        }
+    }
+    const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out18");
+    ASSERT_EQ(final_run.status, 0) << final_run.errors;
+    EXPECT_FALSE(named.empty()) << "issue 17's prose names December: some lines had to change";
+    EXPECT_TRUE(named.count("ticker.txt:19")) << "the ticker's news of the month names December";
+
+    // what remains names issue 18 and January 2027, and the charts carry on from issue 17
+    const std::string page1 = read_file(content / ".." / "out18" / "page01.txt");
+    EXPECT_NE(page1.find("JANUARY 2027"), std::string::npos);
+    EXPECT_NE(page1.find("Welcome to issue 18 of QUORVANE"), std::string::npos);
+    EXPECT_EQ(page1.find("issue 17 "), std::string::npos);
+    const std::string page9 = read_file(content / ".." / "out18" / "page09.txt");
+    EXPECT_NE(page9.find("18.  JANUARY 2027"), std::string::npos) << "page 9 has a January line";
+    const std::string page5 = std::regex_replace(read_file(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
+    EXPECT_NE(page5.find("against the final yearly chart of 2026"), std::string::npos) << page5;
+    const std::string ticker = read_file(content / ".." / "out18" / "ticker.cp437");
+    EXPECT_NE(ticker.find("issue {G}18 "), std::string::npos);
+    EXPECT_NE(ticker.find("22nd January 2027"), std::string::npos);
 }
 
 }  // namespace

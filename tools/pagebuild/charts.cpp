@@ -88,13 +88,20 @@ std::string take_field(const std::string& rest, std::size_t& pos) {
 
 }  // namespace
 
+std::string charts_month_name(int month) {
+    std::string name = charts_month_names[month - 1];
+    for (std::size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return name;
+}
+
 std::string charts_points(int tenths) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-IssueData charts_read_issue(const SourceFile& file) {
+IssueData charts_read_issue(const SourceFile& file, const IssueIdentity& identity) {
     IssueData data;
     data.path = file.path;
+    data.issue = identity.number, data.year = identity.year, data.month = identity.month;
     std::set<std::string> names;
     Group* group = nullptr;
     auto fail = [&](const SourceLine& line, int column, const std::string& message) {
@@ -110,17 +117,12 @@ IssueData charts_read_issue(const SourceFile& file) {
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
         const Words words = split_keyword(line.text);
-        if (words.keyword == "issue") {
-            data.issue = parse_count(words.rest);
-            if (data.issue <= 0) throw fail(line, words.rest_column, "the issue number must be a whole number");
-        } else if (words.keyword == "date") {
-            int y = 0, m = 0, d = 0;
-            char tail = 0;
-            if (words.rest.size() != 10 ||
-                std::sscanf(words.rest.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || m < 1 ||
-                m > 12 || d < 1 || d > 31)
-                throw fail(line, words.rest_column, "the date must read YYYY-MM-DD");
-            data.year = y, data.month = m, data.day = d;
+        if (words.keyword == "issue" || words.keyword == "date") {
+            // one place for the issue's identity: the number and month are in issue.txt
+            throw fail(line, 1, "\"" + words.keyword + "\" is no longer given here: the issue's number, month and year are read from " + identity.path + ", the release day from a \"day\" line");
+        } else if (words.keyword == "day") {
+            data.day = parse_count(words.rest);
+            if (data.day < 1 || data.day > 31) throw fail(line, words.rest_column, "the release day must be a day of the month, 1 to 31");
         } else if (words.keyword == "yearly-rows") {
             data.yearly_rows = parse_count(words.rest);
             if (data.yearly_rows <= 0) throw fail(line, words.rest_column, "yearly-rows must be a whole number");
@@ -129,7 +131,7 @@ IssueData charts_read_issue(const SourceFile& file) {
             check_name(file.path, line.number, words.rest_column, words.rest);
             if (!names.insert(lower(words.rest)).second)
                 throw fail(line, words.rest_column, "group \"" + words.rest + "\" is listed twice");
-            data.groups.push_back(Group{words.rest, "", "", {}, line.number, 0});
+            data.groups.push_back(Group{words.rest, "", {}, {}, line.number, 0});
             group = &data.groups.back();
         } else if (group == nullptr && (words.keyword == "logo" || words.keyword == "release" ||
                                         words.keyword == "comment")) {
@@ -139,10 +141,8 @@ IssueData charts_read_issue(const SourceFile& file) {
             group->logo = words.rest;
             group->logo_line = line.number;
         } else if (words.keyword == "comment") {
-            // an empty comment line starts a new paragraph
-            if (words.rest.empty()) group->comment += '\n';
-            else if (!group->comment.empty() && group->comment.back() != '\n') group->comment += ' ';
-            group->comment += words.rest;
+            // an empty comment line starts a new paragraph; placeholders are filled later
+            group->comment.push_back(SourceLine{words.rest, line.number});
         } else if (words.keyword == "release") {
             // release MM-DD POINTS TITLE
             std::size_t pos = 0;
@@ -157,7 +157,6 @@ IssueData charts_read_issue(const SourceFile& file) {
             if (date.size() != 5 || std::sscanf(date.c_str(), "%2d-%2d%c", &m, &d, &tail) != 2 || d < 1 ||
                 d > 31)
                 throw fail(line, date_column, "a release date must read MM-DD");
-            if (data.month == 0) throw fail(line, 1, "the \"date\" line must come before the releases");
             if (m != data.month)
                 throw fail(line, date_column, "release date " + date + " is not in the month of the issue");
             const int tenths = parse_tenths(points);
@@ -169,56 +168,9 @@ IssueData charts_read_issue(const SourceFile& file) {
         }
     }
     finish_group();
-    if (data.issue == 0) throw BuildError(file.path, 1, 1, "the data names no issue (an \"issue\" line)");
-    if (data.month == 0) throw BuildError(file.path, 1, 1, "the data gives no release date (a \"date\" line)");
+    if (data.day == 0) throw BuildError(file.path, 1, 1, "the data gives no release day (a \"day\" line)");
     if (data.groups.empty()) throw BuildError(file.path, 1, 1, "the data lists no group");
     return data;
-}
-
-PreviousCharts charts_read_previous(const SourceFile& file) {
-    PreviousCharts charts;
-    std::vector<Standing>* section = nullptr;
-    std::set<std::string> names;
-    for (const SourceLine& line : file.lines) {
-        if (is_note_or_blank(line.text)) continue;
-        const Words words = split_keyword(line.text);
-        auto fail = [&](int column, const std::string& message) {
-            return BuildError(file.path, line.number, column, message);
-        };
-        if (words.keyword == "issue") {
-            charts.issue = parse_count(words.rest);
-            if (charts.issue <= 0) throw fail(words.rest_column, "the issue number must be a whole number");
-        } else if (words.keyword == "year") {
-            charts.year = parse_count(words.rest);
-            if (charts.year <= 0) throw fail(words.rest_column, "the year must be a whole number");
-        } else if (words.rest.empty() &&
-                   (words.keyword == "monthly" || words.keyword == "yearly" || words.keyword == "alltime")) {
-            section = words.keyword == "monthly"  ? &charts.monthly
-                      : words.keyword == "yearly" ? &charts.yearly
-                                                  : &charts.alltime;
-            if (!section->empty()) throw fail(1, "the " + words.keyword + " chart is given twice");
-            names.clear();
-        } else if (section == nullptr) {
-            throw fail(1, "expected \"issue\", \"year\" or a chart heading (monthly, yearly, alltime)");
-        } else {
-            // POINTS RELEASES NAME
-            std::size_t pos = 0;
-            const std::string points = take_field(line.text, pos);
-            const int releases_column = 1 + static_cast<int>(pos);
-            const std::string releases = take_field(line.text, pos);
-            const int name_at = 1 + static_cast<int>(pos);
-            const std::string name = pos < line.text.size() ? line.text.substr(pos) : "";
-            Standing standing{name, parse_tenths(points), parse_count(releases)};
-            if (standing.tenths < 0) throw fail(1, "points must read like 12 or 12.5");
-            if (standing.releases < 0) throw fail(releases_column, "the number of releases must be a whole number");
-            check_name(file.path, line.number, name_at, name);
-            if (!names.insert(lower(name)).second) throw fail(name_at, "group \"" + name + "\" is listed twice");
-            section->push_back(standing);
-        }
-    }
-    if (charts.issue == 0) throw BuildError(file.path, 1, 1, "the previous charts name no issue");
-    if (charts.year == 0) throw BuildError(file.path, 1, 1, "the previous charts name no year");
-    return charts;
 }
 
 std::vector<ChartRow> charts_rank(std::vector<Standing> standings,
@@ -258,35 +210,139 @@ std::vector<ChartRow> charts_rank(std::vector<Standing> standings,
     return rows;
 }
 
-IssueCharts charts_compute(const IssueData& issue, const PreviousCharts& previous) {
-    std::vector<Standing> monthly;
-    for (const Group& group : issue.groups) {
-        Standing s{group.name, 0, static_cast<int>(group.releases.size())};
-        for (const Release& r : group.releases) s.tenths += r.tenths;
-        monthly.push_back(s);
-    }
-    // adds this month to a running chart, matching names as the ranking does
-    auto add_month = [&](std::vector<Standing> running) {
-        for (const Standing& m : monthly) {
-            auto it = std::find_if(running.begin(), running.end(),
-                                   [&](const Standing& s) { return lower(s.name) == lower(m.name); });
-            if (it == running.end()) {
-                running.push_back(m);
-            } else {
-                it->name = m.name;  // this month's spelling wins
-                it->tenths += m.tenths;
-                it->releases += m.releases;
+IssueCharts charts_compute(const std::vector<HistoryIssue>& months, std::size_t k) {
+    // running sums up to month `upto`, matching names as the ranking does
+    auto sums = [&](std::size_t from, std::size_t upto) {
+        std::vector<Standing> list;
+        std::map<std::string, std::size_t> at;
+        for (std::size_t m = from; m <= upto; ++m)
+            for (const HistoryRelease& r : months[m].releases) {
+                const std::string key = lower(r.group);
+                auto it = at.find(key);
+                if (it == at.end()) {
+                    at[key] = list.size();
+                    list.push_back(Standing{r.group, 0, 0});
+                    it = at.find(key);
+                }
+                Standing& s = list[it->second];
+                if (m == upto) s.name = r.group;  // the latest spelling wins
+                s.tenths += r.tenths;
+                s.releases += 1;
             }
-        }
-        return running;
+        return list;
     };
-    const bool same_year = previous.year == issue.year;
-    const std::vector<Standing> previous_yearly = same_year ? previous.yearly : std::vector<Standing>{};
+    auto year_start = [&](std::size_t m) {
+        std::size_t first = m;
+        while (first > 0 && months[first - 1].year == months[m].year) --first;
+        return first;
+    };
+    const std::vector<Standing> none;
+    const bool first = k == 0;
+    const std::vector<Standing> before_monthly = first ? none : sums(k - 1, k - 1);
+    const std::vector<Standing> before_yearly = first ? none : sums(year_start(k - 1), k - 1);
+    const std::vector<Standing> before_alltime = first ? none : sums(0, k - 1);
     IssueCharts charts;
-    charts.monthly = charts_rank(monthly, previous.monthly, previous.alltime);
-    charts.yearly = charts_rank(add_month(previous_yearly), previous_yearly, previous.alltime);
-    charts.alltime = charts_rank(add_month(previous.alltime), previous.alltime, previous.alltime);
+    charts.monthly = charts_rank(sums(k, k), before_monthly, before_alltime);
+    charts.yearly = charts_rank(sums(year_start(k), k), before_yearly, before_alltime);
+    charts.alltime = charts_rank(sums(0, k), before_alltime, before_alltime);
     return charts;
+}
+
+// ---- the release history ----
+
+History history_read(const SourceFile& file) {
+    History history{file.path, {}};
+    for (const SourceLine& line : file.lines) {
+        if (is_note_or_blank(line.text)) continue;
+        auto fail = [&](int column, const std::string& message) {
+            return BuildError(file.path, line.number, column, message);
+        };
+        const Words words = split_keyword(line.text);
+        if (words.keyword == "issue") {
+            // issue N YYYY-MM-DD
+            std::size_t pos = 0;
+            const int number = parse_count(take_field(words.rest, pos));
+            const int date_column = words.rest_column + static_cast<int>(pos);
+            const std::string date = pos < words.rest.size() ? words.rest.substr(pos) : "";
+            int y = 0, m = 0, d = 0;
+            char tail = 0;
+            if (number <= 0) throw fail(words.rest_column, "an issue needs its number: issue N YYYY-MM-DD");
+            if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
+                m < 1 || m > 12 || d < 1 || d > 31)
+                throw fail(date_column, "the release date must read YYYY-MM-DD");
+            const int expected = history.issues.empty() ? 1 : history.issues.back().issue + 1;
+            if (number != expected)
+                throw fail(words.rest_column, "issue " + std::to_string(number) + " follows issue " +
+                                                  std::to_string(expected - 1) + ": the history has no gaps");
+            if (!history.issues.empty()) {
+                const HistoryIssue& last = history.issues.back();
+                const int next_month = last.month % 12 + 1, next_year = last.year + (last.month == 12);
+                if (m != next_month || y != next_year)
+                    throw fail(date_column, "issue " + std::to_string(number) + " must be the month after issue " +
+                                                std::to_string(last.issue));
+            }
+            history.issues.push_back(HistoryIssue{number, y, m, d, {}, line.number});
+            continue;
+        }
+        if (history.issues.empty()) throw fail(1, "a release before the first \"issue\" line");
+        // MM-DD POINTS GROUP | TITLE
+        HistoryIssue& issue = history.issues.back();
+        std::size_t pos = 0;
+        const std::string date = take_field(line.text, pos);
+        const int points_column = 1 + static_cast<int>(pos);
+        const std::string points = take_field(line.text, pos);
+        const int name_column_at = 1 + static_cast<int>(pos);
+        const std::string rest = pos < line.text.size() ? line.text.substr(pos) : "";
+        int m = 0, d = 0;
+        char tail = 0;
+        if (date.size() != 5 || std::sscanf(date.c_str(), "%2d-%2d%c", &m, &d, &tail) != 2 || d < 1 || d > 31)
+            throw fail(1, "a release must read MM-DD POINTS GROUP | TITLE");
+        if (m != issue.month)
+            throw fail(1, "release date " + date + " is not in the month of issue " + std::to_string(issue.issue));
+        const int tenths = parse_tenths(points);
+        if (tenths < 0) throw fail(points_column, "points must read like 12 or 12.5");
+        const auto bar = rest.find(" | ");
+        if (bar == std::string::npos || bar + 3 >= rest.size())
+            throw fail(name_column_at, "a release must read MM-DD POINTS GROUP | TITLE");
+        const std::string group = rest.substr(0, bar);
+        check_name(file.path, line.number, name_column_at, group);
+        issue.releases.push_back(HistoryRelease{date, tenths, group, rest.substr(bar + 3), line.number});
+    }
+    return history;
+}
+
+HistoryIssue history_of_issue(const IssueData& issue) {
+    HistoryIssue month{issue.issue, issue.year, issue.month, issue.day, {}, 0};
+    for (const Group& g : issue.groups)
+        for (const Release& r : g.releases)
+            month.releases.push_back(HistoryRelease{r.date, r.tenths, g.name, r.title, r.line});
+    std::stable_sort(month.releases.begin(), month.releases.end(),
+                     [](const HistoryRelease& a, const HistoryRelease& b) {
+                         return a.date != b.date ? a.date < b.date : by_name(a.group, b.group);
+                     });
+    return month;
+}
+
+std::string history_write(const History& history, const HistoryIssue& current) {
+    std::string text;
+    // the notes at the top of the file stay as the editor wrote them
+    const SourceFile source = source_read(history.path);
+    for (const SourceLine& line : source.lines) {
+        if (!line.text.empty() && line.text[0] != '#') break;
+        text += cp437_to_utf8(line.text) + "\n";
+    }
+    auto issue_block = [&](const HistoryIssue& issue) {
+        char head[64];
+        std::snprintf(head, sizeof head, "\nissue %d %04d-%02d-%02d\n", issue.issue, issue.year, issue.month,
+                      issue.day);
+        text += head;
+        for (const HistoryRelease& r : issue.releases)
+            text += r.date + " " + charts_points(r.tenths) + " " + cp437_to_utf8(r.group) + " | " +
+                    cp437_to_utf8(r.title) + "\n";
+    };
+    for (const HistoryIssue& issue : history.issues) issue_block(issue);
+    issue_block(current);
+    return text;
 }
 
 std::string charts_row(const ChartRow& row) {
@@ -324,22 +380,4 @@ std::vector<std::string> charts_table(const std::string& title, const std::vecto
     const int count = rows == 0 ? static_cast<int>(chart.size()) : std::min<int>(rows, static_cast<int>(chart.size()));
     for (int i = 0; i < count; ++i) lines.push_back(charts_row(chart[i]));
     return lines;
-}
-
-std::string charts_write_previous(const IssueData& issue, const IssueCharts& charts) {
-    std::ostringstream out;
-    out << "# The charts of issue " << issue.issue << ", " << charts_month_names[issue.month - 1] << ' '
-        << issue.year << ", as the build of that issue worked them out.\n"
-        << "# Each line: points, releases, group name.\n"
-        << "issue " << issue.issue << "\nyear " << issue.year << "\n";
-    auto section = [&](const char* heading, const std::vector<ChartRow>& chart) {
-        out << '\n' << heading << '\n';
-        for (const ChartRow& row : chart)
-            out << charts_points(row.standing.tenths) << ' ' << row.standing.releases << ' '
-                << cp437_to_utf8(row.standing.name) << '\n';
-    };
-    section("monthly", charts.monthly);
-    section("yearly", charts.yearly);
-    section("alltime", charts.alltime);
-    return out.str();
 }

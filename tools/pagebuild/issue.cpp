@@ -5,31 +5,38 @@
 
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir) {
     const std::string dir = source_dir.empty() || source_dir.back() == '/' ? source_dir : source_dir + "/";
-    const IssueData issue = charts_read_issue(source_read(dir + "charts.txt"));
-    const SourceFile previous_file = source_read(dir + "previous-charts.txt");
-    const PreviousCharts previous = charts_read_previous(previous_file);
-    // a stale previous chart would shift every movement without any other sign
-    if (previous.issue != issue.issue - 1)
-        throw BuildError(previous_file.path, 1, 1,
-                         "these are the charts of issue " + std::to_string(previous.issue) +
-                             "; issue " + std::to_string(issue.issue) + " builds on those of issue " +
-                             std::to_string(issue.issue - 1));
-    const IssueCharts charts = charts_compute(issue, previous);
+    // the issue's number and month: one file beside the folder of pages
+    const IssueIdentity identity = issue_read_identity(source_read(dir + "../issue.txt"));
+    const IssueData issue = charts_read_issue(source_read(dir + "charts.txt"), identity);
+    const History history = history_read(source_read(dir + "history.txt"));
+    const Almanac almanac = almanac_build(identity, issue, history);
     const LogoBook logos = logos_read(source_read(dir + "logos.txt"));
-    const PageContext context{&issue, &charts, &logos};
+    std::vector<TextFault> faults;
+    const PageContext context{&almanac, &logos, &faults};
+
+    // every page and the ticker are filled first, so that one run lists every
+    // line whose placeholders or names of issues and months are wrong
+    std::vector<std::pair<std::string, std::vector<PageLine>>> pages;
+    for (int n = 1; n <= 10; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "page%02d", n);
+        const std::string path = dir + name + ".txt";
+        pages.emplace_back(path, pages_expand(source_read(path), context));
+    }
+    const std::vector<std::string> messages = ticker_check(source_read(dir + "ticker.txt"), &almanac, &faults);
+    text_throw(faults);
 
     std::map<std::string, std::string> outputs;
     for (int n = 1; n <= 10; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "page%02d", n);
-        const std::string path = dir + name + ".txt";
-        const std::vector<PageLine> page = pages_expand(source_read(path), context);
+        const auto& [path, page] = pages[static_cast<std::size_t>(n - 1)];
         pages_check(page, path);
         const std::string bytes = pages_encode(page);
         outputs[std::string(name) + ".cp437"] = bytes;
         outputs[std::string(name) + ".txt"] = cp437_to_utf8(bytes);
     }
-    outputs["ticker.cp437"] = ticker_encode(ticker_check(source_read(dir + "ticker.txt")));
-    outputs["next-previous-charts.txt"] = charts_write_previous(issue, charts);
+    outputs["ticker.cp437"] = ticker_encode(messages);
+    outputs["next-history.txt"] = history_write(history, almanac.months.back());
     return outputs;
 }

@@ -5,11 +5,13 @@
 // The tool reads them into code page 437 bytes at once, so every later step
 // counts one byte per character, exactly as the viewer draws them.
 //
-// Every fault in a source stops the tool with one error naming the file, the
+// Every fault in a source stops the tool with an error naming the file, the
 // line and the column (both 1-based, columns count characters), in the form
 //     path:line:column: error: what is wrong
 // and nothing is written: the outputs of a build appear all together or not
-// at all.
+// at all. Faults in the prose (placeholders, checked claims, names of other
+// issues and months) are gathered over every page and the ticker and listed
+// together, one line each, so that a new issue's editor sees them all.
 //
 // Words used below:
 //   tenths   points are kept as whole tenths (24.5 points = 245) so that sums
@@ -82,14 +84,25 @@ struct Release {
 
 struct Group {
     std::string name;
-    std::string logo;     // the name of its logo in the logo file
-    std::string comment;  // one paragraph, wrapped when it is placed
+    std::string logo;                  // the name of its logo in the logo file
+    std::vector<SourceLine> comment;   // as written; an empty line starts a paragraph
     std::vector<Release> releases;
     int line;       // its "group" line
     int logo_line;  // its "logo" line
 };
 
-// The issue's own data: this month's groups and their releases.
+// Which issue this is: content/issue.txt ("number: 17", "month: december",
+// "year: 2026"). Every page and the ticker take the issue's identity from it.
+struct IssueIdentity {
+    std::string path;
+    int number = 0;
+    int year = 0;
+    int month = 0;  // 1..12
+};
+IssueIdentity issue_read_identity(const SourceFile& file);
+
+// The issue's own data: this month's groups and their releases. The number
+// and month come from the identity, the release day from the data file.
 struct IssueData {
     std::string path;
     int issue = 0;
@@ -107,12 +120,39 @@ struct Standing {
     int releases = 0;
 };
 
-// The charts of the previous issue, as the previous build wrote them.
-struct PreviousCharts {
+// ---- the release history ----
+
+// One release of a past month, as the history file records it.
+struct HistoryRelease {
+    std::string date;  // "MM-DD"
+    int tenths;
+    std::string group;
+    std::string title;
+    int line;
+};
+
+// One issue's month: every release it counted.
+struct HistoryIssue {
     int issue = 0;
     int year = 0;
-    std::vector<Standing> monthly, yearly, alltime;
+    int month = 0;
+    int day = 0;
+    std::vector<HistoryRelease> releases;
+    int line = 0;  // its "issue" line
 };
+
+// Every issue before the current one, from issue 1 on, month after month.
+struct History {
+    std::string path;
+    std::vector<HistoryIssue> issues;
+};
+History history_read(const SourceFile& file);
+
+// The current issue's month in the form of the history.
+HistoryIssue history_of_issue(const IssueData& issue);
+
+// The history file of the next issue: this one's plus the current month.
+std::string history_write(const History& history, const HistoryIssue& current);
 
 enum class Movement { up, down, same, back, new_entry };
 
@@ -127,15 +167,15 @@ struct IssueCharts {
     std::vector<ChartRow> monthly, yearly, alltime;  // every ranked group
 };
 
-IssueData charts_read_issue(const SourceFile& file);
-PreviousCharts charts_read_previous(const SourceFile& file);
+IssueData charts_read_issue(const SourceFile& file, const IssueIdentity& identity);
 
-// Ranks the three charts of this issue. Monthly points are this month's;
-// yearly and all-time points add this month's to the previous chart's (the
-// yearly chart starts afresh when the year changed). A group missing from
-// the previous chart of its kind is BACK when it is in the previous all-time
-// chart (it has charted before) and a new entry otherwise.
-IssueCharts charts_compute(const IssueData& issue, const PreviousCharts& previous);
+// The three charts of month `k` of `months` (issue 1 first). Monthly points
+// are that month's; yearly points add up the months of its calendar year;
+// all-time points every month up to it. Each chart moves against the chart of
+// the same kind one issue earlier: in January the yearly chart thus compares
+// with the final chart of the year before. A group missing from that chart is
+// BACK when it charted in any month before, and a new entry otherwise.
+IssueCharts charts_compute(const std::vector<HistoryIssue>& months, std::size_t k);
 
 // Ranks standings by points (ties share a rank, ordered by name) and works
 // out each row's movement against the previous chart of the same kind.
@@ -149,11 +189,66 @@ std::vector<std::string> charts_table(const std::string& title, const std::vecto
                                       int rows);
 std::string charts_row(const ChartRow& row);
 
-// The previous-charts file that the next issue builds on.
-std::string charts_write_previous(const IssueData& issue, const IssueCharts& charts);
-
 std::string charts_points(int tenths);  // "24.5"
 extern const char* const charts_month_names[12];  // "JANUARY" ..
+std::string charts_month_name(int month);             // "January"
+
+// ---- the almanac: every issue's charts, for the pages to draw on ----
+
+struct Almanac {
+    IssueIdentity identity;
+    const IssueData* issue = nullptr;
+    std::vector<HistoryIssue> months;  // issue 1 .. the current issue
+    std::vector<IssueCharts> charts;   // charts[k] are those of months[k]
+    const IssueCharts& current() const { return charts.back(); }
+};
+Almanac almanac_build(const IssueIdentity& identity, const IssueData& issue, const History& history);
+
+// What a group did in the charts up to the current issue.
+struct GroupRecord {
+    int first_issue = 0;   // its first monthly chart
+    int months = 0;        // monthly charts it stood in
+    int wins = 0;          // monthly charts it topped
+    int best_tenths = 0;   // its best monthly total
+    int best_issue = 0;
+    int last_before = 0;   // its last monthly chart before the current issue (0: none)
+};
+GroupRecord almanac_group(const Almanac& almanac, const std::string& name);
+
+// "Month YYYY" of issue `number` (1-based) of the almanac.
+std::string almanac_month_of(const Almanac& almanac, int number);
+
+// ---- placeholders and the issue's identity in hand-written text ----
+
+// A fault found in hand-written text; the checks gather every one of them
+// so that the editor of a new issue sees the whole list at once.
+struct TextFault {
+    std::string file;
+    int line;
+    int column;
+    std::string message;
+};
+
+// Expands the placeholders of one line: "{{issue}}", "{{month}}",
+// "{{monthly.name:#1}}", "{{alltime.rank:Fathom}}", "{{words:issue}}" and
+// so on (content/README.md lists them). "{{EXPR=VALUE}}" prints EXPR and is a
+// fault unless it equals VALUE (a literal, or another expression): a claim
+// that the build checks against the data. Faults are added to `faults` and
+// leave the placeholder's text in place.
+std::string text_fill(const std::string& text, const std::string& file, int line, const Almanac& almanac,
+                      std::vector<TextFault>& faults);
+
+// The identity check of one hand-written line: it may name only the issue's
+// own number and month. "issue N" with another N, a count of issues ("16
+// issues", "sixteen issues") and another month without a year are faults;
+// "Month YYYY" is a date and stays true; "issue N, Month YYYY" is checked
+// against the history. Placeholders are skipped.
+// `next_line` is the line after it, read as its continuation.
+void text_check_identity(const std::string& text, const std::string& file, int line, const Almanac& almanac,
+                         std::vector<TextFault>& faults, const std::string& next_line = "");
+
+// Throws one BuildError whose text lists every fault, one line each.
+void text_throw(const std::vector<TextFault>& faults);
 
 // ---- logos and the statistics page ----
 
@@ -173,24 +268,26 @@ LogoBook logos_read(const SourceFile& file);
 
 // The statistics sections, one per group of the month, in name order. Logo
 // lines point back into the logo file, the rest into the data file.
-std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& charts,
-                                     const LogoBook& logos);
+std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos,
+                                     std::vector<TextFault>& faults);
 
 // Every release of the month by date: date, group, title, points.
 std::vector<PageLine> stats_calendar(const IssueData& issue);
 
 // ---- pages ----
 
-// What a page's "@@" lines can draw on; null members make those lines errors.
+// What a page's "@@" lines and placeholders can draw on; without an almanac
+// those are errors.
 struct PageContext {
-    const IssueData* issue = nullptr;
-    const IssueCharts* charts = nullptr;
+    const Almanac* almanac = nullptr;
     const LogoBook* logos = nullptr;
+    std::vector<TextFault>* faults = nullptr;  // where placeholder faults go
 };
 
 // Replaces the directive lines "@@ monthly-chart", "@@ yearly-chart",
-// "@@ alltime-chart", "@@ group-sections" and "@@ release-calendar" by what
-// they stand for.
+// "@@ alltime-chart", "@@ group-sections", "@@ release-calendar",
+// "@@ group-of-the-month", "@@ group-of-the-year" and "@@ releases-by-month"
+// by what they stand for, and fills the placeholders of every other line.
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context);
 
 // The page rules: at most 80 characters a line, at most 5000 lines, three
@@ -203,14 +300,16 @@ std::string pages_encode(const std::vector<PageLine>& page);
 
 // ---- ticker ----
 
-inline constexpr int ticker_message_count = 9;
-inline constexpr int ticker_lengths[ticker_message_count] = {114, 227, 90, 79, 79, 85, 79, 111, 310};
-inline constexpr int ticker_tags[ticker_message_count] = {9, 6, 0, 0, 0, 0, 0, 0, 8};
+inline constexpr int ticker_message_count = 9;  // the viewer reads nine
 inline constexpr int ticker_lead_spaces = 101;  // the viewer puts them in front
 
 // The nine messages of a ticker source (lines starting with "#" are notes),
-// checked for their lengths, their tag counts and hidden brace groups.
-std::vector<std::string> ticker_check(const SourceFile& file);
+// checked for what the viewer needs: nine non-empty lines, no brace group
+// that would hide a letter, and a gap at the end of each. Placeholders are
+// filled when an almanac is given. A tag next to punctuation leaves a visible
+// gap on screen: that is a warning, printed to stderr, not an error.
+std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac = nullptr,
+                                      std::vector<TextFault>* faults = nullptr);
 
 // The resource bytes: each message and "\n".
 std::string ticker_encode(const std::vector<std::string>& messages);
@@ -218,8 +317,9 @@ std::string ticker_encode(const std::vector<std::string>& messages);
 // ---- the whole issue ----
 
 // Builds every output of the issue from a folder of sources (page01.txt ..
-// page10.txt, ticker.txt, charts.txt, previous-charts.txt, logos.txt).
-// The map goes from output file name to its bytes: page01.cp437 ..
-// page10.cp437 and ticker.cp437 (the resources), pageNN.txt (UTF-8 previews
-// of the finished pages) and next-previous-charts.txt.
+// page10.txt, ticker.txt, charts.txt, history.txt, logos.txt) and the
+// issue's identity in issue.txt one folder up. The map goes from output file
+// name to its bytes: page01.cp437 .. page10.cp437 and ticker.cp437 (the
+// resources), pageNN.txt (UTF-8 previews of the finished pages) and
+// next-history.txt (the history the next issue builds on).
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir);

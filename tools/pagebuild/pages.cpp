@@ -78,7 +78,9 @@ LogoBook logos_read(const SourceFile& file) {
     return book;
 }
 
-std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& charts, const LogoBook& logos) {
+std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults) {
+    const IssueData& issue = *almanac.issue;
+    const IssueCharts& charts = almanac.current();
     std::vector<const Group*> groups;
     for (const Group& g : issue.groups) groups.push_back(&g);
     std::sort(groups.begin(), groups.end(), [](const Group* a, const Group* b) {
@@ -121,22 +123,183 @@ std::vector<PageLine> stats_sections(const IssueData& issue, const IssueCharts& 
         add(std::string(title_column, ' ') + "STANDING  THIS MONTH " + rank_in(charts.monthly) + "  \xFA  THIS YEAR " +
                 rank_in(charts.yearly) + "  \xFA  ALL TIME " + rank_in(charts.alltime),
             group->line);
+        // the group's whole record in our charts, from the history
+        const GroupRecord record = almanac_group(almanac, group->name);
+        std::string since = record.first_issue == almanac.identity.number
+                                ? std::string("FIRST CHART ENTRY")
+                                : "CHARTED SINCE " + upper(almanac_month_of(almanac, record.first_issue));
+        std::string months = std::to_string(record.months) + " OF " + std::to_string(almanac.identity.number - record.first_issue + 1) + " MONTHS";
+        std::string best = "BEST MONTH " + charts_points(record.best_tenths);
+        std::string wins = record.wins == 0 ? "" : record.wins == 1 ? "1 WIN" : std::to_string(record.wins) + " WINS";
+        std::string history = std::string(title_column, ' ') + since + "  \xFA  " + months + "  \xFA  " + best;
+        if (!wins.empty() && history.size() + 5 + wins.size() <= 78) history += "  \xFA  " + wins;
+        add(history, group->line);
+        // its places in the last six monthly charts, this one last
+        std::string recent = std::string(title_column, ' ') + "PLACES";
+        const std::size_t count_months = almanac.charts.size();
+        for (std::size_t k = count_months >= 6 ? count_months - 6 : 0; k < count_months; ++k) {
+            const auto& monthly = almanac.charts[k].monthly;
+            const auto row = std::find_if(monthly.begin(), monthly.end(),
+                                          [&](const ChartRow& r) { return r.standing.name == group->name; });
+            const std::string place = row == monthly.end() ? "-" : std::to_string(row->rank) + ".";
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "  %.3s %-4s", charts_month_names[almanac.months[k].month - 1], place.c_str());
+            recent += cell;
+        }
+        while (!recent.empty() && recent.back() == ' ') recent.pop_back();
+        add(recent, group->line);
         add("", group->line);
         add("  \xB0\xB1\xB2\xDB THE WORD ON " + upper(group->name), group->line);
         add("", group->line);
-        std::size_t start = 0;
-        while (start <= group->comment.size()) {
-            const auto end = std::min(group->comment.find('\n', start), group->comment.size());
-            const std::string paragraph = group->comment.substr(start, end - start);
-            if (paragraph.find_first_not_of(' ') != std::string::npos) {
-                if (start > 0) add("", group->line);
-                for (const std::string& text : wrap(paragraph, comment_width)) add("  " + text, group->line);
+        // comment lines: placeholders filled, joined into paragraphs, wrapped
+        std::vector<std::pair<std::string, int>> paragraphs;
+        bool open_paragraph = false;
+        for (std::size_t c = 0; c < group->comment.size(); ++c) {
+            const SourceLine& line = group->comment[c];
+            text_check_identity(line.text, issue.path, line.number, almanac, faults,
+                                c + 1 < group->comment.size() ? group->comment[c + 1].text : "");
+            const std::string filled = text_fill(line.text, issue.path, line.number, almanac, faults);
+            if (filled.find_first_not_of(' ') == std::string::npos) {
+                open_paragraph = false;
+                continue;
             }
-            start = end + 1;
+            if (!open_paragraph) paragraphs.push_back({"", line.number});
+            std::string& text = paragraphs.back().first;
+            text += (text.empty() ? "" : " ") + filled;
+            open_paragraph = true;
+        }
+        for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+            if (p > 0) add("", paragraphs[p].second);
+            for (const std::string& text : wrap(paragraphs[p].first, comment_width)) add("  " + text, paragraphs[p].second);
         }
         add("", group->line);
         add(full_rule, group->line);
         add("", group->line);
+    }
+    return out;
+}
+
+// Page 9's table: the winner and the runner-up of every monthly chart.
+std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
+    std::vector<std::string> out;
+    out.push_back(with_right(with_right("  ISSUE  MONTH            GROUP OF THE MONTH", "POINTS", 52) + "  RUNNER-UP",
+                             "POINTS", 78));
+    out.push_back(thin_rule);
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        const auto& monthly = almanac.charts[k].monthly;
+        if (monthly.empty()) continue;
+        char head[32];
+        std::snprintf(head, sizeof head, "  %4d.  ", almanac.months[k].issue);
+        std::string text = head + upper(almanac_month_of(almanac, static_cast<int>(k) + 1));
+        text.resize(26, ' ');
+        // a tie for the top is a shared win, marked on both names
+        const bool tie = monthly.size() > 1 && monthly[1].rank == 1;
+        text = with_right(text + monthly[0].standing.name + (tie ? " =" : ""), charts_points(monthly[0].standing.tenths), 52);
+        if (monthly.size() > 1)
+            text = with_right(text + "  " + monthly[1].standing.name + (tie ? " =" : ""),
+                              charts_points(monthly[1].standing.tenths), 78);
+        out.push_back(text);
+    }
+    return out;
+}
+
+// The month's releases with the most points, ties in date order.
+std::vector<std::string> stats_top_releases(const Almanac& almanac, std::size_t count) {
+    std::vector<HistoryRelease> releases = almanac.months.back().releases;
+    std::stable_sort(releases.begin(), releases.end(),
+                     [](const HistoryRelease& a, const HistoryRelease& b) { return a.tenths > b.tenths; });
+    std::vector<std::string> out;
+    out.push_back(with_right("  PLACE  RELEASE                            GROUP", "POINTS", 78));
+    out.push_back(thin_rule);
+    for (std::size_t i = 0; i < releases.size() && i < count; ++i) {
+        const bool tied = i > 0 && releases[i].tenths == releases[i - 1].tenths;
+        char head[16];
+        std::snprintf(head, sizeof head, tied ? "         " : "  %4zu.  ", i + 1);
+        std::string title = releases[i].title;
+        if (title.size() > 33) title = title.substr(0, 32) + "\xAF";  // the title continues on page 2
+        std::string text = head + title;
+        text.resize(45, ' ');
+        out.push_back(with_right(text + releases[i].group, charts_points(releases[i].tenths), 78));
+    }
+    out.push_back(thin_rule);
+    return out;
+}
+
+// "ISSUE N" in the three-row lettering of page 1, centred.
+std::vector<std::string> stats_issue_lettering(int number) {
+    struct Glyph {
+        char key;
+        const char* rows[3];
+    };
+    // \xDB full block, \xDF upper half, \xDC lower half
+    static const Glyph glyphs[] = {
+        {'I', {"\xDF\xDB\xDF", " \xDB ", "\xDF\xDF\xDF"}},
+        {'S', {"\xDC\xDF\xDF\xDF\xDF", " \xDF\xDF\xDF\xDC", "\xDF\xDF\xDF\xDF "}},
+        {'U', {"\xDB   \xDB", "\xDB   \xDB", " \xDF\xDF\xDF "}},
+        {'E', {"\xDB\xDF\xDF\xDF\xDF", "\xDB\xDF\xDF\xDF ", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'0', {"\xDB\xDF\xDF\xDF\xDB", "\xDB   \xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'1', {" \xDC\xDB ", "  \xDB ", " \xDF\xDF\xDF"}},
+        {'2', {"\xDF\xDF\xDF\xDF\xDB", "\xDC\xDF\xDF\xDF\xDF", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'3', {"\xDF\xDF\xDF\xDF\xDB", " \xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'4', {"\xDB   \xDB", "\xDF\xDF\xDF\xDF\xDB", "    \xDF"}},
+        {'5', {"\xDB\xDF\xDF\xDF\xDF", "\xDF\xDF\xDF\xDF\xDC", "\xDF\xDF\xDF\xDF "}},
+        {'6', {"\xDB\xDF\xDF\xDF\xDF", "\xDB\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'7', {"\xDF\xDF\xDF\xDF\xDB", "   \xDC\xDF", "   \xDF "}},
+        {'8', {"\xDB\xDF\xDF\xDF\xDB", "\xDB\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+        {'9', {"\xDB\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDB", "\xDF\xDF\xDF\xDF\xDF"}},
+    };
+    const std::string text = "ISSUE " + std::to_string(number);
+    std::vector<std::string> rows(3);
+    for (char c : text) {
+        // one column between letters, four between the words
+        for (std::string& row : rows)
+            if (!row.empty()) row += c == ' ' ? "   " : " ";
+        if (c == ' ') continue;
+        for (const Glyph& g : glyphs)
+            if (g.key == c)
+                for (int r = 0; r < 3; ++r) rows[static_cast<std::size_t>(r)] += g.rows[r];
+    }
+    const std::size_t width = rows[0].size();
+    const std::string indent((page_width - std::min<std::size_t>(width, page_width)) / 2, ' ');
+    for (std::string& row : rows) {
+        row = indent + row;
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+    }
+    return rows;
+}
+
+// Page 10's table: the first two of every finished yearly chart.
+std::vector<std::string> stats_years_of_honour(const Almanac& almanac) {
+    std::vector<std::string> out;
+    out.push_back(with_right(with_right("  YEAR   GROUP OF THE YEAR", "POINTS", 42) + "   RUNNER-UP", "POINTS", 78));
+    out.push_back(thin_rule);
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        // a year is decided by its December issue
+        if (almanac.months[k].month != 12) continue;
+        const auto& yearly = almanac.charts[k].yearly;
+        std::string text = "  " + std::to_string(almanac.months[k].year) + "   " + yearly[0].standing.name;
+        text = with_right(text, charts_points(yearly[0].standing.tenths), 42);
+        if (yearly.size() > 1) {
+            text += "   " + yearly[1].standing.name;
+            text = with_right(text, charts_points(yearly[1].standing.tenths), 78);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Page 1's bars: the releases of every month of the issue's year so far.
+std::vector<std::string> stats_releases_by_month(const Almanac& almanac) {
+    std::vector<std::string> out;
+    for (const HistoryIssue& m : almanac.months) {
+        if (m.year != almanac.identity.year) continue;
+        const int count = static_cast<int>(m.releases.size());
+        char head[32];
+        std::snprintf(head, sizeof head, "    %.3s  %4d  ", charts_month_names[m.month - 1], count);
+        // a block stands for two releases, a half block for one
+        std::string bar(static_cast<std::size_t>(std::min(count / 2, 62)), '\xDB');
+        if (count % 2 == 1 && count / 2 < 62) bar += '\xDD';
+        out.push_back(head + bar);
     }
     return out;
 }
@@ -178,24 +341,88 @@ std::vector<PageLine> stats_calendar(const IssueData& issue) {
     return out;
 }
 
+namespace {
+
+// A line of prose: two spaces, then text.
+bool is_prose(const std::string& text) {
+    return text.size() > 2 && text[0] == ' ' && text[1] == ' ' && text[2] != ' ' && text.rfind("@@", 0) != 0;
+}
+
+// A paragraph of prose whose placeholders changed its line lengths is wrapped
+// again, so the editor never counts the width of a filled-in number. Each
+// new line points back to the source line of its first word.
+void rewrap_filled_prose(std::vector<PageLine>& page, std::size_t from, const std::vector<bool>& filled) {
+    std::vector<PageLine> out(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(from));
+    std::size_t i = from;
+    while (i < page.size()) {
+        std::size_t end = i;
+        bool any = false;
+        while (end < page.size() && is_prose(page[end].text)) any = any || filled[end - from], ++end;
+        if (end - i < 2 || !any) {
+            out.push_back(page[i]);
+            ++i;
+            continue;
+        }
+        std::string current;
+        int current_line = 0;
+        for (std::size_t k = i; k < end; ++k) {
+            std::size_t pos = 0;
+            const std::string& text = page[k].text;
+            while ((pos = text.find_first_not_of(' ', pos)) != std::string::npos) {
+                const auto stop = std::min(text.find(' ', pos), text.size());
+                const std::string word = text.substr(pos, stop - pos);
+                if (!current.empty() && current.size() + 1 + word.size() > static_cast<std::size_t>(page_width - 2)) {
+                    out.push_back(PageLine{current, page[i].file, current_line});
+                    current.clear();
+                }
+                if (current.empty()) current = "  " + word, current_line = page[k].line;
+                else current += " " + word;
+                pos = stop;
+            }
+        }
+        if (!current.empty()) out.push_back(PageLine{current, page[i].file, current_line});
+        i = end;
+    }
+    page = std::move(out);
+}
+
+}  // namespace
+
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context) {
     std::vector<PageLine> page;
-    for (const SourceLine& line : source.lines) {
+    std::vector<bool> filled;  // per page line: did placeholders fill it
+    for (std::size_t i = 0; i < source.lines.size(); ++i) {
+        const SourceLine& line = source.lines[i];
+        filled.resize(page.size(), false);
         if (line.text.rfind("@@", 0) != 0) {
-            page.push_back(PageLine{line.text, source.path, line.number});
+            if (context.almanac == nullptr) {
+                if (line.text.find("{{") != std::string::npos)
+                    throw BuildError(source.path, line.number, static_cast<int>(line.text.find("{{")) + 1,
+                                     "a placeholder needs the chart data: build the whole issue");
+                page.push_back(PageLine{line.text, source.path, line.number});
+                continue;
+            }
+            text_check_identity(line.text, source.path, line.number, *context.almanac, *context.faults,
+                                i + 1 < source.lines.size() ? source.lines[i + 1].text : "");
+            page.push_back(PageLine{text_fill(line.text, source.path, line.number, *context.almanac, *context.faults),
+                                    source.path, line.number});
+            filled.resize(page.size(), false);
+            filled.back() = line.text.find("{{") != std::string::npos;
             continue;
         }
         std::string what = line.text.substr(2);
         what.erase(0, what.find_first_not_of(' '));
         while (!what.empty() && what.back() == ' ') what.pop_back();
         const bool known = what == "monthly-chart" || what == "yearly-chart" || what == "alltime-chart" ||
-                           what == "group-sections" || what == "release-calendar";
+                           what == "group-sections" || what == "release-calendar" || what == "group-of-the-month" ||
+                           what == "group-of-the-year" || what == "releases-by-month" || what == "top-releases" || what == "issue-lettering";
         if (!known) throw BuildError(source.path, line.number, 1, "unknown directive \"@@ " + what + "\"");
-        if (context.issue == nullptr || context.charts == nullptr || context.logos == nullptr)
+        if (context.almanac == nullptr || context.logos == nullptr)
             throw BuildError(source.path, line.number, 1,
                              "\"@@ " + what + "\" needs the chart data: build the whole issue");
-        const IssueData& issue = *context.issue;
-        const IssueCharts& charts = *context.charts;
+        const Almanac& almanac = *context.almanac;
+        const IssueData& issue = *almanac.issue;
+        const IssueCharts& charts = almanac.current();
         std::vector<std::string> generated;
         if (what == "monthly-chart") {
             generated = charts_table("THE MONTHLY CHART  \xFA  " + std::string(charts_month_names[issue.month - 1]) +
@@ -207,6 +434,16 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         } else if (what == "alltime-chart") {
             generated = charts_table("THE ALL-TIME CHART  \xFA  ISSUES 1 TO " + std::to_string(issue.issue),
                                      charts.alltime, 0);
+        } else if (what == "group-of-the-month") {
+            generated = stats_months_of_honour(almanac);
+        } else if (what == "group-of-the-year") {
+            generated = stats_years_of_honour(almanac);
+        } else if (what == "issue-lettering") {
+            generated = stats_issue_lettering(almanac.identity.number);
+        } else if (what == "top-releases") {
+            generated = stats_top_releases(almanac, 12);
+        } else if (what == "releases-by-month") {
+            generated = stats_releases_by_month(almanac);
         } else if (what == "release-calendar") {
             for (PageLine& entry : stats_calendar(issue)) {
                 if (entry.line == 0) entry = PageLine{entry.text, source.path, line.number};  // its frame
@@ -214,12 +451,14 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             }
             continue;
         } else {
-            const auto sections = stats_sections(issue, charts, *context.logos);
+            const auto sections = stats_sections(almanac, *context.logos, *context.faults);
             page.insert(page.end(), sections.begin(), sections.end());
             continue;
         }
         for (std::string& text : generated) page.push_back(PageLine{std::move(text), source.path, line.number});
     }
+    filled.resize(page.size(), false);
+    rewrap_filled_prose(page, 0, filled);
     return page;
 }
 

@@ -1,6 +1,9 @@
-// ticker.cpp -- the ticker messages: their lengths, their tags, no hidden text
+// ticker.cpp -- the ticker messages: what the viewer needs, no hidden text,
+// and a warning for tags that leave a gap before punctuation
 #include "pagebuild.h"
 
+#include <cstring>
+#include <iostream>
 #include <string_view>
 
 namespace {
@@ -11,7 +14,8 @@ bool is_tag(std::string_view three) {
 
 }  // namespace
 
-std::vector<std::string> ticker_check(const SourceFile& file) {
+std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac, std::vector<TextFault>* faults) {
+    std::vector<std::string> warnings;  // printed once the messages are read
     std::vector<std::string> messages;
     int last_line = 0;
     for (const SourceLine& line : file.lines) {
@@ -21,35 +25,41 @@ std::vector<std::string> ticker_check(const SourceFile& file) {
         if (index == ticker_message_count)
             throw BuildError(file.path, line.number, 1,
                              "a tenth message: the ticker carries " + std::to_string(ticker_message_count));
-        const std::string& text = line.text;
-        const int length = static_cast<int>(text.size());
-        const int wanted = ticker_lengths[index];
         const std::string which = "message " + std::to_string(index + 1);
-        if (length != wanted)
-            throw BuildError(file.path, line.number, std::min(length, wanted) + 1,
-                             which + " has " + std::to_string(length) + " characters; it must have " +
-                                 std::to_string(wanted));
+        std::string text = line.text;
+        if (almanac != nullptr) {
+            text_check_identity(line.text, file.path, line.number, *almanac, *faults);
+            text = text_fill(line.text, file.path, line.number, *almanac, *faults);
+        } else if (const auto open = text.find("{{"); open != std::string::npos) {
+            throw BuildError(file.path, line.number, static_cast<int>(open) + 1,
+                             "a placeholder needs the chart data: build the whole issue");
+        }
+        const int length = static_cast<int>(text.size());
         // the viewer hides every "{x}" group, so one that is no tag would lose its letter
-        int tags = 0;
         for (int i = 0; i + 2 < length; ++i) {
             if (text[i] != '{' || text[i + 2] != '}') continue;
             if (!is_tag(std::string_view(text).substr(i, 3)))
                 throw BuildError(file.path, line.number, i + 1,
                                  "\"" + text.substr(i, 3) +
                                      "\" is no colour tag ({R} {G} {B} {W} {D}) and the ticker would hide it");
-            ++tags;
+            // a tag scrolls by as three blank cells: before punctuation they read as a hole
+            const char after = i + 3 < length ? text[i + 3] : ' ';
+            const char before = i > 0 ? text[i - 1] : ' ';
+            if (std::strchr(",.;:!?)'\"", after) != nullptr || std::strchr("(\"'", before) != nullptr)
+                warnings.push_back(file.path + ":" + std::to_string(line.number) + ":" + std::to_string(i + 1) +
+                                   ": warning: the tag " + text.substr(i, 3) +
+                                   " sits next to punctuation and leaves a gap of three cells there; "
+                                   "place it between phrases");
+            i += 2;
         }
         // the next message follows at once, so a message ends in a gap
         const bool ends_in_tag = length >= 3 && is_tag(std::string_view(text).substr(length - 3));
-        if (text.back() != ' ' && !ends_in_tag)
-            throw BuildError(file.path, line.number, length,
+        if (length == 0 || (text.back() != ' ' && !ends_in_tag))
+            throw BuildError(file.path, line.number, std::max(length, 1),
                              which + " must end with a space or a tag: the next message follows it directly");
-        if (tags != ticker_tags[index])
-            throw BuildError(file.path, line.number, 1,
-                             which + " has " + std::to_string(tags) + " colour tags; it must have " +
-                                 std::to_string(ticker_tags[index]));
         messages.push_back(text);
     }
+    for (const std::string& warning : warnings) std::cerr << warning << '\n';
     if (static_cast<int>(messages.size()) < ticker_message_count)
         throw BuildError(file.path, last_line + 1, 1,
                          "the ticker has " + std::to_string(messages.size()) + " messages; it needs " +

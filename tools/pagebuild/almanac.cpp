@@ -1,0 +1,567 @@
+// almanac.cpp -- the issue's identity, every issue's charts, the placeholders
+// that fill prose from them and the check that prose names no other issue
+#include "pagebuild.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+int month_index(const std::string& name) {  // 1..12, 0 when it is no month
+    for (int m = 0; m < 12; ++m)
+        if (lower(name) == lower(charts_month_names[m])) return m + 1;
+    return 0;
+}
+
+// ---- numbers in words ----
+
+const char* const small_words[20] = {"zero",    "one",     "two",       "three",    "four",
+                                     "five",    "six",     "seven",     "eight",    "nine",
+                                     "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                     "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+const char* const tens_words[10] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+
+std::string words_below_hundred(int n) {
+    if (n < 20) return small_words[n];
+    return std::string(tens_words[n / 10]) + (n % 10 ? std::string("-") + small_words[n % 10] : "");
+}
+
+std::string number_words(int n) {
+    if (n < 0 || n >= 1000000) return std::to_string(n);
+    std::string text;
+    if (n >= 1000) {
+        text = number_words(n / 1000) + " thousand";
+        n %= 1000;
+        if (n == 0) return text;
+        text += n < 100 ? " and " : " ";
+    }
+    if (n >= 100) {
+        text += words_below_hundred(n / 100) + " hundred";
+        n %= 100;
+        if (n == 0) return text;
+        text += " and ";
+    }
+    return text + words_below_hundred(n);
+}
+
+std::string ordinal(int n) {
+    const int last_two = n % 100, last = n % 10;
+    const char* suffix = (last_two >= 11 && last_two <= 13) ? "th"
+                         : last == 1                          ? "st"
+                         : last == 2                          ? "nd"
+                         : last == 3                          ? "rd"
+                                                              : "th";
+    return std::to_string(n) + suffix;
+}
+
+// ---- values of expressions ----
+
+struct Value {
+    std::string text;
+    int tenths = -1;  // for numbers: the value in tenths, so words can spell it
+};
+
+Value whole(int n) { return Value{std::to_string(n), n * 10}; }
+Value points(int tenths) { return Value{charts_points(tenths), tenths}; }
+Value words(const std::string& text) { return Value{text, -1}; }
+
+struct EvalError {
+    std::string message;
+};
+
+const std::vector<ChartRow>& chart_of(const IssueCharts& charts, const std::string& kind) {
+    if (kind == "monthly") return charts.monthly;
+    if (kind == "yearly") return charts.yearly;
+    return charts.alltime;
+}
+
+int total_releases(const HistoryIssue& month) { return static_cast<int>(month.releases.size()); }
+int total_tenths(const HistoryIssue& month) {
+    int sum = 0;
+    for (const HistoryRelease& r : month.releases) sum += r.tenths;
+    return sum;
+}
+
+// "@16", "@prev" or nothing: the index of the month in the almanac
+std::size_t month_ref(const Almanac& almanac, const std::string& ref) {
+    const std::size_t current = almanac.months.size() - 1;
+    if (ref.empty()) return current;
+    if (ref == "prev") {
+        if (current == 0) throw EvalError{"there is no issue before issue 1"};
+        return current - 1;
+    }
+    if (ref == "next") throw EvalError{"the next issue has no charts yet"};
+    int number = 0;
+    for (char c : ref) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) throw EvalError{"\"@" + ref + "\" is no issue: write @N or @prev"};
+        number = number * 10 + (c - '0');
+        if (number > 100000) break;
+    }
+    if (number < 1 || number > static_cast<int>(almanac.months.size()))
+        throw EvalError{"there is no issue " + ref + " in the history (issues 1 to " +
+                        std::to_string(almanac.months.size()) + ")"};
+    return static_cast<std::size_t>(number - 1);
+}
+
+const ChartRow& chart_subject(const std::vector<ChartRow>& chart, const std::string& subject, const std::string& what) {
+    if (subject.empty()) throw EvalError{"\"" + what + "\" needs a group or a place: " + what + ":#1 or " + what + ":NAME"};
+    if (subject[0] == '#') {
+        int place = 0;
+        for (std::size_t i = 1; i < subject.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(subject[i]))) throw EvalError{"\"" + subject + "\" is no place"};
+            place = place * 10 + (subject[i] - '0');
+            if (place > 100000) break;
+        }
+        if (place < 1 || place > static_cast<int>(chart.size()))
+            throw EvalError{"the chart has no place " + subject + " (it has " + std::to_string(chart.size()) + " rows)"};
+        return chart[static_cast<std::size_t>(place - 1)];
+    }
+    for (const ChartRow& row : chart)
+        if (lower(row.standing.name) == lower(subject)) return row;
+    throw EvalError{"\"" + subject + "\" is not in that chart"};
+}
+
+Value eval(const Almanac& almanac, const std::string& expression);
+
+Value eval_chart(const Almanac& almanac, const std::string& kind, const std::string& ref, const std::string& field,
+                 const std::string& subject) {
+    const std::size_t k = month_ref(almanac, ref);
+    const std::vector<ChartRow>& chart = chart_of(almanac.charts[k], kind);
+    if (field == "count") return whole(static_cast<int>(chart.size()));
+    if (field == "count-back" || field == "count-new" || field == "count-kept") {
+        int n = 0;
+        for (const ChartRow& row : chart) {
+            const bool back = row.movement == Movement::back, fresh = row.movement == Movement::new_entry;
+            n += field == "count-back" ? back : field == "count-new" ? fresh : !back && !fresh;
+        }
+        return whole(n);
+    }
+    if (field == "release-total" || field == "points-total") {
+        int releases = 0, tenths = 0;
+        for (const ChartRow& row : chart) releases += row.standing.releases, tenths += row.standing.tenths;
+        return field == "release-total" ? whole(releases) : points(tenths);
+    }
+    const ChartRow& row = chart_subject(chart, subject, kind + "." + field);
+    if (field == "name") return words(row.standing.name);
+    if (field == "points") return points(row.standing.tenths);
+    if (field == "releases") return whole(row.standing.releases);
+    if (field == "rank") return whole(row.rank);
+    if (field == "ordinal") return words(ordinal(row.rank));
+    if (field == "places") return whole(row.places);
+    if (field == "move") {
+        switch (row.movement) {
+            case Movement::up: return words(std::to_string(row.places) + " UP");
+            case Movement::down: return words(std::to_string(row.places) + " DOWN");
+            case Movement::same: return words("SAME");
+            case Movement::back: return words("BACK");
+            case Movement::new_entry: return words("NEW");
+        }
+    }
+    if (field == "lead") {
+        // the points between this row and the next one down
+        const auto at = static_cast<std::size_t>(&row - chart.data());
+        if (at + 1 >= chart.size()) throw EvalError{"the last row of a chart leads nobody"};
+        return points(row.standing.tenths - chart[at + 1].standing.tenths);
+    }
+    throw EvalError{"unknown chart field \"" + field +
+                    "\" (name, points, releases, rank, ordinal, move, places, lead, count, count-back, "
+                    "count-new, count-kept, release-total, points-total)"};
+}
+
+Value eval_group(const Almanac& almanac, const std::string& field, const std::string& name) {
+    if (name.empty()) throw EvalError{"\"group." + field + "\" needs a group: group." + field + ":NAME"};
+    const GroupRecord record = almanac_group(almanac, name);
+    if (record.first_issue == 0) throw EvalError{"\"" + name + "\" has never charted"};
+    if (field == "first") return whole(record.first_issue);
+    if (field == "streak" || field == "months-year") {
+        // streak: monthly wins in a row up to this issue; months-year: charts of this year it stood in
+        const std::string key = lower(name);
+        int n = 0;
+        for (std::size_t k = almanac.charts.size(); k-- > 0;) {
+            const auto& monthly = almanac.charts[k].monthly;
+            const auto row = std::find_if(monthly.begin(), monthly.end(),
+                                          [&](const ChartRow& r) { return lower(r.standing.name) == key; });
+            if (field == "streak") {
+                if (row == monthly.end() || row->rank != 1) break;
+                ++n;
+            } else if (almanac.months[k].year == almanac.identity.year && row != monthly.end()) {
+                ++n;
+            }
+        }
+        return whole(n);
+    }
+    if (field == "first-month") return words(almanac_month_of(almanac, record.first_issue));
+    if (field == "months") return whole(record.months);
+    if (field == "wins") return whole(record.wins);
+    if (field == "best") return points(record.best_tenths);
+    if (field == "best-month") return words(almanac_month_of(almanac, record.best_issue));
+    if (field == "away") {
+        if (record.last_before == 0) throw EvalError{"\"" + name + "\" never charted before this issue"};
+        return whole(almanac.identity.number - record.last_before - 1);
+    }
+    if (field == "last-month") {
+        if (record.last_before == 0) throw EvalError{"\"" + name + "\" never charted before this issue"};
+        return words(almanac_month_of(almanac, record.last_before));
+    }
+    throw EvalError{"unknown group field \"" + field +
+                    "\" (first, first-month, months, months-year, wins, streak, best, best-month, away, last-month)"};
+}
+
+Value eval(const Almanac& almanac, const std::string& expression) {
+    const IssueIdentity& id = almanac.identity;
+    const std::string e = trim(expression);
+    if (e.rfind("words:", 0) == 0 || e.rfind("Words:", 0) == 0) {
+        const Value v = eval(almanac, e.substr(6));
+        if (v.tenths < 0) throw EvalError{"\"" + e.substr(6) + "\" is no number to spell"};
+        std::string text = number_words(v.tenths / 10);
+        if (v.tenths % 10 == 5) text = v.tenths < 10 ? "half a" : text + " and a half";
+        else if (v.tenths % 10 != 0) text = v.text;
+        if (e[0] == 'W') text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        return words(text);
+    }
+    const int prev_month = id.month == 1 ? 12 : id.month - 1, prev_year = id.month == 1 ? id.year - 1 : id.year;
+    const int next_month = id.month % 12 + 1, next_year = id.month == 12 ? id.year + 1 : id.year;
+    if (e == "issue") return whole(id.number);
+    if (e == "month") return words(charts_month_name(id.month));
+    if (e == "MONTH") return words(charts_month_names[id.month - 1]);
+    if (e == "year") return whole(id.year);
+    if (e == "day") return words(ordinal(almanac.issue->day));
+    if (e == "prev.issue") return whole(id.number - 1);
+    if (e == "prev.month") return words(charts_month_name(prev_month));
+    if (e == "prev.year") return whole(prev_year);
+    if (e == "next.issue") return whole(id.number + 1);
+    if (e == "next.month") return words(charts_month_name(next_month));
+    if (e == "next.year") return whole(next_year);
+    if (e == "yearly-basis") {
+        // January's yearly chart is a month old and moves against how the year before ended
+        if (id.month == 1) return words("the final yearly chart of " + std::to_string(prev_year));
+        return words("the yearly chart of " + charts_month_name(prev_month));
+    }
+    if (e == "year-span")
+        return words(id.month == 1 ? charts_month_name(1) + " " + std::to_string(id.year)
+                                   : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
+    if (e == "releases") return whole(total_releases(almanac.months.back()));
+    if (e == "points") return points(total_tenths(almanac.months.back()));
+    if (e == "year.releases" || e == "year.groups" || e == "year.months") {
+        int releases = 0, months = 0;
+        std::vector<std::string> groups;
+        for (const HistoryIssue& m : almanac.months) {
+            if (m.year != id.year) continue;
+            ++months;
+            releases += total_releases(m);
+            for (const HistoryRelease& r : m.releases)
+                if (std::find(groups.begin(), groups.end(), lower(r.group)) == groups.end()) groups.push_back(lower(r.group));
+        }
+        return whole(e == "year.releases" ? releases : e == "year.groups" ? static_cast<int>(groups.size()) : months);
+    }
+    if (e == "record.releases" || e == "record.points") {
+        int best = 0;
+        for (const HistoryIssue& m : almanac.months)
+            best = std::max(best, e == "record.releases" ? total_releases(m) : total_tenths(m));
+        return e == "record.releases" ? whole(best) : points(best);
+    }
+    if (e == "record.month-points" || e == "record.month-group" || e == "record.month-when") {
+        // the best monthly total of any group; the earlier month keeps a tied record
+        const ChartRow* best = nullptr;
+        std::size_t when = 0;
+        for (std::size_t k = 0; k < almanac.charts.size(); ++k)
+            if (!almanac.charts[k].monthly.empty() &&
+                (best == nullptr || almanac.charts[k].monthly[0].standing.tenths > best->standing.tenths))
+                best = &almanac.charts[k].monthly[0], when = k;
+        if (best == nullptr) throw EvalError{"no monthly chart yet"};
+        if (e == "record.month-points") return points(best->standing.tenths);
+        if (e == "record.month-group") return words(best->standing.name);
+        return words(almanac_month_of(almanac, static_cast<int>(when) + 1));
+    }
+    // the forms with a subject: WHAT[@REF].FIELD:SUBJECT
+    const auto colon = e.find(':');
+    const std::string head = e.substr(0, colon);
+    const std::string subject = colon == std::string::npos ? "" : trim(e.substr(colon + 1));
+    const auto dot = head.find('.');
+    std::string what = head.substr(0, dot), ref;
+    const std::string field = dot == std::string::npos ? "" : head.substr(dot + 1);
+    if (const auto at = what.find('@'); at != std::string::npos) ref = what.substr(at + 1), what.resize(at);
+    if (what == "group" && ref.empty()) return eval_group(almanac, field, subject);
+    if (what == "release" && (field == "points" || field == "group" || field == "date")) {
+        // a release of this month, found by its title
+        for (const HistoryRelease& r : almanac.months.back().releases)
+            if (lower(r.title) == lower(subject))
+                return field == "points" ? points(r.tenths) : field == "group" ? words(r.group) : words(r.date);
+        throw EvalError{"no release of this month is called \"" + subject + "\""};
+    }
+    if (what == "yearly" && field == "months-led") {
+        // the issues of this year after which the group led the yearly chart
+        int led = 0;
+        for (std::size_t k = 0; k < almanac.months.size(); ++k)
+            if (almanac.months[k].year == id.year && !almanac.charts[k].yearly.empty() &&
+                lower(almanac.charts[k].yearly[0].standing.name) == lower(subject))
+                ++led;
+        return whole(led);
+    }
+    if (what == "monthly" || what == "yearly" || what == "alltime") {
+        if (field.empty()) throw EvalError{"\"" + e + "\" needs a field, as in " + what + ".name:#1"};
+        return eval_chart(almanac, what, ref, field, subject);
+    }
+    if ((what == "month" || what == "year" || what == "releases" || what == "points") && field.empty() &&
+        subject.empty() && !ref.empty()) {
+        const HistoryIssue& m = almanac.months[month_ref(almanac, ref)];
+        if (what == "month") return words(charts_month_name(m.month));
+        if (what == "year") return whole(m.year);
+        if (what == "releases") return whole(total_releases(m));
+        return points(total_tenths(m));
+    }
+    throw EvalError{"unknown placeholder \"{{" + e + "}}\""};
+}
+
+}  // namespace
+
+// ---- the issue's identity ----
+
+IssueIdentity issue_read_identity(const SourceFile& file) {
+    IssueIdentity id;
+    id.path = file.path;
+    for (const SourceLine& line : file.lines) {
+        const std::string text = trim(line.text);
+        if (text.empty() || text[0] == '#') continue;
+        const auto colon = text.find(':');
+        const std::string key = colon == std::string::npos ? text : trim(text.substr(0, colon));
+        const std::string value = colon == std::string::npos ? "" : trim(text.substr(colon + 1));
+        const int value_column = static_cast<int>(line.text.find(value.empty() ? " " : value)) + 1;
+        auto count = [&]() {
+            int n = 0;
+            if (value.empty() || value.size() > 6) return -1;
+            for (char c : value) {
+                if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+                n = n * 10 + (c - '0');
+            }
+            return n;
+        };
+        if (key == "number") {
+            id.number = count();
+            if (id.number <= 0) throw BuildError(file.path, line.number, value_column, "the issue number must be a whole number");
+        } else if (key == "month") {
+            id.month = month_index(value);
+            if (id.month == 0) throw BuildError(file.path, line.number, value_column, "\"" + value + "\" is no month");
+        } else if (key == "year") {
+            id.year = count();
+            if (id.year < 1000) throw BuildError(file.path, line.number, value_column, "the year must read like 2026");
+        }
+        // other keys belong to other tools
+    }
+    if (id.number == 0) throw BuildError(file.path, 1, 1, "the issue has no number (a \"number: N\" line)");
+    if (id.month == 0) throw BuildError(file.path, 1, 1, "the issue has no month (a \"month: NAME\" line)");
+    if (id.year == 0) throw BuildError(file.path, 1, 1, "the issue has no year (a \"year: YYYY\" line)");
+    return id;
+}
+
+// ---- the almanac ----
+
+Almanac almanac_build(const IssueIdentity& identity, const IssueData& issue, const History& history) {
+    const int expected = identity.number - 1;
+    const int last = history.issues.empty() ? 0 : history.issues.back().issue;
+    if (last != expected) {
+        const int line = history.issues.empty() ? 1 : history.issues.back().line;
+        throw BuildError(history.path, line, 1,
+                         "the history ends at issue " + std::to_string(last) + "; issue " +
+                             std::to_string(identity.number) + " builds on issues 1 to " + std::to_string(expected) +
+                             " (copy next-history.txt of the last build over this file)");
+    }
+    if (!history.issues.empty()) {
+        const HistoryIssue& prev = history.issues.back();
+        const int next_month = prev.month % 12 + 1, next_year = prev.year + (prev.month == 12);
+        if (identity.month != next_month || identity.year != next_year)
+            throw BuildError(identity.path, 1, 1,
+                             "issue " + std::to_string(identity.number) + " must be the month after issue " +
+                                 std::to_string(prev.issue) + " (" + charts_month_name(prev.month) + " " +
+                                 std::to_string(prev.year) + ")");
+    }
+    Almanac almanac;
+    almanac.identity = identity;
+    almanac.issue = &issue;
+    almanac.months = history.issues;
+    almanac.months.push_back(history_of_issue(issue));
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) almanac.charts.push_back(charts_compute(almanac.months, k));
+    return almanac;
+}
+
+GroupRecord almanac_group(const Almanac& almanac, const std::string& name) {
+    GroupRecord record;
+    const std::string key = lower(name);
+    for (std::size_t k = 0; k < almanac.charts.size(); ++k) {
+        const auto& monthly = almanac.charts[k].monthly;
+        const auto row = std::find_if(monthly.begin(), monthly.end(),
+                                      [&](const ChartRow& r) { return lower(r.standing.name) == key; });
+        if (row == monthly.end()) continue;
+        const int number = static_cast<int>(k) + 1;
+        if (record.first_issue == 0) record.first_issue = number;
+        ++record.months;
+        if (row->rank == 1) ++record.wins;
+        if (row->standing.tenths > record.best_tenths) record.best_tenths = row->standing.tenths, record.best_issue = number;
+        if (k + 1 < almanac.charts.size()) record.last_before = number;
+    }
+    return record;
+}
+
+std::string almanac_month_of(const Almanac& almanac, int number) {
+    const HistoryIssue& m = almanac.months.at(static_cast<std::size_t>(number - 1));
+    return charts_month_name(m.month) + " " + std::to_string(m.year);
+}
+
+// ---- placeholders ----
+
+std::string text_fill(const std::string& text, const std::string& file, int line, const Almanac& almanac,
+                      std::vector<TextFault>& faults) {
+    std::string out;
+    std::size_t pos = 0;
+    while (true) {
+        const auto open = text.find("{{", pos);
+        if (open == std::string::npos) break;
+        const auto close = text.find("}}", open + 2);
+        out += text.substr(pos, open - pos);
+        const int column = static_cast<int>(open) + 1;
+        if (close == std::string::npos) {
+            faults.push_back({file, line, column, "\"{{\" without \"}}\" on the same line"});
+            out += text.substr(open);
+            return out;
+        }
+        std::string inside = text.substr(open + 2, close - open - 2);
+        // "{{?EXPR=VALUE}}" checks a claim and prints nothing
+        const bool silent = !inside.empty() && inside[0] == '?';
+        if (silent) inside.erase(0, 1);
+        const auto equals = inside.find('=');
+        const std::string expression = inside.substr(0, equals);
+        try {
+            const Value value = eval(almanac, expression);
+            if (equals != std::string::npos) {
+                // a claim: the expected side is an expression or a literal
+                const std::string expected = trim(inside.substr(equals + 1));
+                std::string wanted = expected;
+                try {
+                    wanted = eval(almanac, expected).text;
+                } catch (const EvalError&) {
+                }
+                if (wanted != value.text)
+                    faults.push_back({file, line, column,
+                                      "the text says \"" + expected + "\" but the data gives " + trim(expression) +
+                                          " = \"" + value.text + "\""});
+            }
+            if (!silent) out += value.text;
+        } catch (const EvalError& error) {
+            faults.push_back({file, line, column, error.message});
+            out += text.substr(open, close + 2 - open);
+        }
+        pos = close + 2;
+    }
+    return out + text.substr(pos);
+}
+
+// ---- the identity check ----
+
+void text_check_identity(const std::string& raw, const std::string& file, int line, const Almanac& almanac,
+                         std::vector<TextFault>& faults, const std::string& next_line) {
+    // placeholders and tags are masked with the same number of characters, so columns stay true
+    auto mask = [](std::string text) {
+        for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open)) {
+            const auto close = text.find("}}", open);
+            const std::size_t end = close == std::string::npos ? text.size() : close + 2;
+            std::fill(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(end),
+                      '#');
+            open = end;
+        }
+        for (std::size_t i = 0; i + 2 < text.size(); ++i)
+            if (text[i] == '{' && text[i + 2] == '}') text[i] = text[i + 1] = text[i + 2] = ' ';
+        return text;
+    };
+    // the next line of the paragraph follows, so "August" at the end of this
+    // line and "2025" at the start of the next still read as one date; what
+    // lies in the next line is reported there
+    std::string text = mask(raw);
+    const std::size_t own_length = text.size();
+    if (const auto first = next_line.find_first_not_of(' '); first != std::string::npos)
+        text += " " + mask(next_line.substr(first));
+    const std::size_t faults_before = faults.size();
+
+    const IssueIdentity& id = almanac.identity;
+    const std::string own = "issue " + std::to_string(id.number) + " (" + charts_month_name(id.month) + " " +
+                            std::to_string(id.year) + ")";
+    static const std::string months =
+        "January|February|March|April|May|June|July|August|September|October|November|December|"
+        "JANUARY|FEBRUARY|MARCH|APRIL|MAY|JUNE|JULY|AUGUST|SEPTEMBER|OCTOBER|NOVEMBER|DECEMBER";
+    static const std::regex issue_number(R"((^|[^A-Za-z])([Ii]ssue|ISSUE) +(\d+))");
+    static const std::regex dated(", +(" + months + ") +(\\d{4})");
+    static const std::regex count_of_issues(
+        R"((^|[^A-Za-z-])(\d+|(?:one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen|eighteen|nineteen|twenty|thirty|forty|fifty)(?:-(?:one|two|three|four|five|six|seven|eight|nine))?) +(issues|ISSUES)\b)",
+        std::regex::icase);
+    static const std::regex month_name("(^|[^A-Za-z])(" + months + ")(?![A-Za-z])( +(\\d{4}))?");
+    auto at = [&](const std::smatch& m, int group) { return static_cast<int>(m.position(group)) + 1; };
+
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), issue_number); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const int number = std::stoi(m.str(3).substr(0, 6));
+        if (number == id.number) continue;
+        const std::string after = text.substr(static_cast<std::size_t>(m.position(3) + m.length(3)));
+        std::smatch date;
+        if (std::regex_search(after, date, dated, std::regex_constants::match_continuous)) {
+            if (number < 1 || number > id.number) {
+                faults.push_back({file, line, at(m, 2), "names issue " + m.str(3) + ", which is not out yet; this is " + own});
+            } else {
+                const std::string was = almanac_month_of(almanac, number);
+                if (lower(date.str(1) + " " + date.str(2)) != lower(was))
+                    faults.push_back({file, line, at(m, 2), "issue " + m.str(3) + " came out in " + was + ", not " +
+                                                                date.str(1) + " " + date.str(2)});
+            }
+            continue;
+        }
+        faults.push_back({file, line, at(m, 2),
+                          "names issue " + m.str(3) + "; this is " + own +
+                              ": write {{issue}}, {{prev.issue}} or {{next.issue}}, or date it (\"issue " + m.str(3) +
+                              ", Month YYYY\")"});
+    }
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), count_of_issues); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        // "the first five issues" stays true in every later issue
+        const std::string before = lower(text.substr(0, static_cast<std::size_t>(m.position(2))));
+        if (before.size() >= 6 && before.compare(before.size() - 6, 6, "first ") == 0) continue;
+        std::string message = "\"";
+        message.append(m.str(2)).append(" ").append(m.str(3));
+        message.append("\" counts the issues and goes stale with the next one: write {{words:issue}} or "
+                       "{{words:prev.issue}}");
+        faults.push_back({file, line, at(m, 2), message});
+    }
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), month_name); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const int month = month_index(m.str(2));
+        if (m[4].matched) continue;  // a month with its year is a date: it stays true
+        if (month == id.month) continue;
+        faults.push_back({file, line, at(m, 2),
+                          "names " + m.str(2) + "; this is " + own +
+                              ": write {{month}}, {{prev.month}} or {{next.month}}, or give the year"});
+    }
+    // faults that start in the next line belong to its own check
+    faults.erase(std::remove_if(faults.begin() + static_cast<std::ptrdiff_t>(faults_before), faults.end(),
+                                [&](const TextFault& f) { return f.column > static_cast<int>(own_length); }),
+                 faults.end());
+}
+
+void text_throw(const std::vector<TextFault>& faults) {
+    if (faults.empty()) return;
+    // the first fault is the error itself; the rest follow it, one line each
+    std::string more;
+    for (std::size_t i = 1; i < faults.size(); ++i)
+        more += std::string("\n") + BuildError(faults[i].file, faults[i].line, faults[i].column, faults[i].message).what();
+    if (faults.size() > 1)
+        more += "\n" + std::to_string(faults.size()) + " lines to change";
+    throw BuildError(faults[0].file, faults[0].line, faults[0].column, faults[0].message + more);
+}
