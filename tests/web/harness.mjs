@@ -1,0 +1,96 @@
+// harness.mjs -- the site on a loopback server and a headless Chromium that
+// reads it, for the browser tests and the page benchmark
+//
+// The server serves one folder, nothing else, and records every request, so
+// a test can say that the page asked only for its own three files.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize, resolve } from 'node:path';
+import { createRequire } from 'node:module';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+};
+
+// Serves folder on 127.0.0.1 at a free port. Returns { url, requests, close }.
+export async function serveSite(folder) {
+  const requests = [];
+  const server = createServer(async (request, response) => {
+    const path = new URL(request.url, 'http://127.0.0.1').pathname;
+    requests.push(path);
+    const name = normalize(path === '/' ? '/index.html' : path);
+    try {
+      if (name.includes('..')) throw new Error('outside the site');
+      const body = await readFile(join(folder, name));
+      response.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// playwright-core from the folder npm ci installed it in (QV_NODE_MODULES),
+// driving the system's Chromium.
+export async function launchChromium() {
+  const require = createRequire(join(resolve(process.env.QV_NODE_MODULES || '.'), 'index.js'));
+  const { chromium } = require('playwright-core');
+  return chromium.launch({
+    executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required'],
+  });
+}
+
+// A page of 800 x 600 CSS pixels, so the canvas shows the frame 1:1, with
+// every console error and failed request collected.
+export async function openPage(browser, url, size = { width: 800, height: 600 }) {
+  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('requestfailed', (request) => problems.push(`failed request: ${request.url()}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+  });
+  await page.goto(url);
+  return { page, context, problems };
+}
+
+// The canvas's pixels as 0x00RRGGBB numbers, read back in the page.
+export async function canvasPixels(page) {
+  const bytes = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d');
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 32768)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
+    return btoa(text);
+  });
+  const rgba = Buffer.from(bytes, 'base64');
+  const pixels = new Uint32Array(rgba.length / 4);
+  for (let i = 0; i < pixels.length; ++i)
+    pixels[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+  return pixels;
+}
+
+// Waits until the page's frame counter has moved on by count frames.
+export async function waitFrames(page, count) {
+  const start = await page.evaluate(() => (Module.qvFrames ? Module.qvFrames.count : 0));
+  await page.waitForFunction((target) => Module.qvFrames && Module.qvFrames.count >= target,
+                             start + count, { timeout: 20000, polling: 'raf' });
+}
