@@ -160,6 +160,7 @@ EM_JS(void, web_audio_send, (int kind, int generation, const void* samples, int 
         m = {kind: 'reset', generation: generation};
         audio.generation = generation;
         audio.played = 0;
+        audio.playing = false;
     } else if (kind === 1) {
         var copy = HEAP16.slice(samples >> 1, (samples + bytes) >> 1);
         if (audio.record && audio.recorded < audio.record.length) {

@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { createRequire } from 'node:module';
+import { inflateSync } from 'node:zlib';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -14,8 +15,8 @@ const types = {
   '.wasm': 'application/wasm',
 };
 
-// Serves folder on 127.0.0.1 at a free port. Returns { url, requests, close }.
-export async function serveSite(folder) {
+// Serves folder on 127.0.0.1 at port (0: a free one). Returns { url, requests, close }.
+export async function serveSite(folder, port = 0) {
   const requests = [];
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
@@ -31,10 +32,12 @@ export async function serveSite(folder) {
       response.end();
     }
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', resolve);
+  });
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: `http://127.0.0.1:${server.address().port}/`,
     requests,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
@@ -93,4 +96,62 @@ export async function waitFrames(page, count) {
   const start = await page.evaluate(() => (Module.qvFrames ? Module.qvFrames.count : 0));
   await page.waitForFunction((target) => Module.qvFrames && Module.qvFrames.count >= target,
                              start + count, { timeout: 20000, polling: 'raf' });
+}
+
+// An 8-bit RGB or RGBA PNG (as quorvane-shot writes them) as 0x00RRGGBB
+// numbers: { width, height, pixels }.
+export function decodePng(file) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < file.length) {
+    const length = file.readUInt32BE(at), type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0)
+        throw new Error('not an 8-bit RGB(A) PNG without interlace');
+      channels = body[9] === 2 ? 3 : 4;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels, pixels = new Uint32Array(width * height);
+  let previous = Buffer.alloc(stride), row = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? row[i - channels] : 0, up = previous[i];
+      const corner = i >= channels ? previous[i - channels] : 0;
+      let value = line[i];
+      if (filter === 1) value += left;
+      else if (filter === 2) value += up;
+      else if (filter === 3) value += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
+        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      row[i] = value & 0xFF;
+    }
+    for (let x = 0; x < width; ++x)
+      pixels[y * width + x] = (row[x * channels] << 16) | (row[x * channels + 1] << 8) | row[x * channels + 2];
+    [previous, row] = [row, previous];
+  }
+  return { width, height, pixels };
+}
+
+// The 16-bit samples of a PCM WAV file's data chunk.
+export function wavSamples(file) {
+  let at = 12;
+  while (at + 8 <= file.length) {
+    const type = file.toString('latin1', at, at + 4), length = file.readUInt32LE(at + 4);
+    if (type === 'data') {
+      const body = file.subarray(at + 8, at + 8 + length);
+      return new Int16Array(body.buffer.slice(body.byteOffset, body.byteOffset + body.length));
+    }
+    at += 8 + length + (length & 1);
+  }
+  throw new Error('no data chunk in the WAV file');
 }
