@@ -61,12 +61,13 @@ function makeReferences() {
               `frame ${frame + 6 + hold}: shot home${hold}.png;`;
     frame += 8 + hold;
   }
-  script += `frame ${frame}: end`;
+  script += `frame ${frame}: tap F3; frame ${frame + 10}: shot page3.png; frame ${frame + 11}: end`;
   execFileSync(process.env.QV_SHOT, ['--out', work, '--exec', script], { stdio: 'pipe' });
   references.top = textWindow(decodePng(readFileSync(join(work, 'top.png'))).pixels);
   references.home = [];
   for (let hold = 1; hold <= longestHold; ++hold)
     references.home.push(textWindow(decodePng(readFileSync(join(work, `home${hold}.png`))).pixels));
+  references.page3 = textWindow(decodePng(readFileSync(join(work, 'page3.png'))).pixels);
 }
 
 async function audio() {
@@ -198,4 +199,41 @@ test('ESC ends the reading: the loop and the music stop, and the page says so', 
   const { underruns } = await audio();
   console.log(`# underruns in the whole reading: ${underruns}`);
   assert.deepEqual(problems, []);
+});
+
+test('Yes goes full screen; the picture keeps its aspect, the mouse is read in frame pixels, the keys stay with the reader', async () => {
+  // A screen wider than 4:3: the picture is 1600 x 1200 with bars of 50 on
+  // the left and the right.
+  const wide = await openPage(browser, site.url, { width: 1700, height: 1200 });
+  const at = (x, y) => [50 + 2 * x, 2 * y];
+  await wide.page.waitForSelector('#answer-yes');
+  await wide.page.click('#answer-yes');
+  await wide.page.waitForFunction(() => document.fullscreenElement === document.getElementById('screen'),
+                                  null, { timeout: 10000 });
+  await waitFrames(wide.page, 70);
+  await wide.page.mouse.move(...at(400, 300));
+  await wide.page.mouse.down();
+  await waitFrames(wide.page, 3);
+  await wide.page.mouse.up();
+  await waitFrames(wide.page, 3);
+  // The menu's third row opens page 3.
+  await wide.page.mouse.move(...at(650, 37));
+  await wide.page.mouse.down();
+  await waitFrames(wide.page, 2);
+  await wide.page.mouse.up();
+  await wide.page.mouse.move(...at(restX, restY));
+  await waitFrames(wide.page, 5);
+  const shown = textWindow(await canvasPixels(wide.page));
+  assert.equal(firstDifference(shown, references.page3), null, 'page 3 from the menu at twice the size');
+
+  // Every key the viewer reads is kept from the browser.
+  const keys = ['F1', 'F5', 'F10', 'F11', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageDown', 'Space'];
+  await wide.page.evaluate(() => {
+    window.qvKept = [];
+    window.addEventListener('keydown', (e) => { if (e.defaultPrevented) window.qvKept.push(e.code); });
+  });
+  for (const key of keys) await wide.page.keyboard.press(key);
+  assert.deepEqual(await wide.page.evaluate(() => window.qvKept), keys);
+  assert.deepEqual(wide.problems, []);
+  await wide.context.close();
 });
