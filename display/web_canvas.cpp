@@ -80,6 +80,8 @@ EM_JS(void, web_ask_question, (const char* title, const char* prompt), {
     box.hidden = false;
     canvas.hidden = true;
     box.querySelector('button').focus();
+    // Milliseconds from the navigation to the question, for the page's benchmark.
+    Module.qvQuestionAt = performance.now();
 });
 
 EM_JS(int, web_answer, (), { return Module.qvAnswer; });
