@@ -14,8 +14,8 @@
 // Events arrive between two frames, in the browser's own event handling, and
 // are recorded in DisplayState at once, as the native window's are when they
 // are polled. Every frame is converted to the canvas's RGBA byte order and
-// put into it; the browser's animation frame paces the frames, so nothing
-// here waits.
+// the rows that changed are put into it; the browser's animation frame paces
+// the frames, so nothing here waits.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <wasm_simd128.h>
@@ -96,21 +96,28 @@ EM_JS(void, web_show_canvas, (int width, int height), {
     canvas.hidden = false;
     // The right button is the viewer's, not the browser's menu.
     canvas.oncontextmenu = function(event) { event.preventDefault(); };
+    canvas.oncontextrestored = function() { Module.qvRepaint = true; };
     canvas.focus();
     Module.qvContext = canvas.getContext('2d', {alpha: false});
     Module.qvImage = null;
 });
 
-// Puts width x height RGBA pixels at rgba into the canvas. The image wraps the
-// module's memory; it is made again only when that memory was replaced.
-EM_JS(void, web_put_frame, (const void* rgba, int width, int height), {
+// Puts rows top .. top + rows - 1 of the width x height RGBA pixels at rgba
+// into the canvas. The image wraps the module's memory; it is made again only
+// when that memory was replaced.
+EM_JS(void, web_put_frame, (const void* rgba, int width, int height, int top, int rows), {
+    if (Module.qvRepaint) {  // the browser dropped the canvas's pixels: give them all again
+        Module.qvRepaint = false;
+        top = 0;
+        rows = height;
+    }
     var image = Module.qvImage;
     if (!image || image.data.buffer !== HEAPU8.buffer || image.qvAt !== rgba) {
         image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
         image.qvAt = rgba;
         Module.qvImage = image;
     }
-    Module.qvContext.putImageData(image, 0, 0);
+    Module.qvContext.putImageData(image, 0, 0, 0, top, width, rows);
 });
 
 EM_JS(void, web_hide_canvas, (), {
@@ -131,20 +138,30 @@ namespace {
 
 // ---- pixels ----
 
-// 0x00RRGGBB words (bytes B, G, R, X) into bytes R, G, B, 255.
-void convert_to_rgba(const uint32_t* source, uint32_t* destination, int count) {
-    int i = 0;
+// One row of 0x00RRGGBB words (bytes B, G, R, X) into bytes R, G, B, 255;
+// true when the row differs from what the destination held. Most of a frame
+// is the frame before (the page stands while the ticker moves), and telling
+// which rows changed costs little beside the conversion, while the canvas
+// takes its copy of the rows given to it far more slowly.
+bool convert_row_to_rgba(const uint32_t* source, uint32_t* destination, int count) {
     const v128_t opaque = wasm_i32x4_splat(int32_t(0xFF000000u));
+    v128_t changed = wasm_i32x4_splat(0);
+    int i = 0;
     for (; i + 4 <= count; i += 4) {
         v128_t pixels = wasm_v128_load(source + i);
-        v128_t swapped = wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
-                                            14, 13, 12, 15);
-        wasm_v128_store(destination + i, wasm_v128_or(swapped, opaque));
+        v128_t rgba = wasm_v128_or(wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10,
+                                                      9, 8, 11, 14, 13, 12, 15), opaque);
+        changed = wasm_v128_or(changed, wasm_v128_xor(rgba, wasm_v128_load(destination + i)));
+        wasm_v128_store(destination + i, rgba);
     }
+    bool any = wasm_v128_any_true(changed);
     for (; i < count; ++i) {
         uint32_t p = source[i];
-        destination[i] = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+        uint32_t rgba = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+        any = any || destination[i] != rgba;
+        destination[i] = rgba;
     }
+    return any;
 }
 
 // ---- input ----
@@ -258,7 +275,9 @@ int display_open(const char* title, int width, int height) {
         while (web_answer() < 0) emscripten_sleep(20);
         DisplayState.windowed = web_answer() ? 0 : 1;
     }
-    platform.rgba = new uint32_t[size_t(width) * height];
+    // Zero: no converted pixel (alpha 255) matches it, so the first frame is
+    // given whole (the canvas was cleared when it was sized).
+    platform.rgba = new uint32_t[size_t(width) * height]();
     web_show_canvas(width, height);
     web_set_cursor(platform.cursor_shown);
     listen(true);
@@ -269,8 +288,14 @@ int display_open(const char* title, int width, int height) {
 int display_update(const uint32_t* pixels) {
     if (!DisplayState.open) return 0;
     if (pixels) {
-        convert_to_rgba(pixels, platform.rgba, DisplayState.width * DisplayState.height);
-        web_put_frame(platform.rgba, DisplayState.width, DisplayState.height);
+        const int w = DisplayState.width, h = DisplayState.height;
+        int first = -1, last = -1;
+        for (int row = 0; row < h; ++row)
+            if (convert_row_to_rgba(pixels + size_t(row) * w, platform.rgba + size_t(row) * w, w)) {
+                if (first < 0) first = row;
+                last = row;
+            }
+        if (first >= 0) web_put_frame(platform.rgba, w, h, first, last - first + 1);
     }
     return 1;
 }

@@ -1,7 +1,8 @@
 // frame_native_bench.cpp -- the native side of the web edition's frame cost:
 // one pass of the real frame loop (viewer_frame) on the headless display,
-// with the interface up on page 2 and the mouse at rest, as the browser
-// benchmark (bench/web/run.sh) measures it in the page. The headless present
+// with the interface up on page 2 and the mouse at rest, standing or
+// scrolling, as the browser benchmark (bench/web/run.mjs) measures it in the
+// page. The headless present
 // converts the frame for its screen as the canvas backend converts it for
 // the canvas.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,8 @@
 
 namespace {
 
+// range(0) 0: the page stands while the ticker moves; 1: the page scrolls,
+// Down and Up held by turns for 60 frames each.
 void BM_ViewerFrameOnPage2(benchmark::State& state) {
     headless_reset();
     viewer_reset();
@@ -33,10 +36,22 @@ void BM_ViewerFrameOnPage2(benchmark::State& state) {
         }
         viewer_frame();
     }
-    for (auto _ : state) benchmark::DoNotOptimize(viewer_frame());
+    const bool scrolling = state.range(0) != 0;
+    long frame = 0;
+    for (auto _ : state) {
+        if (scrolling && frame % 60 == 0) {
+            const bool down = (frame / 60) % 2 == 0;
+            headless_key_up(down ? vk_up : vk_down);
+            headless_key_down(down ? vk_down : vk_up);
+        }
+        ++frame;
+        benchmark::DoNotOptimize(viewer_frame());
+    }
+    headless_key_up(vk_up);
+    headless_key_up(vk_down);
     viewer_shutdown();
 }
-BENCHMARK(BM_ViewerFrameOnPage2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ViewerFrameOnPage2)->ArgName("scrolling")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

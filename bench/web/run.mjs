@@ -4,7 +4,8 @@
 // prints, with the median and range over the rounds:
 //   - the cost of one frame in headless Chromium (viewer_frame, conversion and
 //     canvas update, measured in the page) against the native frame on the
-//     headless display (web_frame_native_bench), as a ratio (target <= 3);
+//     headless display (web_frame_native_bench), as a ratio (target <= 3),
+//     with page 2 standing and with it scrolling;
 //   - the engine's throughput in WebAssembly under node against native
 //     (engine_throughput built for both), as a ratio (target >= 0.33);
 //   - the time from navigation to the start-up question, and the sound
@@ -38,11 +39,12 @@ function median(values) {
 const summary = (values, digits = 2) =>
   `median ${median(values).toFixed(digits)} (range ${Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)})`;
 
+// Milliseconds a frame, standing and scrolling.
 function nativeFrameMs() {
   const out = execFileSync(join(nativeTree, 'bench/web/web_frame_native_bench'),
                            ['--benchmark_format=json'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-  const run = JSON.parse(out).benchmarks[0];
-  return run.real_time;  // milliseconds, the benchmark's unit
+  const runs = JSON.parse(out).benchmarks;
+  return { standing: runs[0].real_time, scrolling: runs[1].real_time };
 }
 
 function engineSeconds(command, args) {
@@ -72,6 +74,16 @@ async function pageRound(browser, site, longReading) {
   const after = await page.evaluate(() => ({ ...Module.qvFrames }));
   const fps = (after.count - before.count) / ((Date.now() - start) / 1000);
   const frameMs = (after.milliseconds - before.milliseconds) / (after.count - before.count);
+  // Scrolling: Down and Up held by turns for 60 frames each.
+  const scrollStart = await page.evaluate(() => ({ ...Module.qvFrames }));
+  for (let turn = 0; turn < 5; ++turn) {
+    const key = turn % 2 ? 'ArrowUp' : 'ArrowDown';
+    await page.keyboard.down(key);
+    await waitFrames(page, 60);
+    await page.keyboard.up(key);
+  }
+  const scrollEnd = await page.evaluate(() => ({ ...Module.qvFrames }));
+  const scrollMs = (scrollEnd.milliseconds - scrollStart.milliseconds) / (scrollEnd.count - scrollStart.count);
   let underruns = null;
   if (longReading) {
     const keys = ['F3', 'ArrowDown', 'F5', 'ArrowDown', 'F7', 'End', 'Home', 'F9', 'ArrowDown', 'F1'];
@@ -85,19 +97,23 @@ async function pageRound(browser, site, longReading) {
   }
   await context.close();
   if (problems.length) throw new Error(problems.join('\n'));
-  return { questionMs, frameMs, fps, underruns };
+  return { questionMs, frameMs, scrollMs, fps, underruns };
 }
 
 const site = await serveSite(join(webTree, 'site'));
 const browser = await launchChromium();
 const frameRatios = [], webFrames = [], nativeFrames = [], engineRatios = [], questions = [], fpss = [];
+const scrollRatios = [], webScrolls = [], nativeScrolls = [];
 const underruns = [];
 for (let round = 0; round < rounds; ++round) {
   const web = await pageRound(browser, site, round === 0);
   const native = nativeFrameMs();
   webFrames.push(web.frameMs);
-  nativeFrames.push(native);
-  frameRatios.push(web.frameMs / native);
+  nativeFrames.push(native.standing);
+  frameRatios.push(web.frameMs / native.standing);
+  webScrolls.push(web.scrollMs);
+  nativeScrolls.push(native.scrolling);
+  scrollRatios.push(web.scrollMs / native.scrolling);
   questions.push(web.questionMs);
   fpss.push(web.fps);
   if (web.underruns !== null) underruns.push(web.underruns);
@@ -105,13 +121,15 @@ for (let round = 0; round < rounds; ++round) {
   const wasmEngine = engineSeconds(process.execPath, ['--no-experimental-fetch',
     join(webTree, 'bench/web/engine_throughput.js'), module, '600']);
   engineRatios.push(nativeEngine / wasmEngine);
-  console.log(`round ${round + 1}: frame ${web.frameMs.toFixed(3)} ms in the page, ${native.toFixed(3)} ms native; ` +
+  console.log(`round ${round + 1}: frame ${web.frameMs.toFixed(3)} ms in the page, ${native.standing.toFixed(3)} ms native; ` +
+              `scrolling ${web.scrollMs.toFixed(3)} ms, ${native.scrolling.toFixed(3)} ms native; ` +
               `engine ${wasmEngine.toFixed(3)} s wasm, ${nativeEngine.toFixed(3)} s native for 600 s of music`);
 }
 await browser.close();
 await site.close();
 
 console.log(`frame cost, page / native:        ${summary(frameRatios)}  (page ${summary(webFrames, 3)} ms, native ${summary(nativeFrames, 3)} ms)`);
+console.log(`frame cost scrolling, page / native: ${summary(scrollRatios)}  (page ${summary(webScrolls, 3)} ms, native ${summary(nativeScrolls, 3)} ms)`);
 console.log(`engine throughput, wasm / native: ${summary(engineRatios)}`);
 console.log(`navigation to question:           ${summary(questions, 0)} ms`);
 console.log(`frames a second in the page:      ${summary(fpss, 1)}`);

@@ -8,6 +8,7 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { createRequire } from 'node:module';
 import { inflateSync } from 'node:zlib';
+import { fileURLToPath } from 'node:url';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -43,10 +44,12 @@ export async function serveSite(folder, port = 0) {
   };
 }
 
-// playwright-core from the folder npm ci installed it in (QV_NODE_MODULES),
-// driving the system's Chromium.
+// playwright-core from the folder npm ci installed it in (QV_NODE_MODULES,
+// by default build-web/npm/node_modules), driving the system's Chromium.
 export async function launchChromium() {
-  const require = createRequire(join(resolve(process.env.QV_NODE_MODULES || '.'), 'index.js'));
+  const folder = process.env.QV_NODE_MODULES ||
+                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
+  const require = createRequire(join(resolve(folder), 'index.js'));
   const { chromium } = require('playwright-core');
   return chromium.launch({
     executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium',
