@@ -194,7 +194,12 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
     if (vk == 0) return EM_FALSE;  // the browser keeps every other key
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     display_key_event(vk, down);
-    if (down && vk == vk_escape && !event->repeat && DisplayState.close_allowed) display_close();
+    // Where closing is allowed, ESC ends the program as the native window's
+    // does; a page cannot end, so its frame loop stops instead.
+    if (down && vk == vk_escape && !event->repeat && DisplayState.close_allowed) {
+        display_close();
+        emscripten_cancel_main_loop();
+    }
     // Taken: F1..F11, the arrows, HOME, END, Space and ESC do nothing else.
     return EM_TRUE;
 }
