@@ -10,6 +10,9 @@
 // for the player to rewrite, as with the native device; what was handed over
 // but not yet played lies ahead of it.
 //
+// Where the browser gives the page no AudioWorklet (pages from plain HTTP
+// hosts), the same player runs in a ScriptProcessorNode on the main thread.
+//
 // Sound only starts after a gesture: the browser allows an AudioContext to
 // play once the reader has clicked or pressed a key on the page, which the
 // start-up question asks for before the music starts. A context that is
@@ -42,9 +45,11 @@ WebAudioState web_audio;
 
 // ---- the page's side ----
 
-// Creates the context and the worklet once for the page; 0 where the browser
-// has no Web Audio. The worklet's code travels in a blob, so no file is
-// fetched for it.
+// Creates the context and the player once for the page; 0 where the browser
+// has no Web Audio. The player is an AudioWorklet, whose code travels in a
+// blob, so no file is fetched for it. Browsers give AudioWorklet only to
+// pages from HTTPS or the machine itself; elsewhere the same player runs in
+// a ScriptProcessorNode on the page's main thread, with more latency.
 EM_JS(int, web_audio_start, (), {
     if (Module.qvAudio) return 1;
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -55,94 +60,106 @@ EM_JS(int, web_audio_start, (), {
     } catch (error) {
         return 0;
     }
-    if (!context.audioWorklet) return 0;
     var audio = {context: context, node: null, waiting: [], generation: 0, played: 0,
-                 underruns: 0, playing: false, record: null, recordFrames: 0};
+                 underruns: 0, playing: false, record: null, recordFrames: 0,
+                 kind: context.audioWorklet ? 'worklet' : 'script'};
     Module.qvAudio = audio;
     if (Module.qvRecordSeconds) {
         audio.recordFrames = Math.round(Module.qvRecordSeconds * 44100);
         audio.record = new Int16Array(audio.recordFrames * 2);
         audio.recorded = 0;
     }
-    var worklet = function() {
-        class RingPlayer extends AudioWorkletProcessor {
-            constructor() {
-                super();
-                this.chunks = [];
-                this.offset = 0;
-                this.generation = 0;
-                this.playing = false;
-                this.played = 0;
-                this.reported = 0;
-                this.underruns = 0;
-                this.port.onmessage = (event) => {
-                    var m = event.data;
-                    if (m.kind === 'reset') {
-                        this.chunks = [];
-                        this.offset = 0;
-                        this.playing = false;
-                        this.played = 0;
-                        this.reported = 0;
-                        this.generation = m.generation;
-                    } else if (m.generation !== this.generation) {
-                        return;
-                    } else if (m.kind === 'samples') {
-                        this.chunks.push(m.samples);
-                    } else if (m.kind === 'play') {
-                        this.playing = m.playing;
-                    }
-                };
-            }
-            process(inputs, outputs) {
-                var left = outputs[0][0], right = outputs[0][1];
+    /* The player: a queue of sample chunks played in order. It reports how
+       far it has played every 1024 frames and at every underrun. */
+    var makeRing = function(report) {
+        var chunks = [], offset = 0, generation = 0, playing = false;
+        var played = 0, reported = 0, underruns = 0;
+        return {
+            receive: function(m) {
+                if (m.kind === 'reset') {
+                    chunks = [];
+                    offset = 0;
+                    playing = false;
+                    played = 0;
+                    reported = 0;
+                    generation = m.generation;
+                } else if (m.generation !== generation) {
+                    return;
+                } else if (m.kind === 'samples') {
+                    chunks.push(m.samples);
+                } else if (m.kind === 'play') {
+                    playing = m.playing;
+                }
+            },
+            play: function(left, right) {
                 var frames = left.length, done = 0;
-                if (!this.playing) return true;
-                while (done < frames && this.chunks.length > 0) {
-                    var chunk = this.chunks[0];
-                    var run = Math.min(frames - done, chunk.length / 2 - this.offset);
+                if (!playing) {
+                    left.fill(0);
+                    right.fill(0);
+                    return;
+                }
+                while (done < frames && chunks.length > 0) {
+                    var chunk = chunks[0];
+                    var run = Math.min(frames - done, chunk.length / 2 - offset);
                     for (var i = 0; i < run; ++i) {
-                        left[done + i] = chunk[2 * (this.offset + i)] / 32768;
-                        right[done + i] = chunk[2 * (this.offset + i) + 1] / 32768;
+                        left[done + i] = chunk[2 * (offset + i)] / 32768;
+                        right[done + i] = chunk[2 * (offset + i) + 1] / 32768;
                     }
                     done += run;
-                    this.offset += run;
-                    if (this.offset * 2 === chunk.length) {
-                        this.chunks.shift();
-                        this.offset = 0;
+                    offset += run;
+                    if (offset * 2 === chunk.length) {
+                        chunks.shift();
+                        offset = 0;
                     }
                 }
-                this.played += done;
+                left.fill(0, done);
+                right.fill(0, done);
+                played += done;
                 if (done < frames) {
-                    ++this.underruns;
-                    this.port.postMessage({generation: this.generation, played: this.played,
-                                           underruns: this.underruns});
-                } else if (this.played - this.reported >= 1024) {
-                    this.reported = this.played;
-                    this.port.postMessage({generation: this.generation, played: this.played,
-                                           underruns: this.underruns});
+                    ++underruns;
+                    report({generation: generation, played: played, underruns: underruns});
+                } else if (played - reported >= 1024) {
+                    reported = played;
+                    report({generation: generation, played: played, underruns: underruns});
                 }
-                return true;
             }
-        }
-        registerProcessor('qv-ring', RingPlayer);
-    };
-    var blob = new Blob(['(' + worklet.toString() + ')();'], {type: 'text/javascript'});
-    var url = URL.createObjectURL(blob);
-    context.audioWorklet.addModule(url).then(function() {
-        var node = new AudioWorkletNode(context, 'qv-ring',
-                                        {numberOfInputs: 0, outputChannelCount: [2]});
-        node.port.onmessage = function(event) {
-            var m = event.data;
-            audio.underruns = m.underruns;
-            if (m.generation !== audio.generation) return;
-            audio.played = m.played;
-            Module._audio_web_progress(m.generation, m.played);
         };
-        node.connect(context.destination);
+    };
+    var progress = function(m) {
+        audio.underruns = m.underruns;
+        if (m.generation !== audio.generation) return;
+        audio.played = m.played;
+        Module._audio_web_progress(m.generation, m.played);
+    };
+    var started = function(node) {
         audio.node = node;
         audio.waiting.forEach(function(m) { node.port.postMessage(m); });
         audio.waiting = [];
-    }).catch(function(error) { console.warn('no sound: ' + error); });
+    };
+    if (context.audioWorklet) {
+        var source = 'var makeRing = ' + makeRing.toString() + ';\n' +
+            'class RingPlayer extends AudioWorkletProcessor {\n' +
+            '  constructor() { super(); this.ring = makeRing((m) => this.port.postMessage(m));\n' +
+            '                  this.port.onmessage = (event) => this.ring.receive(event.data); }\n' +
+            '  process(inputs, outputs) { this.ring.play(outputs[0][0], outputs[0][1]); return true; }\n' +
+            '}\nregisterProcessor("qv-ring", RingPlayer);\n';
+        var url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+        context.audioWorklet.addModule(url).then(function() {
+            var node = new AudioWorkletNode(context, 'qv-ring',
+                                            {numberOfInputs: 0, outputChannelCount: [2]});
+            node.port.onmessage = function(event) { progress(event.data); };
+            node.connect(context.destination);
+            started(node);
+        }).catch(function(error) { console.warn('no sound: ' + error); });
+    } else {
+        var ring = makeRing(progress);
+        var script = context.createScriptProcessor(2048, 0, 2);
+        script.onaudioprocess = function(event) {
+            ring.play(event.outputBuffer.getChannelData(0), event.outputBuffer.getChannelData(1));
+        };
+        script.connect(context.destination);
+        started({port: {postMessage: function(m) { ring.receive(m); }}, script: script});
+    }
     var resume = function() {
         if (context.state === 'suspended') context.resume();
     };
@@ -174,7 +191,7 @@ EM_JS(void, web_audio_send, (int kind, int generation, const void* samples, int 
         audio.playing = playing !== 0;
     }
     if (audio.node)
-        audio.node.port.postMessage(m, kind === 1 ? [m.samples.buffer] : []);
+        audio.node.port.postMessage(m, kind === 1 && audio.kind === 'worklet' ? [m.samples.buffer] : []);
     else
         audio.waiting.push(m);
 });

@@ -60,7 +60,7 @@ fi
 emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQV_NATIVE_TREE="$root/build" >/dev/null
 cmake --build "$tree"
-echo "web edition: $tree/site ($(du -sb "$tree/site" | cut -f1) bytes)"
+echo "web edition: $tree/site ($(cat "$tree"/site/* | wc -c) bytes)"
 
 [ "$serve" = 1 ] || exit 0
 exec node "$root/tests/web/serve.mjs" "$tree/site" "$port"

@@ -142,8 +142,10 @@ test('after the splash F2 shows page 2 as the headless viewer does; Down scrolls
   assert.ok(!sameWindow(home, scrolled), 'HOME did not move the page');
 });
 
-test('the sound device was handed exactly the offline render of the issue\'s module', async () => {
-  await page.waitForFunction(() => Module.qvAudio.recorded === Module.qvAudio.record.length,
+// The first recordSeconds that page's sound device was handed, against the
+// offline render of the same span.
+async function checkHandedSound(page) {
+  await page.waitForFunction(() => Module.qvAudio && Module.qvAudio.recorded === Module.qvAudio.record.length,
                              null, { timeout: 20000 });
   const handed = Buffer.from(await page.evaluate(() => {
     const bytes = new Uint8Array(Module.qvAudio.record.buffer);
@@ -154,14 +156,22 @@ test('the sound device was handed exactly the offline render of the issue\'s mod
   }), 'base64');
   const samples = new Int16Array(handed.buffer, handed.byteOffset, handed.length / 2);
   const wav = join(work, 'offline.wav');
-  execFileSync(process.env.QV_XM, ['render', process.env.QV_MODULE, wav, '--seconds',
-                                   String(recordSeconds + 1)], { stdio: 'pipe' });
-  const offline = wavSamples(readFileSync(wav));
+  if (!references.offline) {
+    execFileSync(process.env.QV_XM, ['render', process.env.QV_MODULE, wav, '--seconds',
+                                     String(recordSeconds + 1)], { stdio: 'pipe' });
+    references.offline = wavSamples(readFileSync(wav));
+  }
+  const offline = references.offline;
   assert.equal(samples.length, recordSeconds * 44100 * 2);
   assert.ok(offline.length >= samples.length, 'the offline render is too short');
   let differ = -1;
   for (let i = 0; i < samples.length && differ < 0; ++i) if (samples[i] !== offline[i]) differ = i;
   assert.equal(differ, -1, `the samples differ from frame ${differ >> 1} on`);
+}
+
+test('the sound device was handed exactly the offline render of the issue\'s module', async () => {
+  await checkHandedSound(page);
+  assert.equal(await page.evaluate(() => Module.qvAudio.kind), 'worklet');
   const { underruns } = await audio();
   console.log(`# underruns so far: ${underruns}`);
 });
@@ -236,4 +246,19 @@ test('Yes goes full screen; the picture keeps its aspect, the mouse is read in f
   assert.deepEqual(await wide.page.evaluate(() => window.qvKept), keys);
   assert.deepEqual(wide.problems, []);
   await wide.context.close();
+});
+
+test('without AudioWorklet (a page from a plain HTTP host) the same sound plays from the main thread', async () => {
+  const plain = await openPage(browser, 'about:blank');
+  await plain.context.addInitScript(() => {
+    Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
+  });
+  await plain.page.goto(`${site.url}?record=${recordSeconds}`);
+  await plain.page.waitForSelector('#answer-no');
+  await plain.page.click('#answer-no');
+  await checkHandedSound(plain.page);
+  assert.equal(await plain.page.evaluate(() => Module.qvAudio.kind), 'script');
+  assert.ok(await plain.page.evaluate(() => Module.qvAudio.played > 0), 'nothing was played');
+  assert.deepEqual(plain.problems, []);
+  await plain.context.close();
 });
