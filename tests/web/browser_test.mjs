@@ -205,9 +205,11 @@ test('ESC ends the reading: the loop and the music stop, and the page says so', 
   await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => Module.qvFrames.count), frames, 'frames go on after ESC');
   assert.equal((await audio()).playing, false, 'the music goes on after ESC');
-  assert.equal(await page.isVisible('#read-again'), true);
   const { underruns } = await audio();
   console.log(`# underruns in the whole reading: ${underruns}`);
+  // Reading it again starts from the question.
+  await page.click('#read-again');
+  await page.waitForSelector('#question button', { timeout: 15000 });
   assert.deepEqual(problems, []);
 });
 
