@@ -54,7 +54,9 @@ export async function launchChromium() {
   return chromium.launch({
     executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required'],
+    // As root Chromium runs only without its sandbox; a small /dev/shm (as in
+    // containers) would make it crash.
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required'],
   });
 }
 
