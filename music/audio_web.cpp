@@ -13,6 +13,11 @@
 // Where the browser gives the page no AudioWorklet (pages from plain HTTP
 // hosts), the same player runs in a ScriptProcessorNode on the main thread.
 //
+// The page can read what the device did in Module.qvAudio: `played` frames
+// of the current song, `underruns` (render quanta of 128 frames it had to
+// fill with silence while playing, since the page started), and, where the
+// page set Module.qvRecordSeconds, `record`: the first seconds it was handed.
+//
 // Sound only starts after a gesture: the browser allows an AudioContext to
 // play once the reader has clicked or pressed a key on the page, which the
 // start-up question asks for before the music starts. A context that is
@@ -227,10 +232,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void audio_web_progress(int generation, double p
 }
 
 void audio_web_set_listener(void (*moved)()) { web_audio.moved = moved; }
-
-EM_JS(int, web_audio_underruns, (), { return Module.qvAudio ? Module.qvAudio.underruns : 0; });
-
-uint32_t audio_web_underruns() { return uint32_t(web_audio_underruns()); }
 
 int audio_open() {
     if (web_audio.open) audio_close();

@@ -5,14 +5,7 @@
 // the player refills the ring there (music/player_pump.cpp).
 #pragma once
 
-#include <cstdint>
-
 // Called on the main thread after every move of the device's position (about
 // every 1024 frames while it plays); null for none. The listener may rewrite
 // the ring behind the position; the device reads on only after it returns.
 void audio_web_set_listener(void (*moved)());
-
-// What the device has seen since the page started: render quanta (128
-// frames) it had to fill with silence because nothing had been handed to it
-// in time while it played.
-uint32_t audio_web_underruns();
