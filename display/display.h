@@ -1,8 +1,9 @@
 // display.h -- the display window: the start-up question, open, present, input
 //
-// One display, one global DisplayState. Two backends implement every
-// operation below: display/sdl_window.cpp (the program) and
-// display/headless.cpp (tests and tools, see display/headless.h). All of it
+// One display, one global DisplayState. Three backends implement every
+// operation below: display/sdl_window.cpp (the program),
+// display/headless.cpp (tests and tools, see display/headless.h) and
+// display/web_canvas.cpp (the web edition, in a browser's page). All of it
 // runs on the viewer's main thread.
 //
 // Units: a frame is width x height 32-bit pixels 0x00RRGGBB, rows of exactly

@@ -1,7 +1,7 @@
 // display_local.h -- what the display's own files share: the DisplayState
 // record, the key table, the picture's place in the window and frame pacing
 //
-// A backend (sdl_window.cpp, headless.cpp) supplies display_open,
+// A backend (sdl_window.cpp, headless.cpp, web_canvas.cpp) supplies display_open,
 // display_update, display_close, display_show_system_cursor and
 // display_clock_seconds; the setters, the mouse getters and the key state
 // query live in display_state.cpp and read what the backend recorded here.

@@ -2,10 +2,11 @@
 //
 // The player needs very little from a sound device: open the default output
 // for 44100 Hz stereo 16-bit PCM, play one ring of bytes round and round from
-// its start, say how far it has got, pause, restart, reset and close. Two
+// its start, say how far it has got, pause, restart, reset and close. Three
 // backends implement these operations and the build picks one: audio_sdl.cpp
-// (SDL audio, for the program) and audio_capture.cpp (a device that plays at
-// the pace a test sets and records what it played, for tests and tools).
+// (SDL audio, for the program), audio_capture.cpp (a device that plays at
+// the pace a test sets and records what it played, for tests and tools) and
+// audio_web.cpp (Web Audio, for the web edition; see audio_web.h).
 //
 // Units: a frame is one signed 16-bit left sample followed by one right
 // sample, 4 bytes; 44100 frames a second. The position is a count of bytes.

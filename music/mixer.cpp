@@ -497,6 +497,21 @@ void mix_voice(Voice& v, float* out, int frame_count)
     }
 }
 
+#if defined(__SSE2__)
+// Four floats to the nearest integers, ties to even. WebAssembly's SSE2 gives
+// _mm_cvtps_epi32 one lrint call a lane; its own rounding and conversion do
+// the same in two instructions (they differ only beyond 2^31, which no mix
+// sum reaches).
+inline __m128i round_to_int32(__m128 value)
+{
+#if defined(__wasm_simd128__)
+    return wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest(value));
+#else
+    return _mm_cvtps_epi32(value);
+#endif
+}
+#endif
+
 // Rounds each float to the nearest integer (ties to even), clips it to 16
 // bits, scales it by 16 / divisor (truncating toward zero) and stores it; adds
 // the magnitudes of the stored left and right samples to sums.
@@ -509,8 +524,8 @@ void convert_block(const float* in, int16_t* out, int32_t divisor, uint32_t sums
         // by 16 and dividing by 16 changes nothing.
         __m128i total = _mm_setzero_si128();  // left, right, left, right
         for (; i + 8 <= 2 * XM_BLOCK_FRAMES; i += 8) {
-            const __m128i lo = _mm_cvtps_epi32(_mm_loadu_ps(in + i));
-            const __m128i hi = _mm_cvtps_epi32(_mm_loadu_ps(in + i + 4));
+            const __m128i lo = round_to_int32(_mm_loadu_ps(in + i));
+            const __m128i hi = round_to_int32(_mm_loadu_ps(in + i + 4));
             const __m128i packed = _mm_packs_epi32(lo, hi);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
             const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);

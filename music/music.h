@@ -2,7 +2,10 @@
 //
 // Called from one thread (the viewer's main thread). The song is mixed at
 // 44100 Hz, stereo, 16-bit by a streaming thread of the player's own; see
-// music/music_local.h for what that thread shares with the caller.
+// music/music_local.h for what that thread shares with the caller. The web
+// edition has no such thread: there the same streaming step runs on the
+// page's main thread each time the browser's sound device has played on, and
+// every operation below keeps its meaning.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #   build-asan/   clang with AddressSanitizer and UBSan, plus the libFuzzer
 #                 targets: the tests labelled "asan" and "fuzz"
 #   build-tsan/   clang with ThreadSanitizer: the tests labelled "tsan"
+#   build-web/    the web edition, in a headless Chromium (scripts/web.sh)
 set -euo pipefail
 # every tree runs even when an earlier one failed; the exit code says whether all passed
 status=0
@@ -28,4 +29,13 @@ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DQV_SANITIZE=thread -DQV_BENCH=OFF
 cmake --build "$root/build-tsan" -j "$jobs"
 ctest --test-dir "$root/build-tsan" -j "$jobs" --output-on-failure --timeout 1200 -L tsan || status=1
+
+# build-web/: the web edition (scripts/web.sh installs emscripten, Chromium
+# and the node packages, and builds the site), read in a headless Chromium
+# and compared with the native tree's headless frames and offline render.
+if bash "$root/scripts/web.sh" --no-serve; then
+  ctest --test-dir "$root/build-web" --output-on-failure --timeout 600 || status=1
+else
+  status=1
+fi
 exit $status

@@ -1,0 +1,145 @@
+// run.mjs -- the web edition's benchmarks, each side by side with the native
+// build in the same run, several rounds:
+//   node bench/web/run.mjs [--rounds N] [--native-tree build] [--web-tree build-web]
+// prints, with the median and range over the rounds:
+//   - the cost of one frame in headless Chromium (viewer_frame, conversion and
+//     canvas update, measured in the page) against the native frame on the
+//     headless display (web_frame_native_bench), as a ratio (target <= 3),
+//     with page 2 standing and with it scrolling;
+//   - the engine's throughput in WebAssembly under node against native
+//     (engine_throughput built for both), as a ratio (target >= 0.33);
+//   - the time from navigation to the start-up question, and the sound
+//     device's underruns during a reading of 20 seconds at 60 frames a second;
+//   - the sizes of the site's files (target: under 2 MB in all).
+import { execFileSync } from 'node:child_process';
+import { readdirSync, statSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const root = resolve(here, '../..');
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : fallback;
+};
+const rounds = Number(option('--rounds', 5));
+const nativeTree = resolve(option('--native-tree', join(root, 'build')));
+const webTree = resolve(option('--web-tree', join(root, 'build-web')));
+process.env.QV_NODE_MODULES ||= join(webTree, 'npm/node_modules');
+const { serveSite, launchChromium, openPage, waitFrames } = await import(join(root, 'tests/web/harness.mjs'));
+const module = join(webTree, 'content/gen/module.xm');
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const m = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2;
+}
+const summary = (values, digits = 2) =>
+  `median ${median(values).toFixed(digits)} (range ${Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)})`;
+
+// Milliseconds a frame, standing and scrolling.
+function nativeFrameMs() {
+  const out = execFileSync(join(nativeTree, 'bench/web/web_frame_native_bench'),
+                           ['--benchmark_format=json'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const runs = JSON.parse(out).benchmarks;
+  return { standing: runs[0].real_time, scrolling: runs[1].real_time };
+}
+
+function engineSeconds(command, args) {
+  const out = execFileSync(command, args, { encoding: 'utf8' });
+  return Number(/seconds ([0-9.]+)/.exec(out)[1]);
+}
+
+// One reading in the page: the question's time, then page 2 with the mouse
+// at rest, frames measured in the page; then 20 seconds of reading for the
+// underruns.
+async function pageRound(browser, site, longReading) {
+  const { page, context, problems } = await openPage(browser, site.url);
+  await page.waitForSelector('#answer-no');
+  const questionMs = await page.evaluate(() => Module.qvQuestionAt);
+  await page.click('#answer-no');
+  await waitFrames(page, 70);
+  await page.mouse.move(400, 300);
+  await page.mouse.down();
+  await waitFrames(page, 3);
+  await page.mouse.up();
+  await page.mouse.move(790, 300);
+  await page.keyboard.press('F2');
+  await waitFrames(page, 30);
+  const before = await page.evaluate(() => ({ ...Module.qvFrames }));
+  const start = Date.now();
+  await waitFrames(page, 300);
+  const after = await page.evaluate(() => ({ ...Module.qvFrames }));
+  const fps = (after.count - before.count) / ((Date.now() - start) / 1000);
+  const frameMs = (after.milliseconds - before.milliseconds) / (after.count - before.count);
+  // Scrolling: Down and Up held by turns for 60 frames each.
+  const scrollStart = await page.evaluate(() => ({ ...Module.qvFrames }));
+  for (let turn = 0; turn < 5; ++turn) {
+    const key = turn % 2 ? 'ArrowUp' : 'ArrowDown';
+    await page.keyboard.down(key);
+    await waitFrames(page, 60);
+    await page.keyboard.up(key);
+  }
+  const scrollEnd = await page.evaluate(() => ({ ...Module.qvFrames }));
+  const scrollMs = (scrollEnd.milliseconds - scrollStart.milliseconds) / (scrollEnd.count - scrollStart.count);
+  let underruns = null;
+  if (longReading) {
+    const keys = ['F3', 'ArrowDown', 'F5', 'ArrowDown', 'F7', 'End', 'Home', 'F9', 'ArrowDown', 'F1'];
+    for (const key of keys) {
+      await page.keyboard.down(key);
+      await page.waitForTimeout(1000);
+      await page.keyboard.up(key);
+      await page.waitForTimeout(1000);
+    }
+    underruns = await page.evaluate(() => Module.qvAudio.underruns);
+  }
+  await context.close();
+  if (problems.length) throw new Error(problems.join('\n'));
+  return { questionMs, frameMs, scrollMs, fps, underruns };
+}
+
+const site = await serveSite(join(webTree, 'site'));
+const browser = await launchChromium();
+const frameRatios = [], webFrames = [], nativeFrames = [], engineRatios = [], questions = [], fpss = [];
+const scrollRatios = [], webScrolls = [], nativeScrolls = [];
+const underruns = [];
+for (let round = 0; round < rounds; ++round) {
+  const web = await pageRound(browser, site, round === 0);
+  const native = nativeFrameMs();
+  webFrames.push(web.frameMs);
+  nativeFrames.push(native.standing);
+  frameRatios.push(web.frameMs / native.standing);
+  webScrolls.push(web.scrollMs);
+  nativeScrolls.push(native.scrolling);
+  scrollRatios.push(web.scrollMs / native.scrolling);
+  questions.push(web.questionMs);
+  fpss.push(web.fps);
+  if (web.underruns !== null) underruns.push(web.underruns);
+  const nativeEngine = engineSeconds(join(nativeTree, 'bench/web/engine_throughput'), [module, '600']);
+  const wasmEngine = engineSeconds(process.execPath, ['--no-experimental-fetch',
+    join(webTree, 'bench/web/engine_throughput.js'), module, '600']);
+  engineRatios.push(nativeEngine / wasmEngine);
+  console.log(`round ${round + 1}: frame ${web.frameMs.toFixed(3)} ms in the page, ${native.standing.toFixed(3)} ms native; ` +
+              `scrolling ${web.scrollMs.toFixed(3)} ms, ${native.scrolling.toFixed(3)} ms native; ` +
+              `engine ${wasmEngine.toFixed(3)} s wasm, ${nativeEngine.toFixed(3)} s native for 600 s of music`);
+}
+await browser.close();
+await site.close();
+
+console.log(`frame cost, page / native:        ${summary(frameRatios)}  (page ${summary(webFrames, 3)} ms, native ${summary(nativeFrames, 3)} ms)`);
+console.log(`frame cost scrolling, page / native: ${summary(scrollRatios)}  (page ${summary(webScrolls, 3)} ms, native ${summary(nativeScrolls, 3)} ms)`);
+console.log(`engine throughput, wasm / native: ${summary(engineRatios)}`);
+console.log(`navigation to question:           ${summary(questions, 0)} ms`);
+console.log(`frames a second in the page:      ${summary(fpss, 1)}`);
+console.log(`underruns in 20 s of reading:     ${underruns.join(', ')}`);
+let total = 0, packed = 0;
+for (const name of readdirSync(join(webTree, 'site'))) {
+  const file = join(webTree, 'site', name);
+  const bytes = statSync(file).size, gz = gzipSync(readFileSync(file), { level: 9 }).length;
+  total += bytes;
+  packed += gz;
+  console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(9)} bytes, ${String(gz).padStart(9)} gzipped`);
+}
+console.log(`site:                             ${total} bytes, ${packed} gzipped`);

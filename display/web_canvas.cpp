@@ -1,0 +1,325 @@
+// web_canvas.cpp -- the display in a browser: the start-up question in the
+// page, an 800 x 600 canvas scaled to the browser window, and the page's
+// mouse and keys
+//
+// The page (viewer/index.html) holds a canvas "#screen" and an empty block
+// "#question". The question is asked in that block with the native box's two
+// answers; Yes puts the canvas in full screen through the Fullscreen API,
+// which the browser grants only inside the click (or key) that answers, so
+// that is where it is asked for. display_open waits for the answer without
+// blocking the browser: the wait is an asynchronous sleep (the build links
+// with Asyncify for the calls from the entry down to here), and the page
+// stays alive while the question shows.
+//
+// Events arrive between two frames, in the browser's own event handling, and
+// are recorded in DisplayState at once, as the native window's are when they
+// are polled. Every frame is converted to the canvas's RGBA byte order and
+// the rows that changed are put into it; the browser's animation frame paces
+// the frames, so nothing here waits.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <wasm_simd128.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "display/display.h"
+#include "display/display_local.h"
+
+namespace {
+
+constexpr const char* canvas_selector = "#screen";
+// A wheel turned by one notch scrolls about this much in the browser.
+constexpr double wheel_pixels_per_notch = 100.0;
+constexpr double wheel_lines_per_notch = 3.0;
+
+struct WebPlatform {
+    uint32_t* rgba = nullptr;  // width x height pixels, bytes R, G, B, A
+    double wheel_remainder = 0;  // a part of a notch not yet reported
+    bool cursor_shown = true;
+    bool listening = false;
+};
+WebPlatform platform;
+
+}  // namespace
+
+// ---- the page ----
+
+// Shows the question with its two answers and records the answer in
+// Module.qvAnswer (1 Yes, 0 No) from inside the click or key that gives it.
+// Return answers Yes and Escape No, as in the native box.
+EM_JS(void, web_ask_question, (const char* title, const char* prompt), {
+    var box = document.getElementById('question');
+    var canvas = document.getElementById('screen');
+    document.title = UTF8ToString(title);
+    Module.qvAnswer = -1;
+    box.textContent = "";
+    var text = document.createElement('p');
+    text.textContent = UTF8ToString(prompt);
+    box.appendChild(text);
+    var answer = function(yes) {
+        if (Module.qvAnswer !== -1) return;
+        Module.qvAnswer = yes;
+        document.removeEventListener('keydown', keys, true);
+        // Only inside the gesture may the page go full screen.
+        if (yes && canvas.requestFullscreen)
+            canvas.requestFullscreen().catch(function() {});
+    };
+    var keys = function(event) {
+        if (event.key === 'Enter') { event.preventDefault(); answer(1); }
+        if (event.key === 'Escape') { event.preventDefault(); answer(0); }
+    };
+    [['Yes', 1], ['No', 0]].forEach(function(choice) {
+        var button = document.createElement('button');
+        button.textContent = choice[0];
+        button.id = 'answer-' + choice[0].toLowerCase();
+        button.addEventListener('click', function() { answer(choice[1]); });
+        box.appendChild(button);
+    });
+    document.addEventListener('keydown', keys, true);
+    box.hidden = false;
+    canvas.hidden = true;
+    box.querySelector('button').focus();
+    // Milliseconds from the navigation to the question, for the page's benchmark.
+    Module.qvQuestionAt = performance.now();
+});
+
+EM_JS(int, web_answer, (), { return Module.qvAnswer; });
+
+EM_JS(void, web_show_canvas, (int width, int height), {
+    var box = document.getElementById('question');
+    var canvas = document.getElementById('screen');
+    box.hidden = true;
+    box.textContent = "";
+    canvas.width = width;
+    canvas.height = height;
+    canvas.hidden = false;
+    // The right button is the viewer's, not the browser's menu.
+    canvas.oncontextmenu = function(event) { event.preventDefault(); };
+    canvas.oncontextrestored = function() { Module.qvRepaint = true; };
+    canvas.focus();
+    Module.qvContext = canvas.getContext('2d', {alpha: false});
+    Module.qvImage = null;
+});
+
+// Puts rows top .. top + rows - 1 of the width x height RGBA pixels at rgba
+// into the canvas. The image wraps the module's memory; it is made again only
+// when that memory was replaced.
+EM_JS(void, web_put_frame, (const void* rgba, int width, int height, int top, int rows), {
+    if (Module.qvRepaint) {  // the browser dropped the canvas's pixels: give them all again
+        Module.qvRepaint = false;
+        top = 0;
+        rows = height;
+    }
+    var image = Module.qvImage;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.qvAt !== rgba) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+        image.qvAt = rgba;
+        Module.qvImage = image;
+    }
+    Module.qvContext.putImageData(image, 0, 0, 0, top, width, rows);
+});
+
+EM_JS(void, web_hide_canvas, (), {
+    var canvas = document.getElementById('screen');
+    if (document.fullscreenElement && document.exitFullscreen)
+        document.exitFullscreen().catch(function() {});
+    canvas.hidden = true;
+    canvas.style.cursor = "";
+    Module.qvContext = null;
+    Module.qvImage = null;
+});
+
+EM_JS(void, web_set_cursor, (int show), {
+    document.getElementById('screen').style.cursor = show ? "" : 'none';
+});
+
+namespace {
+
+// ---- pixels ----
+
+// One row of 0x00RRGGBB words (bytes B, G, R, X) into bytes R, G, B, 255;
+// true when the row differs from what the destination held. Most of a frame
+// is the frame before (the page stands while the ticker moves), and telling
+// which rows changed costs little beside the conversion, while the canvas
+// takes its copy of the rows given to it far more slowly.
+bool convert_row_to_rgba(const uint32_t* source, uint32_t* destination, int count) {
+    const v128_t opaque = wasm_i32x4_splat(int32_t(0xFF000000u));
+    v128_t changed = wasm_i32x4_splat(0);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        v128_t pixels = wasm_v128_load(source + i);
+        v128_t rgba = wasm_v128_or(wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10,
+                                                      9, 8, 11, 14, 13, 12, 15), opaque);
+        changed = wasm_v128_or(changed, wasm_v128_xor(rgba, wasm_v128_load(destination + i)));
+        wasm_v128_store(destination + i, rgba);
+    }
+    bool any = wasm_v128_any_true(changed);
+    for (; i < count; ++i) {
+        uint32_t p = source[i];
+        uint32_t rgba = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+        any = any || destination[i] != rgba;
+        destination[i] = rgba;
+    }
+    return any;
+}
+
+// ---- input ----
+
+struct KeyName {
+    const char* code;  // KeyboardEvent.code: the key's place, whatever the layout
+    int vk;
+};
+// The keypad's keys count as their main-block twins, with NumLock on or off.
+constexpr KeyName key_names[] = {
+    {"Escape", vk_escape},    {"End", vk_end},         {"Home", vk_home},
+    {"ArrowUp", vk_up},       {"ArrowDown", vk_down},  {"PageUp", vk_page_up},
+    {"PageDown", vk_page_down}, {"Space", vk_space},   {"ShiftLeft", vk_shift},
+    {"ShiftRight", vk_shift}, {"Numpad1", vk_end},     {"Numpad7", vk_home},
+    {"Numpad8", vk_up},       {"Numpad2", vk_down},    {"Numpad9", vk_page_up},
+    {"Numpad3", vk_page_down}, {"F1", vk_f1},          {"F2", vk_f1 + 1},
+    {"F3", vk_f1 + 2},        {"F4", vk_f1 + 3},       {"F5", vk_f1 + 4},
+    {"F6", vk_f1 + 5},        {"F7", vk_f1 + 6},       {"F8", vk_f1 + 7},
+    {"F9", vk_f1 + 8},        {"F10", vk_f1 + 9},      {"F11", vk_f11},
+};
+
+int virtual_key(const char* code) {
+    for (const KeyName& key : key_names)
+        if (std::strcmp(key.code, code) == 0) return key.vk;
+    return 0;
+}
+
+EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
+    int vk = virtual_key(event->code);
+    if (vk == 0) return EM_FALSE;  // the browser keeps every other key
+    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    display_key_event(vk, down);
+    // Where closing is allowed, ESC ends the program as the native window's
+    // does; a page cannot end, so its frame loop stops instead.
+    if (down && vk == vk_escape && !event->repeat && DisplayState.close_allowed) {
+        display_close();
+        emscripten_cancel_main_loop();
+    }
+    // Taken: F1..F11, the arrows, HOME, END, Space and ESC do nothing else.
+    return EM_TRUE;
+}
+
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
+    display_release_keys();
+    return EM_FALSE;
+}
+
+// A position inside the canvas element (CSS pixels from its top-left) as the
+// frame pixel under it. In full screen the element covers the screen and the
+// browser fits the picture into it with its aspect kept, as the page does.
+void record_mouse(long x, long y) {
+    double css_w = 0, css_h = 0;
+    emscripten_get_element_css_size(canvas_selector, &css_w, &css_h);
+    DisplayRect picture = display_fit_rect(int(std::lround(css_w)), int(std::lround(css_h)),
+                                           DisplayState.width, DisplayState.height);
+    display_map_point(picture, DisplayState.width, DisplayState.height, int(x), int(y),
+                      &DisplayState.mouse_x, &DisplayState.mouse_y);
+}
+
+EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void*) {
+    record_mouse(event->targetX, event->targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN || type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        int down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+        if (event->button == 0) DisplayState.left_button = down;
+        if (event->button == 2) DisplayState.right_button = down;
+    }
+    return type != EMSCRIPTEN_EVENT_MOUSEMOVE;  // a press selects no text
+}
+
+// A button let go outside the canvas still ends the press.
+EM_BOOL on_window_mouse_up(int, const EmscriptenMouseEvent* event, void*) {
+    if (event->button == 0) DisplayState.left_button = 0;
+    if (event->button == 2) DisplayState.right_button = 0;
+    return EM_FALSE;
+}
+
+EM_BOOL on_wheel(int, const EmscriptenWheelEvent* event, void*) {
+    double notches = 0;
+    switch (event->deltaMode) {
+    case DOM_DELTA_PIXEL: notches = event->deltaY / wheel_pixels_per_notch; break;
+    case DOM_DELTA_LINE: notches = event->deltaY / wheel_lines_per_notch; break;
+    default: notches = event->deltaY; break;  // pages
+    }
+    // The browser's delta grows towards the end of the page; ours towards the top.
+    platform.wheel_remainder -= notches;
+    int whole = int(platform.wheel_remainder);
+    platform.wheel_remainder -= whole;
+    if (whole != 0) display_wheel_event(whole);
+    return EM_TRUE;  // the page itself does not scroll
+}
+
+void listen(bool on) {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    auto key = on ? on_key : nullptr;
+    emscripten_set_keydown_callback(window, nullptr, EM_TRUE, key);
+    emscripten_set_keyup_callback(window, nullptr, EM_TRUE, key);
+    emscripten_set_blur_callback(window, nullptr, EM_TRUE, on ? on_blur : nullptr);
+    auto mouse = on ? on_mouse : nullptr;
+    emscripten_set_mousemove_callback(canvas_selector, nullptr, EM_TRUE, mouse);
+    emscripten_set_mousedown_callback(canvas_selector, nullptr, EM_TRUE, mouse);
+    emscripten_set_mouseup_callback(canvas_selector, nullptr, EM_TRUE, mouse);
+    emscripten_set_mouseup_callback(window, nullptr, EM_FALSE, on ? on_window_mouse_up : nullptr);
+    emscripten_set_wheel_callback(canvas_selector, nullptr, EM_TRUE, on ? on_wheel : nullptr);
+    platform.listening = on;
+}
+
+}  // namespace
+
+int display_open(const char* title, int width, int height) {
+    DisplayState.width = width;
+    DisplayState.height = height;
+    if (width <= 0 || height <= 0) return 0;
+    if (DisplayState.prompt_enabled == 1) {
+        web_ask_question(title ? title : "", DisplayState.prompt_text.c_str());
+        // The browser runs on while the reader thinks.
+        while (web_answer() < 0) emscripten_sleep(20);
+        DisplayState.windowed = web_answer() ? 0 : 1;
+    }
+    // Zero: no converted pixel (alpha 255) matches it, so the first frame is
+    // given whole (the canvas was cleared when it was sized).
+    platform.rgba = new uint32_t[size_t(width) * height]();
+    web_show_canvas(width, height);
+    web_set_cursor(platform.cursor_shown);
+    listen(true);
+    DisplayState.open = 1;
+    return 1;
+}
+
+int display_update(const uint32_t* pixels) {
+    if (!DisplayState.open) return 0;
+    if (pixels) {
+        const int w = DisplayState.width, h = DisplayState.height;
+        int first = -1, last = -1;
+        for (int row = 0; row < h; ++row)
+            if (convert_row_to_rgba(pixels + size_t(row) * w, platform.rgba + size_t(row) * w, w)) {
+                if (first < 0) first = row;
+                last = row;
+            }
+        if (first >= 0) web_put_frame(platform.rgba, w, h, first, last - first + 1);
+    }
+    return 1;
+}
+
+void display_close() {
+    if (platform.listening) listen(false);
+    if (DisplayState.open) web_hide_canvas();
+    delete[] platform.rgba;
+    bool cursor_shown = platform.cursor_shown;
+    platform = WebPlatform{};
+    platform.cursor_shown = cursor_shown;
+    DisplayState.open = 0;
+    display_release_keys();
+}
+
+void display_show_system_cursor(int show) {
+    platform.cursor_shown = show != 0;
+    if (DisplayState.open) web_set_cursor(platform.cursor_shown);
+}
+
+// performance.now, in seconds.
+double display_clock_seconds() { return emscripten_get_now() / 1000.0; }

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# web.sh -- builds the web edition and serves it:
+#   bash scripts/web.sh [--no-serve] [--port N]
+# installs what is missing (the Debian packages of scripts/packages/web.txt,
+# node and npm where the machine has none, the node packages of the browser
+# tests), configures build-web/ with emcmake, builds, and leaves the static
+# site in build-web/site/ (index.html, quorvane.js, quorvane.wasm). Then it
+# serves that folder on 127.0.0.1 and prints the address; --no-serve stops
+# after the build.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+tree="$root/build-web"
+serve=1
+port=8017
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-serve) serve=0 ;;
+    --port) port="${2:?--port needs a number}"; shift ;;
+    *) echo "web.sh: unknown argument '$1' (known: --no-serve, --port N)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+# ---- what the build and its tests need ----
+wanted=$(sed 's/#.*//' "$root/scripts/packages/web.txt" | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+# node and npm only where the machine has none: another build of node may be
+# installed that Debian's packages would conflict with.
+command -v node >/dev/null 2>&1 || wanted="$wanted nodejs"
+command -v npm >/dev/null 2>&1 || wanted="$wanted npm"
+missing=()
+for package in $wanted; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  command="apt-get install -y --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages; run as root:" >&2
+    echo "  apt-get update && $command" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  $command
+fi
+
+# Debian's emcc finds its JavaScript modules (acorn) only through NODE_PATH.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+# The node packages of the browser tests, from the lock file, in the tree.
+mkdir -p "$tree/npm"
+if ! cmp -s "$root/tests/web/package-lock.json" "$tree/npm/package-lock.json" ||
+   [ ! -d "$tree/npm/node_modules/playwright-core" ]; then
+  cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$tree/npm/"
+  (cd "$tree/npm" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# ---- the build ----
+emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQV_NATIVE_TREE="$root/build" >/dev/null
+cmake --build "$tree"
+echo "web edition: $tree/site ($(cat "$tree"/site/* | wc -c) bytes)"
+
+[ "$serve" = 1 ] || exit 0
+exec node "$root/tests/web/serve.mjs" "$tree/site" "$port"

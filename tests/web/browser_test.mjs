@@ -1,0 +1,266 @@
+// browser_test.mjs -- the web edition in a real headless Chromium, read as a
+// reader reads it: the page loads, the question is answered, the splash is
+// clicked away, page 2 is opened, scrolled and sent home, the music is
+// switched off and on, and ESC ends the reading. The canvas is compared with
+// the headless viewer's frames (quorvane-shot) and what the sound device was
+// handed with the offline render of the issue's module (quorvane-xm), both
+// from the native tree.
+//
+// Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_SHOT, QV_XM,
+// QV_MODULE (the module the site carries), QV_WORK (a scratch folder).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, wavSamples }
+  from './harness.mjs';
+
+const recordSeconds = 3;
+// The text window, inclusive.
+const window = { left: 42, right: 765, top: 185, bottom: 579 };
+// Where the mouse rests while the text window is compared: outside it, the
+// menu and the arrows.
+const restX = 790, restY = 300;
+// Frames Down is held in the browser, and the longest hold the references cover.
+const downFrames = 20, longestHold = 45;
+
+let site, browser, page, problems, work;
+const references = {};
+
+function textWindow(pixels) {
+  const out = [];
+  for (let y = window.top; y <= window.bottom; ++y)
+    out.push(...pixels.subarray(y * 800 + window.left, y * 800 + window.right + 1));
+  return Uint32Array.from(out);
+}
+
+function firstDifference(a, b) {
+  for (let i = 0; i < a.length; ++i)
+    if (a[i] !== b[i]) {
+      const w = window.right - window.left + 1;
+      return `first at (${window.left + (i % w)}, ${window.top + Math.floor(i / w)}): ` +
+             `${a[i].toString(16)} against ${b[i].toString(16)}`;
+    }
+  return null;
+}
+
+function sameWindow(a, b) { return firstDifference(a, b) === null; }
+
+// The headless viewer: splash clicked away, page 2 at its top, and then for
+// every hold of Down from 1 to longestHold frames, page 2 opened anew, Down
+// held that long, and HOME.
+function makeReferences() {
+  let script = `frame 70: mouse 400 300; left down; frame 73: left up; mouse ${restX} ${restY};` +
+               'frame 80: tap F2; frame 90: shot top.png;';
+  let frame = 100;
+  for (let hold = 1; hold <= longestHold; ++hold) {
+    script += `frame ${frame}: tap F2; frame ${frame + 2}: key DOWN down;` +
+              `frame ${frame + 2 + hold}: key DOWN up; frame ${frame + 4 + hold}: tap HOME;` +
+              `frame ${frame + 6 + hold}: shot home${hold}.png;`;
+    frame += 8 + hold;
+  }
+  script += `frame ${frame}: tap F3; frame ${frame + 10}: shot page3.png; frame ${frame + 11}: end`;
+  execFileSync(process.env.QV_SHOT, ['--out', work, '--exec', script], { stdio: 'pipe' });
+  references.top = textWindow(decodePng(readFileSync(join(work, 'top.png'))).pixels);
+  references.home = [];
+  for (let hold = 1; hold <= longestHold; ++hold)
+    references.home.push(textWindow(decodePng(readFileSync(join(work, `home${hold}.png`))).pixels));
+  references.page3 = textWindow(decodePng(readFileSync(join(work, 'page3.png'))).pixels);
+}
+
+async function audio() {
+  return page.evaluate(() => {
+    const a = Module.qvAudio;
+    return { playing: a.playing, played: a.played, generation: a.generation,
+             underruns: a.underruns, recorded: a.recorded };
+  });
+}
+
+before(async () => {
+  work = mkdtempSync(join(process.env.QV_WORK || tmpdir(), 'web-test-'));
+  makeReferences();
+  site = await serveSite(process.env.QV_SITE);
+  browser = await launchChromium();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) await site.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+test('the page loads its own three files and nothing else, with no error', async () => {
+  ({ page, problems } = await openPage(browser, `${site.url}?record=${recordSeconds}`));
+  await page.waitForSelector('#question button', { timeout: 15000 });
+  assert.deepEqual(problems, []);
+  assert.deepEqual([...new Set(site.requests)].sort(), ['/', '/quorvane.js', '/quorvane.wasm']);
+});
+
+test('the question asks to go full screen, and answering No starts the splash', async () => {
+  assert.equal(await page.textContent('#question p'), 'GO FULL SCREEN?');
+  assert.deepEqual(await page.$$eval('#question button', (b) => b.map((e) => e.textContent)), ['Yes', 'No']);
+  assert.equal(await page.isVisible('#screen'), false);
+  await page.click('#answer-no');
+  await page.waitForSelector('#screen', { state: 'visible' });
+  assert.equal(await page.isVisible('#question'), false);
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  // Black for the first second, then the splash condenses out of dots.
+  await waitFrames(page, 30);
+  const black = (await canvasPixels(page)).filter((p) => p !== 0).length;
+  await waitFrames(page, 90);
+  const lit = (await canvasPixels(page)).filter((p) => p !== 0).length;
+  assert.ok(black < 200, `${black} pixels lit in the first second`);  // the cursor at most
+  assert.ok(lit > 2000, `only ${lit} pixels lit after two seconds`);
+  assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).cursor), 'none');
+});
+
+test('after the splash F2 shows page 2 as the headless viewer does; Down scrolls; HOME returns', async () => {
+  await page.mouse.move(400, 300);
+  await page.mouse.down();
+  await waitFrames(page, 3);
+  await page.mouse.up();
+  await page.mouse.move(restX, restY);
+  await page.keyboard.press('F2');
+  await waitFrames(page, 10);
+  const top = textWindow(await canvasPixels(page));
+  assert.equal(firstDifference(top, references.top), null, 'page 2 at its top');
+
+  await page.keyboard.down('ArrowDown');
+  await waitFrames(page, downFrames);
+  await page.keyboard.up('ArrowDown');
+  await waitFrames(page, 3);
+  const scrolled = textWindow(await canvasPixels(page));
+  assert.ok(!sameWindow(scrolled, references.top), 'holding Down did not move the page');
+
+  await page.keyboard.press('Home');
+  await waitFrames(page, 3);
+  const home = textWindow(await canvasPixels(page));
+  assert.ok(references.home.some((r) => sameWindow(home, r)),
+            'after HOME the window is not page 2 from its first line');
+  assert.ok(!sameWindow(home, scrolled), 'HOME did not move the page');
+});
+
+// The first recordSeconds that page's sound device was handed, against the
+// offline render of the same span.
+async function checkHandedSound(page) {
+  await page.waitForFunction(() => Module.qvAudio && Module.qvAudio.recorded === Module.qvAudio.record.length,
+                             null, { timeout: 20000 });
+  const handed = Buffer.from(await page.evaluate(() => {
+    const bytes = new Uint8Array(Module.qvAudio.record.buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 32768)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    return btoa(text);
+  }), 'base64');
+  const samples = new Int16Array(handed.buffer, handed.byteOffset, handed.length / 2);
+  const wav = join(work, 'offline.wav');
+  if (!references.offline) {
+    execFileSync(process.env.QV_XM, ['render', process.env.QV_MODULE, wav, '--seconds',
+                                     String(recordSeconds + 1)], { stdio: 'pipe' });
+    references.offline = wavSamples(readFileSync(wav));
+  }
+  const offline = references.offline;
+  assert.equal(samples.length, recordSeconds * 44100 * 2);
+  assert.ok(offline.length >= samples.length, 'the offline render is too short');
+  let differ = -1;
+  for (let i = 0; i < samples.length && differ < 0; ++i) if (samples[i] !== offline[i]) differ = i;
+  assert.equal(differ, -1, `the samples differ from frame ${differ >> 1} on`);
+}
+
+test('the sound device was handed exactly the offline render of the issue\'s module', async () => {
+  await checkHandedSound(page);
+  assert.equal(await page.evaluate(() => Module.qvAudio.kind), 'worklet');
+  const { underruns } = await audio();
+  console.log(`# underruns so far: ${underruns}`);
+});
+
+test('F11 switches the music off, and on again from its beginning', async () => {
+  const before = await audio();
+  assert.ok(before.playing && before.played > 0, 'no music before F11');
+  await page.keyboard.press('F11');
+  await waitFrames(page, 5);
+  const off = await audio();
+  assert.equal(off.playing, false);
+  assert.ok(off.generation > before.generation);
+  await waitFrames(page, 45);  // the switch takes one change per 40 frames
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => Module.qvAudio.playing && Module.qvAudio.played > 0, null,
+                             { timeout: 10000 });
+  const on = await audio();
+  assert.ok(on.generation > off.generation);
+  assert.ok(on.played < before.played, 'the music did not start from its beginning');
+});
+
+test('ESC ends the reading: the loop and the music stop, and the page says so', async () => {
+  // ESC acts when a frame sees it held, as in the native program.
+  await page.keyboard.down('Escape');
+  await page.waitForTimeout(200);
+  await page.keyboard.up('Escape');
+  await page.waitForSelector('#closed', { state: 'visible', timeout: 10000 });
+  assert.equal(await page.textContent('#closed p'), 'The issue was closed.');
+  assert.equal(await page.isVisible('#screen'), false);
+  const frames = await page.evaluate(() => Module.qvFrames.count);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => Module.qvFrames.count), frames, 'frames go on after ESC');
+  assert.equal((await audio()).playing, false, 'the music goes on after ESC');
+  const { underruns } = await audio();
+  console.log(`# underruns in the whole reading: ${underruns}`);
+  // Reading it again starts from the question.
+  await page.click('#read-again');
+  await page.waitForSelector('#question button', { timeout: 15000 });
+  assert.deepEqual(problems, []);
+});
+
+test('Yes goes full screen; the picture keeps its aspect, the mouse is read in frame pixels, the keys stay with the reader', async () => {
+  // A screen wider than 4:3: the picture is 1600 x 1200 with bars of 50 on
+  // the left and the right.
+  const wide = await openPage(browser, site.url, { width: 1700, height: 1200 });
+  const at = (x, y) => [50 + 2 * x, 2 * y];
+  await wide.page.waitForSelector('#answer-yes');
+  await wide.page.click('#answer-yes');
+  await wide.page.waitForFunction(() => document.fullscreenElement === document.getElementById('screen'),
+                                  null, { timeout: 10000 });
+  await waitFrames(wide.page, 70);
+  await wide.page.mouse.move(...at(400, 300));
+  await wide.page.mouse.down();
+  await waitFrames(wide.page, 3);
+  await wide.page.mouse.up();
+  await waitFrames(wide.page, 3);
+  // The menu's third row opens page 3.
+  await wide.page.mouse.move(...at(650, 37));
+  await wide.page.mouse.down();
+  await waitFrames(wide.page, 2);
+  await wide.page.mouse.up();
+  await wide.page.mouse.move(...at(restX, restY));
+  await waitFrames(wide.page, 5);
+  const shown = textWindow(await canvasPixels(wide.page));
+  assert.equal(firstDifference(shown, references.page3), null, 'page 3 from the menu at twice the size');
+
+  // Every key the viewer reads is kept from the browser.
+  const keys = ['F1', 'F5', 'F10', 'F11', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageDown', 'Space'];
+  await wide.page.evaluate(() => {
+    window.qvKept = [];
+    window.addEventListener('keydown', (e) => { if (e.defaultPrevented) window.qvKept.push(e.code); });
+  });
+  for (const key of keys) await wide.page.keyboard.press(key);
+  assert.deepEqual(await wide.page.evaluate(() => window.qvKept), keys);
+  assert.deepEqual(wide.problems, []);
+  await wide.context.close();
+});
+
+test('without AudioWorklet (a page from a plain HTTP host) the same sound plays from the main thread', async () => {
+  const plain = await openPage(browser, 'about:blank');
+  await plain.context.addInitScript(() => {
+    Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
+  });
+  await plain.page.goto(`${site.url}?record=${recordSeconds}`);
+  await plain.page.waitForSelector('#answer-no');
+  await plain.page.click('#answer-no');
+  await checkHandedSound(plain.page);
+  assert.equal(await plain.page.evaluate(() => Module.qvAudio.kind), 'script');
+  assert.ok(await plain.page.evaluate(() => Module.qvAudio.played > 0), 'nothing was played');
+  assert.deepEqual(plain.problems, []);
+  await plain.context.close();
+});

@@ -1,0 +1,162 @@
+// harness.mjs -- the site on a loopback server and a headless Chromium that
+// reads it, for the browser tests and the page benchmark
+//
+// The server serves one folder, nothing else, and records every request, so
+// a test can say that the page asked only for its own three files.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize, resolve } from 'node:path';
+import { createRequire } from 'node:module';
+import { inflateSync } from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+};
+
+// Serves folder on 127.0.0.1 at port (0: a free one). Returns { url, requests, close }.
+export async function serveSite(folder, port = 0) {
+  const requests = [];
+  const server = createServer(async (request, response) => {
+    const path = new URL(request.url, 'http://127.0.0.1').pathname;
+    requests.push(path);
+    const name = normalize(path === '/' ? '/index.html' : path);
+    try {
+      if (name.includes('..')) throw new Error('outside the site');
+      const body = await readFile(join(folder, name));
+      response.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', resolve);
+  });
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// playwright-core from the folder npm ci installed it in (QV_NODE_MODULES,
+// by default build-web/npm/node_modules), driving the system's Chromium.
+export async function launchChromium() {
+  const folder = process.env.QV_NODE_MODULES ||
+                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
+  const require = createRequire(join(resolve(folder), 'index.js'));
+  const { chromium } = require('playwright-core');
+  return chromium.launch({
+    executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    // As root Chromium runs only without its sandbox; a small /dev/shm (as in
+    // containers) would make it crash.
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required'],
+  });
+}
+
+// A page of 800 x 600 CSS pixels, so the canvas shows the frame 1:1, with
+// every console error and failed request collected.
+export async function openPage(browser, url, size = { width: 800, height: 600 }) {
+  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('requestfailed', (request) => problems.push(`failed request: ${request.url()}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+  });
+  await page.goto(url);
+  return { page, context, problems };
+}
+
+// The canvas's pixels as 0x00RRGGBB numbers, read back in the page.
+export async function canvasPixels(page) {
+  const bytes = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d');
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 32768)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
+    return btoa(text);
+  });
+  const rgba = Buffer.from(bytes, 'base64');
+  const pixels = new Uint32Array(rgba.length / 4);
+  for (let i = 0; i < pixels.length; ++i)
+    pixels[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+  return pixels;
+}
+
+// Waits until the page's frame counter has moved on by count frames.
+export async function waitFrames(page, count) {
+  const start = await page.evaluate(() => (Module.qvFrames ? Module.qvFrames.count : 0));
+  await page.waitForFunction((target) => Module.qvFrames && Module.qvFrames.count >= target,
+                             start + count, { timeout: 20000, polling: 'raf' });
+}
+
+// An 8-bit RGB or RGBA PNG (as quorvane-shot writes them) as 0x00RRGGBB
+// numbers: { width, height, pixels }.
+export function decodePng(file) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < file.length) {
+    const length = file.readUInt32BE(at), type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0)
+        throw new Error('not an 8-bit RGB(A) PNG without interlace');
+      channels = body[9] === 2 ? 3 : 4;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels, pixels = new Uint32Array(width * height);
+  let previous = Buffer.alloc(stride), row = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? row[i - channels] : 0, up = previous[i];
+      const corner = i >= channels ? previous[i - channels] : 0;
+      let value = line[i];
+      if (filter === 1) value += left;
+      else if (filter === 2) value += up;
+      else if (filter === 3) value += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
+        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      row[i] = value & 0xFF;
+    }
+    for (let x = 0; x < width; ++x)
+      pixels[y * width + x] = (row[x * channels] << 16) | (row[x * channels + 1] << 8) | row[x * channels + 2];
+    [previous, row] = [row, previous];
+  }
+  return { width, height, pixels };
+}
+
+// The 16-bit samples of a PCM WAV file's data chunk.
+export function wavSamples(file) {
+  let at = 12;
+  while (at + 8 <= file.length) {
+    const type = file.toString('latin1', at, at + 4), length = file.readUInt32LE(at + 4);
+    if (type === 'data') {
+      const body = file.subarray(at + 8, at + 8 + length);
+      return new Int16Array(body.buffer.slice(body.byteOffset, body.byteOffset + body.length));
+    }
+    at += 8 + length + (length & 1);
+  }
+  throw new Error('no data chunk in the WAV file');
+}
