@@ -48,6 +48,9 @@ struct SdlPlatform {
 };
 SdlPlatform platform;
 
+// The last one out shuts SDL down, so nothing of it outlives the program's end.
+void quit_sdl() { SDL_Quit(); }
+
 double clock_now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -240,7 +243,7 @@ bool start_video() {
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         display_fail("no display to open: %s (%s)", display_names().c_str(), SDL_GetError());
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) quit_sdl();
         return false;
     }
     platform.video_started = true;
@@ -505,8 +508,7 @@ void display_close() {
     // never touched.
     if (platform.screensaver_held) SDL_EnableScreenSaver();
     if (platform.video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // The last one out shuts SDL down, so nothing of it outlives the program's end.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) quit_sdl();
     bool cursor_shown = platform.cursor_shown;
     platform = SdlPlatform{};
     platform.cursor_shown = cursor_shown;
