@@ -489,8 +489,12 @@ int display_update(const uint32_t* pixels) {
                                         nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
                 platform.nearest = nearest;
             }
-            SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
-            SDL_RenderClear(platform.renderer);
+            // Only bars need clearing: a picture that covers the output
+            // overwrites every pixel, and a clear is one more pass over them.
+            if (picture.w != out_w || picture.h != out_h) {
+                SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
+                SDL_RenderClear(platform.renderer);
+            }
             SDL_RenderCopy(platform.renderer, platform.texture, nullptr, &target);
             SDL_RenderPresent(platform.renderer);
         }

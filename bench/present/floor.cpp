@@ -3,8 +3,12 @@
 // streaming texture updated from a frame in memory and presented, and nothing
 // else. present_cpu.sh measures the reader's CPU against this one's.
 //
-//   present_floor [SECONDS]   runs SECONDS (default 30), then exits 0;
-//                             ESC leaves earlier.
+//   present_floor [SECONDS] [bare]
+//                             runs SECONDS (default 30), then exits 0; ESC
+//                             leaves earlier. Each frame is cleared, copied
+//                             and presented, as SDL's examples do; "bare"
+//                             leaves the clear out, since the copy covers
+//                             the whole window anyway.
 // Where the present does not wait for the refresh (a virtual X server has
 // none), the loop sleeps to the next 1/60 s itself, as the reader does.
 #include <SDL.h>
@@ -13,11 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+    const bool clear = !(argc > 2 && std::strcmp(argv[2], "bare") == 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "present_floor: %s\n", SDL_GetError());
         return 1;
@@ -43,15 +49,17 @@ int main(int argc, char** argv) {
     const auto start = clock::now();
     auto deadline = start;
     bool running = true;
+    long frames = 0;
     while (running && clock::now() - start < std::chrono::duration<double>(seconds)) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))
                 running = false;
         SDL_UpdateTexture(texture, nullptr, frame.data(), 800 * 4);
-        SDL_RenderClear(renderer);
+        if (clear) SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+        ++frames;
         deadline += period;
         const auto now = clock::now();
         if (now < deadline)
@@ -59,6 +67,8 @@ int main(int argc, char** argv) {
         else if (now - deadline > period)
             deadline = now;  // fell behind: no catching up in a burst
     }
+    const double ran = std::chrono::duration<double>(clock::now() - start).count();
+    std::fprintf(stderr, "present_floor: %ld frames in %.2f s\n", frames, ran);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

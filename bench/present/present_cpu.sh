@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # present_cpu.sh -- the reader's CPU beside the floor's, under Xvfb:
-#   present_cpu.sh QUORVANE PRESENT_FLOOR [RUNS] [SECONDS]
+#   present_cpu.sh QUORVANE PRESENT_FLOOR [RUNS] [SECONDS] [bare]
 # Each run starts two private Xvfb servers (24 bits, 1024 x 768, so both show
 # their frame 1:1) and, at the same time, the reader in one (the question
 # answered No, the splash clicked away, the mouse parked over the text, the
@@ -9,12 +9,13 @@
 # thread, user and system) is read over the same SECONDS of wall-clock time
 # (default 10); the run's figure is the reader's CPU over the floor's. After
 # RUNS runs (default 5) it prints each ratio, then their median and range.
+# "bare" runs the floor without its clear of every frame (see floor.cpp).
 # The X servers' own CPU is printed beside, for the record.
 #
 # Needs what tests/e2e/xvfb.sh needs. Run it on a machine as quiet as can be;
 # both programs share whatever noise there is, since they run side by side.
 set -euo pipefail
-reader="$1" floor="$2" runs="${3:-5}" seconds="${4:-10}"
+reader="$1" floor="$2" runs="${3:-5}" seconds="${4:-10}" floor_mode="${5:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 xvfb="$here/../../tests/e2e/xvfb.sh"
 work="$(mktemp -d /tmp/present-cpu.XXXXXX)"
@@ -47,7 +48,7 @@ settle() {
             done
             xdotool mousemove --window "$window" 300 400
         else
-            "$floor" 100000 >"$work/$name.out" 2>&1 &
+            "$floor" 100000 $floor_mode >"$work/$name.out" 2>&1 &
             pid=$!
             xvfb_find_window floor 20 >/dev/null || exit 1
         fi

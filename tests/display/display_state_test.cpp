@@ -143,6 +143,36 @@ TEST(FramePacer, AWorkingVsyncIsLeftAlone) {
     }
 }
 
+// Presents that each take a little less than a refresh, as a software
+// renderer's on a virtual screen, do not pass for a working vsync: the frames
+// are held to the refresh rate. A real display a little off its nominal rate
+// is never held back.
+TEST(FramePacer, AClaimedVsyncIsHeldToTheRefresh) {
+    struct Case {
+        double present_hz;  // how fast presents return on their own
+        double at_most_hz;  // the frame rate the pacer lets through
+        bool ever_held;
+    };
+    const Case cases[] = {{63, 60.5, true}, {80, 60.5, true}, {60.05, 60.06, false}, {59.9, 59.91, false}};
+    for (const Case& c : cases) {
+        FramePacer pacer;
+        pacer_start(pacer, 60, true, true, 0.0);
+        double now = 0;
+        bool held = false;
+        const int frames = 600;
+        for (int i = 0; i < frames; ++i) {
+            now += 1.0 / c.present_hz;
+            const double until = pacer_after_present(pacer, now);
+            if (until > now) {
+                held = true;
+                now = until;
+            }
+        }
+        EXPECT_LE(frames / now, c.at_most_hz) << c.present_hz << " Hz";
+        EXPECT_EQ(held, c.ever_held) << c.present_hz << " Hz";
+    }
+}
+
 TEST(FramePacer, AClaimedVsyncThatDoesNotWaitIsReplaced) {
     FramePacer pacer;
     pacer_start(pacer, 60, true, true, 0.0);
