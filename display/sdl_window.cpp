@@ -402,6 +402,21 @@ void pace() {
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
+// The frame into the texture, converted row by row; a screen in the frame's
+// own format takes it as it is, which saves a copy of every pixel.
+bool upload(const uint32_t* pixels) {
+    if (DisplayState.converter == convert_xrgb32)
+        return SDL_UpdateTexture(platform.texture, nullptr, pixels, DisplayState.width * 4) == 0;
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(platform.texture, nullptr, &memory, &pitch) != 0) return false;
+    uint8_t* row = static_cast<uint8_t*>(memory);
+    for (int r = 0; r < DisplayState.height; ++r, row += pitch)
+        DisplayState.converter(pixels + size_t(r) * DisplayState.width, row, DisplayState.width);
+    SDL_UnlockTexture(platform.texture);
+    return true;
+}
+
 }  // namespace
 
 int display_open(const char* title, int width, int height) {
@@ -468,16 +483,9 @@ int display_update(const uint32_t* pixels) {
     handle_events();
     int result = 1;
     if (platform.visible && pixels) {
-        void* memory = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(platform.texture, nullptr, &memory, &pitch) != 0) {
+        if (!upload(pixels)) {
             result = 0;
         } else {
-            uint8_t* row = static_cast<uint8_t*>(memory);
-            for (int r = 0; r < DisplayState.height; ++r, row += pitch)
-                DisplayState.converter(pixels + size_t(r) * DisplayState.width, row,
-                                       DisplayState.width);
-            SDL_UnlockTexture(platform.texture);
             int out_w = 0, out_h = 0;
             SDL_GetRendererOutputSize(platform.renderer, &out_w, &out_h);
             DisplayRect picture = display_fit_rect(out_w, out_h, DisplayState.width, DisplayState.height);
@@ -527,3 +535,8 @@ void display_show_system_cursor(int show) {
 }
 
 double display_clock_seconds() { return clock_now(); }
+
+// A sanitizer build's leak checker asks for this at exit. SDL's video opens a
+// D-Bus connection and closes it at SDL_Quit, but the D-Bus library keeps the
+// connection's first read buffer whatever the program does.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -316,14 +316,14 @@ run_question_signal() {
 run_leak_free() {
     local window
     start_server 24 1024x768
-    # Mesa's driver, unloaded at exit by the GL loader, and the D-Bus library
-    # keep a few allocations of their own that no program can release: the
-    # driver stays loaded so its globals still count as reachable, and the
-    # D-Bus read buffer is suppressed by name. Everything else must be freed.
+    # Mesa's software driver, unloaded by the GL loader when the display
+    # closes, keeps a few allocations that no program can release; loaded
+    # once more here it stays, and its globals count as reachable. Everything
+    # else must be freed (the program itself names the D-Bus library's one
+    # block to the leak checker).
     local dri
     dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)"
-    LD_PRELOAD="$dri" LSAN_OPTIONS="suppressions=$here/lsan_system.supp:print_suppressions=0" \
-        SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    LD_PRELOAD="$dri" SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
     local pid=$!
     xvfb_answer_prompt QUORVANE no 30 || fail "no start-up question"
     window="$(xvfb_find_window QUORVANE 30)" || fail "no window"
