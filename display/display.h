@@ -31,7 +31,13 @@ void display_set_icon(const uint32_t* pixels, int width, int height);
 int display_open(const char* title, int width, int height);
 // Asks the question if enabled, opens the full-screen or windowed display and
 // picks the pixel converter. 1 opened, 0 failed (no display, palette or
-// unknown pixel format). The layer keeps the title pointer only during the call.
+// unknown pixel format); a failed open leaves nothing open behind it. The
+// layer keeps the title pointer only during the call.
+
+const char* display_failure();
+// Why the last display_open failed, as one phrase in the program's words
+// without its name ("no display to open: DISPLAY is not set"); "" when it
+// succeeded or none was made. Valid until the next display_open.
 
 int display_update(const uint32_t* pixels);
 // Once per frame: handles pending window events, converts and presents the

@@ -34,6 +34,7 @@ struct DisplayStateRecord {
     int width = 0, height = 0;             // the frame's size
     PixelConverter converter = nullptr;    // for the surface that receives the frame
     int open = 0;                          // 1 from a successful display_open to display_close
+    std::string failure;                   // why display_open failed, for display_failure
     // Recorded while the window's events are handled.
     int mouse_x = 0, mouse_y = 0;          // FrameBuffer pixels
     int left_button = 0, right_button = 0;
@@ -45,6 +46,10 @@ extern DisplayStateRecord DisplayState;
 // Back to the start state: windowed, captioned, no prompt, retrace on, close
 // allowed, nothing open, nothing held.
 void display_state_reset();
+
+// Records why display_open fails (printf-style) and returns 0, so a backend
+// can write `return display_fail("...")`.
+int display_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The question asked when the caller gives none.
 inline constexpr const char* display_default_prompt = "Fullscreen Mode ?";
@@ -73,6 +78,19 @@ DisplayRect display_fit_rect(int outer_w, int outer_h, int frame_w, int frame_h)
 // nearest edge).
 void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y,
                        int* frame_x, int* frame_y);
+
+// The largest whole-number scale at which a frame_w x frame_h picture fits a
+// room of room_w x room_h pixels; 1 when even the frame itself does not fit.
+int display_window_scale(int room_w, int room_h, int frame_w, int frame_h);
+
+// Where a window of `extent` pixels starts in a room of `room` pixels along
+// one axis: centred, or at the room's start when the window is the larger, so
+// its top-left corner stays on the screen.
+int display_window_offset(int room, int extent);
+
+// 1 when the picture shows the frame at one whole-number scale on both axes,
+// so sampling the nearest pixel keeps it sharp; 0 when it needs filtering.
+int display_whole_scale(const DisplayRect& picture, int frame_w, int frame_h);
 
 // ---- frame pacing ----
 //

@@ -1,7 +1,9 @@
 // display_state.cpp -- DisplayState: the setters, the mouse getters, the key
 // state query, and the picture-to-window mapping both backends use
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "display/display.h"
 #include "display/display_local.h"
@@ -31,6 +33,20 @@ void display_set_icon(const uint32_t* pixels, int width, int height) {
     DisplayState.icon_width = usable ? width : 0;
     DisplayState.icon_height = usable ? height : 0;
 }
+
+// ---- why an open failed ----
+
+int display_fail(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DisplayState.failure = text;
+    return 0;
+}
+
+const char* display_failure() { return DisplayState.failure.c_str(); }
 
 // ---- getters ----
 
@@ -110,4 +126,16 @@ void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int
                        int* frame_x, int* frame_y) {
     *frame_x = map_axis(x, picture.x, picture.w, frame_w);
     *frame_y = map_axis(y, picture.y, picture.h, frame_h);
+}
+
+int display_window_scale(int room_w, int room_h, int frame_w, int frame_h) {
+    if (frame_w <= 0 || frame_h <= 0) return 1;
+    return std::max(1, std::min(room_w / frame_w, room_h / frame_h));
+}
+
+int display_window_offset(int room, int extent) { return std::max(0, (room - extent) / 2); }
+
+int display_whole_scale(const DisplayRect& picture, int frame_w, int frame_h) {
+    if (frame_w <= 0 || frame_h <= 0 || picture.w <= 0 || picture.h <= 0) return 0;
+    return picture.w % frame_w == 0 && picture.h % frame_h == 0 && picture.w / frame_w == picture.h / frame_h;
 }

@@ -4,9 +4,12 @@
 
 namespace {
 // Frames over which a claimed vsync is checked, and the share of the refresh
-// they must take on average to count as paced.
+// they must take on average to count as paced. A real display keeps its
+// nominal rate within a fraction of a percent; presents that merely take a
+// while (a software renderer on a virtual screen, some 63 a second) must not
+// pass for paced.
 constexpr int watch_window = 16;
-constexpr double paced_share = 0.75;
+constexpr double paced_share = 0.97;
 }  // namespace
 
 void pacer_start(FramePacer& pacer, double refresh_hz, bool vsync_requested, bool vsync_granted,

@@ -100,7 +100,9 @@ int display_open(const char* title, int width, int height) {
     DisplayState.width = width;
     DisplayState.height = height;
     platform.prompt_asked.clear();
-    if (width <= 0 || height <= 0 || platform.refuse_open) return 0;
+    DisplayState.failure.clear();
+    if (width <= 0 || height <= 0) return display_fail("no frame of %d x %d pixels to show", width, height);
+    if (platform.refuse_open) return display_fail("no display to open: the headless display refuses");
     if (DisplayState.prompt_enabled == 1) {
         platform.prompt_asked = DisplayState.prompt_text;
         DisplayState.windowed = platform.prompt_answer ? 0 : 1;
@@ -114,7 +116,9 @@ int display_open(const char* title, int width, int height) {
     }
     const ScreenFormat& f = platform.format;
     DisplayState.converter = select_converter(f.bit_count, f.red_mask, f.green_mask, f.blue_mask);
-    if (!DisplayState.converter) return 0;
+    if (!DisplayState.converter)
+        return display_fail("cannot show a %d-bit screen with masks %06X %06X %06X", f.bit_count,
+                            f.red_mask, f.green_mask, f.blue_mask);
     platform.surface_pitch = (width * bytes_per_pixel() + 3) & ~3;
     platform.surface.assign(size_t(platform.surface_pitch) * height, 0);
     DisplayState.open = 1;

@@ -1,15 +1,32 @@
 // sdl_window.cpp -- the display on SDL: the start-up question, a full-screen or
 // centred window, frames through a streaming texture in the window's own
-// pixel format, and the window's mouse and keys
+// pixel format, and the window's mouse, wheel and keys
 //
-// Only X11 and Wayland are tried unless SDL_VIDEODRIVER names a driver:
-// otherwise SDL would fall back to its offscreen or dummy drivers and a
-// missing display would look like a working one.
+// Only X11 and Wayland are tried unless SDL_VIDEODRIVER names a driver, and
+// each only where the environment names its display: otherwise SDL would fall
+// back to its offscreen or dummy drivers and a missing display would look like
+// a working one, and a Wayland library asked for a display that is not there
+// prints a line of its own.
+//
+// The window opens at the largest whole-number scale of the frame that fits
+// the usable desktop, its top-left corner on the screen; Alt+Enter switches
+// between it and full screen. Whole-number scales are sampled nearest, so the
+// frame stays sharp and costs no filtering; only a full screen of another
+// aspect or size is filtered.
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "display/display.h"
@@ -23,15 +40,43 @@ struct SdlPlatform {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;  // width x height, the window's pixel format
+    int nearest = -1;                // the texture's sampling: 1 nearest, 0 linear, -1 not set
     bool visible = true;             // false while minimized or hidden
     bool cursor_shown = true;
+    float wheel_rest = 0;            // a part notch of a fine-grained wheel, kept for the next
     FramePacer pacer{};
 };
 SdlPlatform platform;
 
+// The last one out shuts SDL down, so nothing of it outlives the program's end.
+void quit_sdl() { SDL_Quit(); }
+
 double clock_now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- the start-up question ----
+//
+// Under X11, SDL shows its message box from a forked helper process while the
+// program waits for the answer. A terminating signal sent to the program alone
+// would leave the helper and its box on the screen: every process forked while
+// the question is up therefore asks the kernel to end it when the program ends.
+
+std::atomic<pid_t> question_owner{0};  // the program's pid while the question is up, else 0
+
+// Runs in the child of every fork of the process.
+void end_helper_with_program() {
+    const pid_t owner = question_owner.load(std::memory_order_relaxed);
+    if (owner == 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The program may have gone between the fork and the call above.
+    if (getppid() != owner) _exit(1);
+}
+
+void watch_question_helpers() {
+    static const bool registered = pthread_atfork(nullptr, nullptr, end_helper_with_program) == 0;
+    (void)registered;
 }
 
 // Yes means full screen. Return answers Yes and Escape No; a box closed by the
@@ -48,17 +93,36 @@ int ask_full_screen(const char* title) {
     box.numbuttons = 2;
     box.buttons = buttons;
     int answer = -1;
-    if (SDL_ShowMessageBox(&box, &answer) != 0) return -1;
+    watch_question_helpers();
+    question_owner.store(getpid(), std::memory_order_relaxed);
+    const int shown = SDL_ShowMessageBox(&box, &answer);
+    question_owner.store(0, std::memory_order_relaxed);
+    if (shown != 0) return -1;
     return answer == 1 ? 1 : 0;
 }
 
+// ---- keys, wheel and mouse ----
+
+// Keypad keys count as their main-block twins, with Num Lock on or off: the
+// reader has no use for their digits.
 int virtual_key(SDL_Scancode code) {
     switch (code) {
     case SDL_SCANCODE_ESCAPE: return vk_escape;
-    case SDL_SCANCODE_END: return vk_end;
-    case SDL_SCANCODE_HOME: return vk_home;
-    case SDL_SCANCODE_UP: return vk_up;
-    case SDL_SCANCODE_DOWN: return vk_down;
+    case SDL_SCANCODE_SPACE: return vk_space;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return vk_shift;
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_KP_9: return vk_page_up;
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_KP_3: return vk_page_down;
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_KP_1: return vk_end;
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_KP_7: return vk_home;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_KP_8: return vk_up;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_2: return vk_down;
     default:
         if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F11) return vk_f1 + (code - SDL_SCANCODE_F1);
         return 0;
@@ -72,6 +136,17 @@ void record_mouse(int window_x, int window_y) {
     display_map_point(picture, DisplayState.width, DisplayState.height, window_x, window_y,
                       &DisplayState.mouse_x, &DisplayState.mouse_y);
 }
+
+// Whole notches, positive towards the top of the page; a fine-grained wheel's
+// small turns add up to notches.
+void record_wheel(const SDL_MouseWheelEvent& wheel) {
+    platform.wheel_rest += wheel.preciseY;
+    const float steps = std::trunc(platform.wheel_rest);
+    platform.wheel_rest -= steps;
+    if (steps != 0) display_wheel_event(int(steps));
+}
+
+void toggle_full_screen();
 
 void close_requested() {
     if (!DisplayState.close_allowed) return;
@@ -87,12 +162,21 @@ void handle_events() {
         case SDL_QUIT: close_requested(); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            const SDL_Keysym& key = event.key.keysym;
             bool down = event.type == SDL_KEYDOWN;
-            display_key_event(virtual_key(event.key.keysym.scancode), down);
-            if (down && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat)
-                close_requested();
+            // Either Shift key: held while the event's modifiers still say so.
+            if (key.scancode == SDL_SCANCODE_LSHIFT || key.scancode == SDL_SCANCODE_RSHIFT)
+                down = (key.mod & KMOD_SHIFT) != 0;
+            display_key_event(virtual_key(key.scancode), down);
+            if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+                if (key.scancode == SDL_SCANCODE_ESCAPE) close_requested();
+                if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
+                    (key.mod & KMOD_ALT))
+                    toggle_full_screen();
+            }
             break;
         }
+        case SDL_MOUSEWHEEL: record_wheel(event.wheel); break;
         case SDL_MOUSEMOTION: record_mouse(event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -119,6 +203,30 @@ void handle_events() {
     }
 }
 
+// ---- opening ----
+
+// The video drivers whose display the environment names, in the order tried.
+std::string named_video_drivers() {
+    std::string drivers;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x11 && x11[0]) drivers = "x11";
+    if (wayland && wayland[0]) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
+// What the environment says about the display, for the failure message.
+std::string display_names() {
+    std::string names;
+    for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !value[0]) continue;
+        if (!names.empty()) names += ", ";
+        names += std::string(variable) + "=" + value;
+    }
+    return names;
+}
+
 bool start_video() {
     if (platform.video_started) return true;
     // Ctrl+C and a terminating signal keep ending the process even while
@@ -127,31 +235,115 @@ bool start_video() {
     // The screen saver is held from a successful open to display_close only.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (!asked || !asked[0]) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!asked || !asked[0]) {
+        const std::string drivers = named_video_drivers();
+        if (drivers.empty())
+            return display_fail("no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        display_fail("no display to open: %s (%s)", display_names().c_str(), SDL_GetError());
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) quit_sdl();
+        return false;
+    }
     platform.video_started = true;
     return true;
 }
 
-bool create_window(const char* title, int width, int height) {
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+// ---- the window's size and place ----
+
+int window_display() {
+    int display = platform.window ? SDL_GetWindowDisplayIndex(platform.window) : 0;
+    return display >= 0 ? display : 0;
+}
+
+// The desktop less its panels and docks, or the whole screen where the
+// system does not say.
+SDL_Rect usable_desktop(int display) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0) return area;
+    if (SDL_GetDisplayBounds(display, &area) == 0) return area;
+    return SDL_Rect{0, 0, DisplayState.width, DisplayState.height};
+}
+
+// The windowed display: the largest whole-number scale of the frame that fits
+// the usable desktop with the window's decorations (known once it is shown),
+// centred; on a desktop smaller than the window its top-left corner, and with
+// it the leave mark, stays on the screen.
+SDL_Rect window_place() {
+    const SDL_Rect area = usable_desktop(window_display());
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!platform.window || SDL_GetWindowBordersSize(platform.window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const int room_w = area.w - left - right, room_h = area.h - top - bottom;
+    const int scale = display_window_scale(room_w, room_h, DisplayState.width, DisplayState.height);
+    const int w = DisplayState.width * scale, h = DisplayState.height * scale;
+    return {area.x + left + display_window_offset(room_w, w), area.y + top + display_window_offset(room_h, h),
+            w, h};
+}
+
+void place_window() {
+    const SDL_Rect place = window_place();
+    SDL_SetWindowSize(platform.window, place.w, place.h);
+    SDL_SetWindowPosition(platform.window, place.x, place.y);
+}
+
+bool window_decorated() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(platform.window, &top, &left, &bottom, &right) == 0 &&
+           top + left + bottom + right > 0;
+}
+
+// Full screen on the desktop's own mode. The window is made as large as the
+// screen too: without a window manager nobody else resizes it.
+void cover_screen() {
     SDL_Rect screen{};
-    if (!DisplayState.windowed) {
-        // Full screen on the desktop's own mode. The window is made as large
-        // as the screen too: without a window manager nobody else resizes it.
+    if (SDL_GetDisplayBounds(window_display(), &screen) != 0) return;
+    SDL_SetWindowPosition(platform.window, screen.x, screen.y);
+    SDL_SetWindowSize(platform.window, screen.w, screen.h);
+}
+
+bool create_window(const char* title) {
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!DisplayState.windowed)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-        if (SDL_GetDisplayBounds(0, &screen) == 0) {
-            x = screen.x;
-            y = screen.y;
-            width = screen.w;
-            height = screen.h;
-        }
-    } else if (DisplayState.popup_window) {
+    else if (DisplayState.popup_window)
         flags |= SDL_WINDOW_BORDERLESS;
+    const SDL_Rect place = window_place();
+    platform.window = SDL_CreateWindow(title ? title : "", place.x, place.y, place.w, place.h, flags);
+    if (!platform.window) return false;
+    if (!DisplayState.windowed) cover_screen();
+    return true;
+}
+
+// The mouse where it is now, after the picture moved under it.
+void record_mouse_now() {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    record_mouse(x, y);
+}
+
+void toggle_full_screen() {
+    if (!platform.window) return;
+    if (DisplayState.windowed) {
+        SDL_SetWindowBordered(platform.window, SDL_FALSE);
+        cover_screen();
+        SDL_SetWindowFullscreen(platform.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        DisplayState.windowed = 0;
+    } else {
+        SDL_SetWindowFullscreen(platform.window, 0);
+        SDL_SetWindowBordered(platform.window, DisplayState.popup_window ? SDL_FALSE : SDL_TRUE);
+        DisplayState.windowed = 1;
+        place_window();
     }
-    platform.window = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
-    return platform.window != nullptr;
+    record_mouse_now();
+}
+
+// "RGB565" for SDL_PIXELFORMAT_RGB565; "UNKNOWN" for a palette X11 does not describe.
+const char* format_name(Uint32 format) {
+    const char* name = SDL_GetPixelFormatName(format);
+    const char prefix[] = "SDL_PIXELFORMAT_";
+    return std::strncmp(name, prefix, sizeof prefix - 1) == 0 ? name + sizeof prefix - 1 : name;
 }
 
 // The icon the caller set, on the window (the desktop shows it in the task
@@ -198,8 +390,6 @@ bool create_renderer(Uint32 format, int width, int height) {
     if (!platform.renderer)
         platform.renderer = SDL_CreateRenderer(platform.window, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!platform.renderer) return false;
-    // A full-screen picture is scaled smoothly; a window shows it 1:1.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     platform.texture =
         SDL_CreateTexture(platform.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!platform.texture) return false;
@@ -224,27 +414,72 @@ void pace() {
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
+// The frame into the texture, converted row by row; a screen in the frame's
+// own format takes it as it is, which saves a copy of every pixel.
+bool upload(const uint32_t* pixels) {
+    if (DisplayState.converter == convert_xrgb32)
+        return SDL_UpdateTexture(platform.texture, nullptr, pixels, DisplayState.width * 4) == 0;
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(platform.texture, nullptr, &memory, &pitch) != 0) return false;
+    uint8_t* row = static_cast<uint8_t*>(memory);
+    for (int r = 0; r < DisplayState.height; ++r, row += pitch)
+        DisplayState.converter(pixels + size_t(r) * DisplayState.width, row, DisplayState.width);
+    SDL_UnlockTexture(platform.texture);
+    return true;
+}
+
 }  // namespace
 
 int display_open(const char* title, int width, int height) {
+    if (DisplayState.open) display_close();
+    DisplayState.failure.clear();
     DisplayState.width = width;
     DisplayState.height = height;
-    if (width <= 0 || height <= 0 || !start_video()) return 0;
+    if (width <= 0 || height <= 0) return display_fail("no frame of %d x %d pixels to show", width, height);
+    if (!start_video()) return 0;
+    // A failed open releases what it made, SDL itself included.
+    auto failed = [] {
+        std::string why = DisplayState.failure;
+        display_close();
+        DisplayState.failure = why;
+        return 0;
+    };
     // A screen that cannot be shown is refused before anything is asked.
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || !window_converter(desktop.format)) return 0;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        display_fail("no screen to show on: %s", SDL_GetError());
+        return failed();
+    }
+    if (!window_converter(desktop.format)) {
+        display_fail("the screen's pixel format cannot be shown (%s): it needs 15, 16, 24 or 32 "
+                     "bits per pixel without a palette",
+                     format_name(desktop.format));
+        return failed();
+    }
     if (DisplayState.prompt_enabled == 1) {
         int answer = ask_full_screen(title ? title : "");
         if (answer >= 0) DisplayState.windowed = answer ? 0 : 1;
     }
-    if (!create_window(title, width, height)) return 0;
+    if (!create_window(title)) {
+        display_fail("cannot make a window: %s", SDL_GetError());
+        return failed();
+    }
     set_window_icon();
     Uint32 format = SDL_GetWindowPixelFormat(platform.window);
     DisplayState.converter = window_converter(format);
-    if (!DisplayState.converter) return 0;
-    if (!create_renderer(format, width, height)) return 0;
+    if (!DisplayState.converter) {
+        display_fail("the window's pixel format cannot be shown (%s)", format_name(format));
+        return failed();
+    }
+    if (!create_renderer(format, width, height)) {
+        display_fail("cannot draw into the window: %s", SDL_GetError());
+        return failed();
+    }
 
     SDL_ShowWindow(platform.window);
+    // A window manager's decorations are known once the window is shown.
+    if (DisplayState.windowed && window_decorated()) place_window();
     SDL_RaiseWindow(platform.window);
     SDL_ShowCursor(platform.cursor_shown ? SDL_ENABLE : SDL_DISABLE);
     SDL_DisableScreenSaver();
@@ -261,22 +496,26 @@ int display_update(const uint32_t* pixels) {
     handle_events();
     int result = 1;
     if (platform.visible && pixels) {
-        void* memory = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(platform.texture, nullptr, &memory, &pitch) != 0) {
+        if (!upload(pixels)) {
             result = 0;
         } else {
-            uint8_t* row = static_cast<uint8_t*>(memory);
-            for (int r = 0; r < DisplayState.height; ++r, row += pitch)
-                DisplayState.converter(pixels + size_t(r) * DisplayState.width, row,
-                                       DisplayState.width);
-            SDL_UnlockTexture(platform.texture);
             int out_w = 0, out_h = 0;
             SDL_GetRendererOutputSize(platform.renderer, &out_w, &out_h);
             DisplayRect picture = display_fit_rect(out_w, out_h, DisplayState.width, DisplayState.height);
             SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
-            SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
-            SDL_RenderClear(platform.renderer);
+            // Filtering is only for a picture that no whole number scales.
+            const int nearest = display_whole_scale(picture, DisplayState.width, DisplayState.height);
+            if (nearest != platform.nearest) {
+                SDL_SetTextureScaleMode(platform.texture,
+                                        nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+                platform.nearest = nearest;
+            }
+            // Only bars need clearing: a picture that covers the output
+            // overwrites every pixel, and a clear is one more pass over them.
+            if (picture.w != out_w || picture.h != out_h) {
+                SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
+                SDL_RenderClear(platform.renderer);
+            }
             SDL_RenderCopy(platform.renderer, platform.texture, nullptr, &target);
             SDL_RenderPresent(platform.renderer);
         }
@@ -294,6 +533,7 @@ void display_close() {
     // never touched.
     if (platform.screensaver_held) SDL_EnableScreenSaver();
     if (platform.video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) quit_sdl();
     bool cursor_shown = platform.cursor_shown;
     platform = SdlPlatform{};
     platform.cursor_shown = cursor_shown;
@@ -308,3 +548,8 @@ void display_show_system_cursor(int show) {
 }
 
 double display_clock_seconds() { return clock_now(); }
+
+// A sanitizer build's leak checker asks for this at exit. SDL's video opens a
+// D-Bus connection and closes it at SDL_Quit, but the D-Bus library keeps the
+// connection's first read buffer whatever the program does.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -6,13 +6,24 @@
 // the blocks behind the position, never touches bytes that are being copied.
 // Only the audio subsystem is initialised: the music works before the display
 // is open, and without one.
+//
+// SDL would take the first of its drivers that starts, even one that then
+// cannot open a device; on a machine without a sound card its ALSA driver (and
+// sndio, which goes through ALSA) then fills stderr with the sound library's
+// complaints. So unless SDL_AUDIODRIVER names a driver, each is tried in SDL's
+// order up to an open device, the ALSA-based ones only where the kernel lists
+// a sound card; where none opens, one line of our own says the music is silent.
 #include "music/audio_device.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -57,11 +68,29 @@ void forget_ring() {
     SDL_UnlockAudioDevice(sdl_audio.device);
 }
 
-}  // namespace
+// ---- choosing the driver ----
 
-int audio_open() {
-    if (sdl_audio.device != 0) audio_close();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+// "--- no soundcards ---" or no file at all: the kernel knows no card.
+bool kernel_lists_sound_card() {
+    std::FILE* cards = std::fopen("/proc/asound/cards", "r");
+    if (!cards) return false;
+    char line[256];
+    bool any = false;
+    while (std::fgets(line, sizeof line, cards))
+        if (std::strstr(line, "no soundcards") == nullptr && line[0] == ' ' && line[1] >= '0' && line[1] <= '9')
+            any = true;
+    std::fclose(cards);
+    return any;
+}
+
+bool worth_trying(const std::string& driver, bool sound_card) {
+    // SDL itself uses these only when asked by name.
+    if (driver == "disk" || driver == "dummy") return false;
+    if (driver == "alsa" || driver == "sndio") return sound_card;
+    return true;
+}
+
+SDL_AudioDeviceID open_device() {
     SDL_AudioSpec wanted{};
     wanted.freq = audio_frames_per_second;
     wanted.format = AUDIO_S16SYS;
@@ -70,9 +99,52 @@ int audio_open() {
     wanted.callback = fill_from_ring;
     // No changes allowed: SDL converts to whatever the hardware takes, so the
     // ring's format always holds.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+}
+
+// The audio subsystem started on `driver` (null: as SDL_AUDIODRIVER says) with
+// a device open, or 0 with the subsystem stopped again.
+SDL_AudioDeviceID open_on(const char* driver) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    SDL_AudioDeviceID device = open_device();
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return device;
+}
+
+SDL_AudioDeviceID open_quietly() {
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    if (asked && asked[0]) return open_on(nullptr);
+    const bool sound_card = kernel_lists_sound_card();
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string driver = SDL_GetAudioDriver(i);
+        if (!worth_trying(driver, sound_card)) continue;
+        if (SDL_AudioDeviceID device = open_on(driver.c_str())) return device;
+    }
+    return 0;
+}
+
+void say_silent_once() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "%s: no sound device could be opened; the music stays silent\n",
+                 program_invocation_short_name);
+}
+
+// The last one out shuts SDL down, so nothing of it outlives the program's end.
+void quit_sdl_if_idle() {
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+}  // namespace
+
+int audio_open() {
+    if (sdl_audio.device != 0) audio_close();
+    SDL_AudioDeviceID device = open_quietly();
     if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        say_silent_once();
+        quit_sdl_if_idle();
         return 0;
     }
     sdl_audio.device = device;
@@ -118,4 +190,5 @@ void audio_close() {
     SDL_CloseAudioDevice(sdl_audio.device);
     sdl_audio.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    quit_sdl_if_idle();
 }

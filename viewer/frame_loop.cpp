@@ -8,6 +8,7 @@
 //   elapsed > 12 s            background and page text, the splash thinning over them
 //   splash_done               the interface: highlights, status bar, ticker, keys
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "content/content.h"
@@ -118,7 +119,12 @@ void viewer_shutdown() {
 }
 
 int viewer_run() {
-    if (viewer_start() == 0) return -1;
+    if (viewer_start() == 0) {
+        // One line of our own: the display layer says what was missing.
+        const char* why = display_failure();
+        std::fprintf(stderr, "quorvane: %s\n", why[0] ? why : "the display could not be opened");
+        return -1;
+    }
     while (viewer_frame() != 0) {
     }
     viewer_shutdown();

@@ -1,10 +1,19 @@
-// input.cpp -- the mouse hot zones, the keyboard, the music switch and the
-// scroll motion of the text window
+// input.cpp -- the mouse hot zones, the keyboard, the mouse wheel, the music
+// switch and the scroll motion of the text window
 //
 // All of it runs only once the splash is over, in every frame. Keys and the
 // left button are levels: a held key repeats its action every frame. Each key
 // is queried exactly once per frame, so a tap between two frames (which the
 // key state reports through its "pressed since the last query" bit) counts once.
+//
+// Page Down, Page Up, Space, Shift+Space and the wheel do not move the text
+// themselves: they add a distance to ScrollTravel, and the scroll law then runs
+// as if an arrow were held until that distance is covered, so they glide with
+// the arrows' build-up of speed. Their last step is cut short so the travel
+// ends on the pixel.
+#include <algorithm>
+#include <cstdint>
+
 #include "display/display.h"
 #include "music/music.h"
 #include "viewer/pages.h"
@@ -20,8 +29,23 @@ constexpr int line_height = 12;  // pixels, the font's height
 // one line further, to page length - 33.
 constexpr int scroll_tail_lines = 34;
 constexpr int end_tail_lines = 33;
+// A wheel notch travels three lines, as desktop programs scroll by default.
+constexpr int notch_lines = 3;
 
 bool key_pressed(int vk) { return display_key_state(vk) != 0; }
+
+constexpr int16_t key_down_bit = static_cast<int16_t>(0x8000);
+constexpr int16_t key_pressed_bit = 0x0001;
+
+// One text window in whole lines, so the line cut at the window's foot shows
+// again whole at its head: 395 pixels give 32 lines.
+int window_travel_pixels() {
+    const int lines = (TextWindow.bottom - TextWindow.top + 1) / line_height;
+    return (lines > 1 ? lines : 1) * line_height;
+}
+
+// How far into the page the window looks, in pixels: grows towards the end.
+int page_position() { return ScrollState.top_line * line_height - ScrollState.pixel_offset; }
 
 bool mouse_in(int left, int top, int right_excl, int bottom_excl) {
     return InputState.mouse_x >= left && InputState.mouse_x < right_excl &&
@@ -43,11 +67,13 @@ void switch_music() {
     }
 }
 
-void scroll_towards_end() {
+// One frame of the scroll law towards the end; the text moves at most `most`
+// pixels (the arrows never reach the limit).
+void scroll_towards_end(int most = max_speed) {
     ScrollStateRecord& s = ScrollState;
     const int last_top_line = s.page_length - scroll_tail_lines;
     if (s.top_line < last_top_line && s.velocity > -max_speed) --s.velocity;
-    if (s.pixel_offset >= 0 && s.velocity < 0) s.pixel_offset += s.velocity;
+    if (s.pixel_offset >= 0 && s.velocity < 0) s.pixel_offset += std::max(s.velocity, -most);
     // Past the last line the offset stays where it sank (at most one step below 0).
     if (s.pixel_offset < 0 && s.top_line < last_top_line) {
         ++s.top_line;
@@ -55,15 +81,55 @@ void scroll_towards_end() {
     }
 }
 
-void scroll_towards_start() {
+void scroll_towards_start(int most = max_speed) {
     ScrollStateRecord& s = ScrollState;
     if (s.top_line >= 0 && s.velocity < max_speed) ++s.velocity;
-    if (s.pixel_offset <= line_height && s.velocity > 0) s.pixel_offset += s.velocity;
+    if (s.pixel_offset <= line_height && s.velocity > 0) s.pixel_offset += std::min(s.velocity, most);
     // At line 0 the offset can rise to 12 + 7 and stays there.
     if (s.pixel_offset > line_height && s.top_line > 0) {
         --s.top_line;
         s.pixel_offset -= line_height;
     }
+}
+
+// Page Down and Space (without Shift) add one window towards the end, Page Up
+// and Shift+Space one towards the start; each press adds one, and a key still
+// held when its travel is done adds the next, so holding it pages on without a
+// stop. Every wheel notch adds three lines.
+void add_travel() {
+    const int16_t page_down = display_key_state(vk_page_down);
+    const int16_t page_up = display_key_state(vk_page_up);
+    const int16_t space = display_key_state(vk_space);
+    const bool shifted = (display_key_state(vk_shift) & key_down_bit) != 0;
+    const int wheel = display_wheel_steps();
+
+    const bool idle = ScrollTravel.pixels == 0;
+    auto asks = [idle](int16_t state) {
+        return (state & key_pressed_bit) != 0 || ((state & key_down_bit) != 0 && idle);
+    };
+    const int window = window_travel_pixels();
+    int travel = 0;
+    if (asks(page_down)) travel += window;
+    if (asks(page_up)) travel -= window;
+    if (asks(space)) travel += shifted ? -window : window;
+    travel -= wheel * notch_lines * line_height;  // a notch away from the reader goes up
+    ScrollTravel.pixels += travel;
+}
+
+// One frame of travel; false when there is none.
+bool travel_step() {
+    int& left = ScrollTravel.pixels;
+    if (left == 0) return false;
+    const int position = page_position(), velocity = ScrollState.velocity;
+    if (left > 0)
+        scroll_towards_end(left);
+    else
+        scroll_towards_start(-left);
+    left -= page_position() - position;
+    // Held against the page's end or its top the law changes nothing any
+    // more: the rest of the travel is dropped, as a released arrow would be.
+    if (page_position() == position && ScrollState.velocity == velocity) left = 0;
+    return true;
 }
 
 }  // namespace
@@ -98,11 +164,16 @@ void handle_scroll_arrows() {
 }
 
 void handle_keys() {
-    // HOME and END move by lines and keep the pixel offset and the speed.
-    if (key_pressed(vk_home)) ScrollState.top_line = 0;
+    // HOME and END move by lines and keep the pixel offset and the speed;
+    // a travel under way ends there.
+    if (key_pressed(vk_home)) {
+        ScrollState.top_line = 0;
+        ScrollTravel.pixels = 0;
+    }
     if (key_pressed(vk_end)) {
         ScrollState.top_line = ScrollState.page_length - end_tail_lines;
         if (ScrollState.top_line < 0) ScrollState.top_line = 0;
+        ScrollTravel.pixels = 0;
     }
     // Of several held page keys the highest wins, and any of them overrides
     // a menu click made earlier in the frame.
@@ -112,8 +183,10 @@ void handle_keys() {
     const bool music_key = key_pressed(vk_f11);
     if (music_key || InputState.page_request == music_switch_row) switch_music();
 
-    if (InputState.page_request >= 1 && InputState.page_request <= 10)
+    if (InputState.page_request >= 1 && InputState.page_request <= 10) {
         load_page(InputState.page_request);
+        ScrollTravel.pixels = 0;
+    }
 
     // Both directions may act in one frame, down first.
     bool moved = false;
@@ -127,6 +200,13 @@ void handle_keys() {
         scroll_towards_start();
         moved = true;
     }
+    // The page keys and the wheel are read every frame; an arrow held, by key
+    // or mouse, takes over from any travel they asked for.
+    add_travel();
+    if (moved)
+        ScrollTravel.pixels = 0;
+    else
+        moved = travel_step();
     // No coasting: when nothing is held the text stands and only the speed
     // returns one step towards 0.
     if (!moved) {

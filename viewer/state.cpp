@@ -12,6 +12,7 @@
 uint32_t FrameBuffer[frame_width * frame_height];
 TextWindowRecord TextWindow = {42, 765, 185, 579};
 ScrollStateRecord ScrollState = {0, 0, 1, 0};
+ScrollTravelRecord ScrollTravel;
 InputStateRecord InputState;
 MusicToggleRecord MusicToggle;
 double start_time;
@@ -29,6 +30,7 @@ void viewer_reset() {
     std::fill(std::begin(FrameBuffer), std::end(FrameBuffer), 0u);
     TextWindow = {42, 765, 185, 579};
     ScrollState = {0, 0, 1, 0};
+    ScrollTravel = {};
     InputState = {};
     MusicToggle = {};
     start_time = 0.0;

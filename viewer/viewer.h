@@ -31,6 +31,13 @@ struct ScrollStateRecord {
 };
 extern ScrollStateRecord ScrollState;
 
+// The page keys and the wheel ask for a distance rather than a held direction:
+// the scroll law runs as if an arrow were held until the distance is covered.
+struct ScrollTravelRecord {
+    int pixels;  // still to travel: positive towards the end, negative towards the start
+};
+extern ScrollTravelRecord ScrollTravel;
+
 struct InputStateRecord {
     int mouse_x, mouse_y;  // FrameBuffer pixels, read once per frame
     int left_button;       // 1 while down

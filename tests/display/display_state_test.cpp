@@ -60,6 +60,44 @@ TEST(MapPoint, WindowPixelsBecomeFrameBufferPixels) {
     }
 }
 
+TEST(WindowScale, TheLargestWholeScaleThatFitsAndACornerOnTheScreen) {
+    struct Case {
+        int room_w, room_h, scale;
+        int offset_x, offset_y;  // the window's start in the room
+    };
+    const Case cases[] = {
+        {1024, 768, 1, 112, 84},
+        {1920, 1053, 1, 560, 226},   // a full-HD desktop less a panel: 1200 rows do not fit
+        {1600, 1200, 2, 0, 0},       // exactly twice
+        {1599, 1200, 1, 399, 300},   // one column short
+        {2560, 1600, 2, 480, 200},
+        {3840, 2130, 3, 720, 165},   // a 4K desktop less a panel
+        {5120, 2880, 4, 960, 240},   // the height decides
+        {640, 480, 1, 0, 0},         // smaller than the frame: the top-left corner stays
+        {0, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int scale = display_window_scale(c.room_w, c.room_h, 800, 600);
+        EXPECT_EQ(scale, c.scale) << c.room_w << "x" << c.room_h;
+        EXPECT_EQ(display_window_offset(c.room_w, 800 * scale), c.offset_x) << c.room_w;
+        EXPECT_EQ(display_window_offset(c.room_h, 600 * scale), c.offset_y) << c.room_h;
+    }
+}
+
+TEST(WindowScale, OnlyAWholeScaleOnBothAxesIsSampledNearest) {
+    struct Case {
+        DisplayRect picture;
+        int nearest;
+    };
+    const Case cases[] = {
+        {{0, 0, 800, 600}, 1},      {{0, 0, 1600, 1200}, 1},  {{160, 0, 960, 720}, 0},
+        {{240, 0, 1440, 1080}, 0},  {{0, 0, 1600, 600}, 0},   {{0, 0, 400, 300}, 0},
+        {{0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(display_whole_scale(c.picture, 800, 600), c.nearest) << c.picture.w << "x" << c.picture.h;
+}
+
 // Presents at the given times; returns the sleep-until times.
 std::vector<double> run(FramePacer& pacer, const std::vector<double>& times) {
     std::vector<double> until;
@@ -102,6 +140,36 @@ TEST(FramePacer, AWorkingVsyncIsLeftAlone) {
     for (int i = 1; i <= 200; ++i) {
         double now = i / 60.0;
         EXPECT_EQ(pacer_after_present(pacer, now), now) << i;
+    }
+}
+
+// Presents that each take a little less than a refresh, as a software
+// renderer's on a virtual screen, do not pass for a working vsync: the frames
+// are held to the refresh rate. A real display a little off its nominal rate
+// is never held back.
+TEST(FramePacer, AClaimedVsyncIsHeldToTheRefresh) {
+    struct Case {
+        double present_hz;  // how fast presents return on their own
+        double at_most_hz;  // the frame rate the pacer lets through
+        bool ever_held;
+    };
+    const Case cases[] = {{63, 60.5, true}, {80, 60.5, true}, {60.05, 60.06, false}, {59.9, 59.91, false}};
+    for (const Case& c : cases) {
+        FramePacer pacer;
+        pacer_start(pacer, 60, true, true, 0.0);
+        double now = 0;
+        bool held = false;
+        const int frames = 600;
+        for (int i = 0; i < frames; ++i) {
+            now += 1.0 / c.present_hz;
+            const double until = pacer_after_present(pacer, now);
+            if (until > now) {
+                held = true;
+                now = until;
+            }
+        }
+        EXPECT_LE(frames / now, c.at_most_hz) << c.present_hz << " Hz";
+        EXPECT_EQ(held, c.ever_held) << c.present_hz << " Hz";
     }
 }
 

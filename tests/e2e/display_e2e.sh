@@ -10,8 +10,21 @@
 #   full_screen 24-bit 1280 x 720 screen, answered Yes: the window covers the
 #               screen, the picture is scaled with bars left and right, the
 #               mouse is reported in frame pixels; ESC leaves with 0
-#   eight_bit   an 8-bit palette screen: exit code -1
-#   no_display  no X11 or Wayland display at all: exit code -1
+#   eight_bit   an 8-bit palette screen: exit code -1 and one line of our own
+#   no_display  no X11 or Wayland display at all, then a display that does
+#               not answer: exit code -1 and one line of our own each time
+#   large_screen 2560 x 1600: the window opens at twice the frame's size,
+#               centred, sampled nearest (the probe's rows keep their exact
+#               colours at the sharp 255 -> 256 edge); the mouse is reported
+#               in frame pixels
+#   alt_enter   1280 x 720: Alt+Enter takes the window to full screen (the
+#               picture scaled with bars), Alt+keypad Enter brings it back
+#   small_screen 640 x 480: the window's top-left corner on the screen; the
+#               real program is left by clicks on its quit mark
+#   question_term, question_int
+#               SIGTERM or SIGINT while the start-up question is shown: the
+#               program, the question's helper process and its box all go
+#   leak_free   (sanitizer tree) the window case; the exit reports no leak
 set -euo pipefail
 case_name="$1" program="$2" xwd_to_png="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -146,17 +159,179 @@ run_full_screen() {
     fi
 }
 
+# The real program says why in exactly one line of its own.
+expect_one_line() {
+    [ "$probe" = 1 ] && return 0
+    [ "$(wc -l <"$work/out")" = 1 ] || fail "not one line on the output"
+    grep -q "^quorvane: $1" "$work/out" || fail "not the line 'quorvane: $1...'"
+    echo "said: $(cat "$work/out")"
+}
+
 run_eight_bit() {
     start_server 8 1024x768
     "$program" >"$work/out" 2>&1 &
     local pid=$!
     expect_exit "$pid" 255
+    expect_one_line "the screen's pixel format cannot be shown"
 }
 
 run_no_display() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" >"$work/out" 2>&1 &
     local pid=$!
     expect_exit "$pid" 255
+    expect_one_line "no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set"
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000 "$program" >"$work/out" 2>&1 &
+    pid=$!
+    expect_exit "$pid" 255
+    expect_one_line "no display to open: DISPLAY=:65000"
+}
+
+run_large_screen() {
+    local window geometry y pixel green
+    start_server 24 2560x1600
+    "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    geometry="$(xvfb_geometry "$window")"
+    [ "$geometry" = "1600 1200 480 200" ] || fail "window geometry $geometry, expected 1600 x 1200 at (480, 200)"
+    if [ "$probe" = 1 ]; then
+        wait_for_frames "$work/shot.xwd" 0 0 "$window"
+        # Frame rows 255 and 256 (green 0xFF and 0x00) cover window rows
+        # 510-511 and 512-513; a filter would blend them at the edge.
+        for y in 508 509 510 511 512 513 514 515; do
+            pixel="$("$xwd_to_png" "$work/shot.xwd" --pixel 801 "$y")"
+            green=$(((pixel >> 8) & 0xFF))
+            [ "$green" -eq $(((y / 2) & 0xFF)) ] || fail "window row $y has green $green: not frame row $((y / 2))"
+        done
+        xdotool mousemove --window "$window" 642 246
+        sleep 0.2
+    fi
+    xvfb_hold_key "$window" Escape 0.5
+    expect_exit "$pid" 0
+    if [ "$probe" = 1 ]; then
+        expect_probe_report
+        grep -q 'mouse=321,123' "$work/out" || fail "mouse not at frame pixel (321, 123)"
+    fi
+}
+
+# Waits up to 5 s for WINDOW to take GEOMETRY.
+expect_geometry() {
+    local window="$1" wanted="$2" end=$((SECONDS + 5)) geometry
+    while [ "$SECONDS" -le "$end" ]; do
+        geometry="$(xvfb_geometry "$window")"
+        [ "$geometry" = "$wanted" ] && return 0
+        sleep 0.1
+    done
+    fail "window geometry $geometry, expected $wanted"
+}
+
+run_alt_enter() {
+    local window pixel
+    start_server 24 1280x720
+    "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    expect_geometry "$window" "800 600 240 60"
+    xvfb_key "$window" alt+Return
+    expect_geometry "$window" "1280 720 0 0"
+    if [ "$probe" = 1 ]; then
+        sleep 0.3
+        wait_for_frames "$work/shot.xwd" 640 360
+        expect_frame_pixel "$work/shot.xwd" 161 1
+        pixel="$("$xwd_to_png" "$work/shot.xwd" --pixel 10 360)"
+        [ "$pixel" = 0x000000 ] || fail "bar at x 10 is $pixel, not black"
+    fi
+    xvfb_key "$window" alt+KP_Enter
+    expect_geometry "$window" "800 600 240 60"
+    xvfb_hold_key "$window" Escape 0.5
+    expect_exit "$pid" 0
+}
+
+run_small_screen() {
+    local window
+    start_server 24 640x480
+    "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    expect_geometry "$window" "800 600 0 0"
+    if [ "$probe" = 1 ]; then
+        xdotool mousemove 3 3
+        sleep 0.2
+        xvfb_hold_key "$window" Escape 0.5
+        expect_exit "$pid" 0
+        grep -q 'mouse=3,3' "$work/out" || fail "the screen's corner is not the frame's"
+        return
+    fi
+    # The first click ends the splash, a later one hits the quit mark.
+    sleep 1.2
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        kill -0 "$pid" 2>/dev/null || break
+        xdotool mousemove 3 3 mousedown 1 sleep 0.2 mouseup 1 2>/dev/null || true
+        sleep 0.3
+    done
+    expect_exit "$pid" 0
+}
+
+# The processes whose parent is $1.
+children_of() {
+    local stat
+    for stat in /proc/[0-9]*/stat; do
+        awk -v parent="$1" '{ sub(/^.*\) /, ""); if ($2 == parent) print FILENAME }' "$stat" 2>/dev/null
+    done | sed 's|/proc/\([0-9]*\)/stat|\1|'
+}
+
+# Gone, or a zombie that only waits for a parent to collect it.
+process_gone() {
+    local state
+    state="$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 0
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
+run_question_signal() {
+    local signal="$1" box helpers helper end
+    start_server 24 1024x768
+    # A shell without job control starts background programs with SIGINT
+    # ignored; the program gets it as a terminal would deliver it.
+    env --default-signal=INT "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    box="$(xvfb_find_window QUORVANE 10 dialog)" || fail "no start-up question"
+    helpers="$(children_of "$pid")"
+    kill -"$signal" "$pid"
+    xvfb_wait_exit "$pid" 10
+    [ "$xvfb_exit_code" = 124 ] && fail "still running after SIG$signal"
+    xvfb_wait_gone "$box" 5 || fail "the question's box stayed on the screen"
+    for helper in $helpers; do
+        end=$((SECONDS + 5))
+        until process_gone "$helper"; do
+            [ "$SECONDS" -gt "$end" ] && fail "the question's helper $helper outlived the program"
+            sleep 0.1
+        done
+    done
+    echo "helpers: ${helpers:-none} gone"
+}
+
+run_leak_free() {
+    local window
+    start_server 24 1024x768
+    # Mesa's software driver, unloaded by the GL loader when the display
+    # closes, keeps a few allocations that no program can release; loaded
+    # once more here it stays, and its globals count as reachable. Everything
+    # else must be freed (the program itself names the D-Bus library's one
+    # block to the leak checker).
+    local dri
+    dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)"
+    LD_PRELOAD="$dri" SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_answer_prompt QUORVANE no 30 || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 30)" || fail "no window"
+    sleep 2
+    xvfb_hold_key "$window" Escape 0.5
+    xvfb_wait_exit "$pid" 60
+    if grep -q 'LeakSanitizer' "$work/out"; then fail "a leak report at exit"; fi
+    [ "$xvfb_exit_code" = 0 ] || fail "exit code $xvfb_exit_code"
 }
 
 trap cleanup EXIT
@@ -167,6 +342,12 @@ case "$case_name" in
     full_screen) run_full_screen ;;
     eight_bit) run_eight_bit ;;
     no_display) run_no_display ;;
+    large_screen) run_large_screen ;;
+    alt_enter) run_alt_enter ;;
+    small_screen) run_small_screen ;;
+    question_term) run_question_signal TERM ;;
+    question_int) run_question_signal INT ;;
+    leak_free) run_leak_free ;;
     *) fail "unknown case" ;;
 esac
 echo "ok ($case_name)"

@@ -3,7 +3,8 @@
 # reader would: the question answered No, the splash clicked away, the mouse
 # parked outside the text window, F3 pressed. The text window on the screen
 # must then be exactly the headless viewer's page 3 at its top; holding Down
-# must move it; ESC must leave with exit code 0.
+# must move it, and so must the keypad's Page Down and a turn of the wheel,
+# each from the page's top again; ESC must leave with exit code 0.
 #   viewer_e2e.sh QUORVANE TEXT_WINDOW_COMPARE
 set -euo pipefail
 program="$1" compare="$2"
@@ -53,6 +54,19 @@ xvfb_hold_key "$window" Down 0.7
 sleep 0.2
 xvfb_screenshot "$work/scrolled.xwd"
 "$compare" "$work/scrolled.xwd" "$x" "$y" 3 differ || fail "holding Down did not move the page"
+
+# The keypad's Page Down (Num Lock off) as the main block's, and the wheel
+# towards the reader (button 5).
+for way in "key KP_Next" "click 5"; do
+    xvfb_key "$window" F3
+    sleep 0.5
+    xvfb_screenshot "$work/top.xwd"
+    "$compare" "$work/top.xwd" "$x" "$y" 3 same || fail "F3 did not bring page 3 back to its top"
+    if [ "$way" = "key KP_Next" ]; then xvfb_key "$window" KP_Next; else xdotool mousemove --window "$window" 790 300 click 5; fi
+    sleep 1.5
+    xvfb_screenshot "$work/moved.xwd"
+    "$compare" "$work/moved.xwd" "$x" "$y" 3 differ || fail "$way did not move the page"
+done
 
 xvfb_hold_key "$window" Escape 0.2
 xvfb_wait_exit "$viewer_pid" 15

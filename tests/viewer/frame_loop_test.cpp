@@ -162,7 +162,11 @@ TEST_F(FrameLoopTest, RunLeavesWithZeroAfterStoppingTheMusic) {
 
 TEST_F(FrameLoopTest, RefusedDisplayEndsWithMinusOneAndNoMusic) {
     headless_refuse_open(1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(viewer_run(), -1);
+    // One line of our own, naming what was missing.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quorvane: no display to open: the headless display refuses\n");
     EXPECT_TRUE(music_calls().empty());
     EXPECT_EQ(headless_frame_count(), 0);
 }
