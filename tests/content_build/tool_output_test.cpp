@@ -111,13 +111,15 @@ const Tool tools[] = {
      [](const fs::path& out) {
          return std::string(QV_PAGEBUILD) + " ticker " + filled_ticker() + " " + quoted(out);
      }},
+    {"songgen",
+     [](const fs::path& out) {
+         return std::string(QV_SONGGEN) + " " QV_SOURCE "/content/music/issue17.song " + quoted(out);
+     }},
 };
 
 TEST(ToolOutput, AWriteThatFailsSaysWhyAndLeavesNothingBehind) {
     for (const Tool& tool : tools) {
-        const fs::path dir = scratch(std::string("unwritable_") + (tool.name[0] == 'f'   ? "font"
-                                                                   : tool.name[0] == 'a' ? "art"
-                                                                                         : "pages"));
+        const fs::path dir = scratch(std::string("unwritable_") + tool.name);
         fs::create_directories(dir / "taken");  // a folder where the output goes
         struct Case {
             fs::path output;
@@ -159,10 +161,14 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
     cursor[row + 4] = '7';
     write_file(dir / "cursor.txt", cursor);
     write_file(dir / "page.txt", "\n\n\nfine\nnot \xE2\x82\xAC fine\n\n\n");
+    std::string song = read_file(QV_SOURCE "/content/music/issue17.song");
+    const std::size_t bpm = song.find("\nbpm ") + 1;
+    song.replace(bpm, 3, "bmp");
+    write_file(dir / "song.song", song);
     fs::create_directories(dir / "folder.txt");
 
     const fs::path out = dir / "out.bin";
-    const std::string artgen(QV_ARTGEN), fontbuild(QV_FONTBUILD), pagebuild(QV_PAGEBUILD);
+    const std::string artgen(QV_ARTGEN), fontbuild(QV_FONTBUILD), pagebuild(QV_PAGEBUILD), songgen(QV_SONGGEN);
     const std::string glyphs_at =
         (dir / "glyphs.txt").string() + ":" + std::to_string(line_at(glyphs, header)) + ":4: error: ";
     struct Case {
@@ -183,6 +189,11 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
          (dir / "folder.txt").string() + ": error: is a folder, not a file"},
         {fontbuild + " " + quoted(dir / "folder.txt") + " " + quoted(out),
          (dir / "folder.txt").string() + ": error: is a folder, not a file"},
+        {songgen + " " + quoted(dir / "song.song") + " " + quoted(out),
+         (dir / "song.song").string() + ":" + std::to_string(line_at(song, bpm)) +
+             ":1: error: unknown statement \"bmp\""},
+        {songgen + " " + quoted(dir / "folder.txt") + " " + quoted(out),
+         (dir / "folder.txt").string() + ": error: is a folder, not a file"},
         {artgen + " cursor " + quoted(dir / "none.txt") + " " + quoted(out),
          (dir / "none.txt").string() + ": error: cannot read the file: No such file or directory"},
     };
@@ -195,7 +206,7 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
         EXPECT_EQ(read_file(out), "an earlier output") << c.command;
     }
     EXPECT_EQ(files_under(dir),
-              (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "out.bin", "page.txt"}));
+              (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "out.bin", "page.txt", "song.song"}));
 }
 
 // ---- the issue folder ----

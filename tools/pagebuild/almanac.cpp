@@ -252,6 +252,7 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     if (e == "year-span")
         return words(id.month == 1 ? charts_month_name(1) + " " + std::to_string(id.year)
                                    : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
+    if (e == "yearly-rows") return whole(almanac.issue->yearly_rows);
     if (e == "releases") return whole(total_releases(almanac.months.back()));
     if (e == "points") return points(total_tenths(almanac.months.back()));
     if (e == "year.releases" || e == "year.groups" || e == "year.months") {

@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "music/xm.h"
 #include "music/xm_offline.h"
+#include "tools/common/tool_file.h"
 
 namespace {
 
@@ -103,19 +105,10 @@ int main(int argc, char** argv) {
                             " bytes, its patterns, instruments and samples run on to byte " + std::to_string(needed) +
                             " at least");
 
-    const std::string temporary = out + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return fail(out, std::string("cannot write it: ") + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int write_error = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(temporary.c_str());
-        return fail(out, std::string("cannot write it: ") + std::strerror(write_error));
-    }
-    if (std::rename(temporary.c_str(), out.c_str()) != 0) {
-        const int rename_error = errno;
-        std::remove(temporary.c_str());
-        return fail(out, std::string("cannot write it: ") + std::strerror(rename_error));
+    std::string write_error;
+    if (!tool_file_write(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), write_error)) {
+        std::fprintf(stderr, "%s\n", write_error.c_str());
+        return 1;
     }
     return 0;
 }
