@@ -1,5 +1,6 @@
 // logo_art.cpp -- the block alphabet, its styles and the logos' frames
 #include "tools/artgen/logo_art.h"
+#include "tools/common/cp437.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -76,18 +77,7 @@ constexpr char32_t medium_shade = U'\u2592', dark_shade = U'\u2593';
 
 std::string utf8(const std::u32string& text) {
     std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : text) cp437_append_utf8(out, c);
     return out;
 }
 
