@@ -22,28 +22,7 @@ while [ $# -gt 0 ]; do
 done
 
 # ---- what the build and its tests need ----
-wanted=$(sed 's/#.*//' "$root/scripts/packages/web.txt" | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
-# node and npm only where the machine has none: another build of node may be
-# installed that Debian's packages would conflict with.
-command -v node >/dev/null 2>&1 || wanted="$wanted nodejs"
-command -v npm >/dev/null 2>&1 || wanted="$wanted npm"
-missing=()
-for package in $wanted; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  command="apt-get install -y --no-install-recommends ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages; run as root:" >&2
-    echo "  apt-get update && $command" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  $command
-fi
+"$root/scripts/setup.sh" web
 
 # Debian's emcc finds its JavaScript modules (acorn) only through NODE_PATH.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
