@@ -53,6 +53,13 @@ inline int64_t join(uint32_t integer, uint32_t fraction)
     return static_cast<int64_t>((static_cast<uint64_t>(integer) << 32) | fraction);
 }
 
+// Steps stay below 2^42 (a voice's frequency is limited) and runs below
+// 2^20 frames, so their product fits; anything else takes the division.
+inline bool product_fits(int64_t step, int frames)
+{
+    return step < (int64_t{1} << 42) && frames < (1 << 20);
+}
+
 struct Pass {
     int frames;
     bool reaches_end;
@@ -79,6 +86,10 @@ Pass plan_pass(const Voice& v, int remaining)
     if (distance <= 0)
         return {0, true};
     if (step <= 0)
+        return {remaining, false};
+    // Most passes run to the end of the run, which a product shows without
+    // the division.
+    if (product_fits(step, remaining) && distance > step * remaining)
         return {remaining, false};
     int64_t frames = (distance + step - 1) / step;
     if (frames <= remaining)
@@ -579,12 +590,18 @@ bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& d
     const int64_t step = join(v.step_integer, v.step_fraction);
     int64_t position = join(v.position, v.position_fraction) - start;
     const int64_t distance = join(s.loop_copy_length, 0) - position;
-    const int64_t to_end = (distance + step - 1) / step;
-    const int frames = to_end < remaining ? static_cast<int>(to_end) : remaining;
+    int frames = remaining;
+    if (!product_fits(step, remaining) || distance <= step * remaining) {
+        const int64_t to_end = (distance + step - 1) / step;
+        frames = to_end < remaining ? static_cast<int>(to_end) : remaining;
+    }
     Kernel::steady(left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values, position,
                    step, static_cast<float>(v.left_target) * gain_scale,
                    static_cast<float>(v.right_target) * gain_scale);
-    position = start + position % join(s.loop_length, 0);
+    // Whole loop lengths off the integer part (below 2^32 here) leave the
+    // fraction as it is.
+    const uint32_t integer = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
+    position = start + join(integer % s.loop_length, static_cast<uint32_t>(position));
     v.position = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
     v.position_fraction = static_cast<uint32_t>(position);
     done += frames;
