@@ -60,6 +60,19 @@ inline bool product_fits(int64_t step, int frames)
     return step < (int64_t{1} << 42) && frames < (1 << 20);
 }
 
+// The smallest number of steps that covers distance, for a quotient below
+// 2^20 (distance > 0, step > 0): a double estimate, made exact by products,
+// as a division of 64-bit numbers takes several times as long.
+inline int64_t steps_to_cover(int64_t distance, int64_t step)
+{
+    int64_t q = static_cast<int64_t>(static_cast<double>(distance) / static_cast<double>(step));
+    while (q * step < distance)
+        ++q;
+    while (q > 0 && (q - 1) * step >= distance)
+        --q;
+    return q;
+}
+
 struct Pass {
     int frames;
     bool reaches_end;
@@ -89,9 +102,14 @@ Pass plan_pass(const Voice& v, int remaining)
         return {remaining, false};
     // Most passes run to the end of the run, which a product shows without
     // the division.
-    if (product_fits(step, remaining) && distance > step * remaining)
-        return {remaining, false};
-    int64_t frames = (distance + step - 1) / step;
+    int64_t frames;
+    if (product_fits(step, remaining)) {
+        if (distance > step * remaining)
+            return {remaining, false};
+        frames = steps_to_cover(distance, step);
+    } else {
+        frames = (distance + step - 1) / step;
+    }
     if (frames <= remaining)
         return {static_cast<int>(frames), true};
     return {remaining, false};
@@ -160,7 +178,10 @@ void handle_end(Voice& v, int64_t& position)
     const int64_t length = join(s.loop_length, 0);
     switch (s.loop_type) {
     case 1:
-        if (position >= end)
+        // Mostly the voice has passed the loop end by less than a round.
+        if (position >= end && position - end < length)
+            position -= length;
+        else if (position >= end)
             position -= ((position - end) / length + 1) * length;
         break;
     case 2:
@@ -291,19 +312,15 @@ __attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t 
 // The eight values from p on when their steps are short: all of them read
 // within `window` + 1 values from the lowest lane's integer part (8 for steps
 // below one value, 16 below two), which a few wide loads bring in and a
-// permutation hands out. False when that window would read past `readable`.
+// permutation hands out. The caller sees to it that the window lies within
+// the data.
 template <int window>
-__attribute__((target("avx2"))) inline bool window8(const int16_t* d, int64_t readable, int64_t p,
-                                                    const GroupLanes& g, __m256& value)
+__attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, const GroupLanes& g)
 {
-    const int64_t lowest = p + g.lowest;
-    const int64_t base = lowest >> 32;
-    if (base + window >= readable)
-        return false;
     const __m256i sum = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lowest))), g.low);
     const __m256i no_carry = _mm256_cmpeq_epi32(_mm256_max_epu32(sum, g.low), sum);
     const __m256i offset = _mm256_add_epi32(g.high_plus_one, no_carry);
-    const int16_t* w = d + base;
+    const int16_t* w = d + (lowest >> 32);
     auto values_at = [&](int from) {
         return _mm256_permutevar8x32_epi32(
             _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + from))), offset);
@@ -316,20 +333,7 @@ __attribute__((target("avx2"))) inline bool window8(const int16_t* d, int64_t re
         a = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(values_at(8)), upper));
         b = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(values_at(9)), upper));
     }
-    value = interpolate8(a, b, _mm256_srli_epi32(sum, 1));
-    return true;
-}
-
-template <int window>
-__attribute__((target("avx2"))) inline __m256 values8(const int16_t* d, int64_t readable, int64_t p, int64_t step,
-                                                      const GroupLanes& g)
-{
-    __m256 value;
-    if constexpr (window != 0) {
-        if (window8<window>(d, readable, p, g, value))
-            return value;
-    }
-    return gather8(d, p, step, g);
+    return interpolate8(a, b, _mm256_srli_epi32(sum, 1));
 }
 
 __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_out, __m256 value, __m256 left,
@@ -339,48 +343,92 @@ __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_o
     _mm256_storeu_ps(right_out, _mm256_add_ps(_mm256_loadu_ps(right_out), _mm256_mul_ps(value, right)));
 }
 
-template <int window>
-__attribute__((target("avx2"))) int steady_avx2_window(float* left_out, float* right_out, int frames,
-                                                       const int16_t* d, int64_t readable, int64_t& position,
-                                                       int64_t step, float left_gain, float right_gain)
-{
-    const __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
-    const GroupLanes g = group_lanes(step);
-    int64_t p = position;
-    int j = 0;
-    for (; j + 8 <= frames; j += 8) {
-        add8(left_out + j, right_out + j, values8<window>(d, readable, p, step, g), left, right);
-        p += 8 * step;
+// The gains of eight frames of a ramp: each the one before plus the
+// increment, added one after the other as the reference adds them.
+struct RampGains {
+    float left, right, left_increment, right_increment;
+    __attribute__((target("avx2"))) inline void next8(__m256& l, __m256& r)
+    {
+        alignas(32) float lg[8], rg[8];
+        for (int k = 0; k < 8; ++k) {
+            lg[k] = left;
+            rg[k] = right;
+            left += left_increment;
+            right += right_increment;
+        }
+        l = _mm256_load_ps(lg);
+        r = _mm256_load_ps(rg);
     }
-    position = p;
-    return j;
+    // The gains of the first n frames of a group, 0 for the rest.
+    __attribute__((target("avx2"))) inline void next(int n, __m256& l, __m256& r)
+    {
+        alignas(32) float lg[8] = {}, rg[8] = {};
+        for (int k = 0; k < n; ++k) {
+            lg[k] = left;
+            rg[k] = right;
+            left += left_increment;
+            right += right_increment;
+        }
+        l = _mm256_load_ps(lg);
+        r = _mm256_load_ps(rg);
+    }
+};
+
+// Gains for the first n lanes, 0 for the others.
+__attribute__((target("avx2"))) inline __m256 first_lanes(__m256 gains, int n)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_and_ps(gains, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane)));
 }
 
-template <int window>
-__attribute__((target("avx2"))) int ramp_avx2_window(float* left_out, float* right_out, int frames,
-                                                     const int16_t* d, int64_t readable, int64_t& position,
-                                                     int64_t step, float& left_gain, float& right_gain,
-                                                     float left_increment, float right_increment)
+// Mixes whole groups of eight frames with fixed gains (ramp null) or the
+// gains of a ramp; returns how many frames it mixed. Groups whose window
+// lies within the data take the window, the rest load each pair.
+template <int window, bool ramping>
+__attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* right_out, int frames, const int16_t* d,
+                                                    int64_t readable, int64_t& position, int64_t step,
+                                                    float left_gain, float right_gain, RampGains* ramp)
 {
+    __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
     const GroupLanes g = group_lanes(step);
     int64_t p = position;
-    float lg = left_gain, rg = right_gain;
     int j = 0;
-    for (; j + 8 <= frames; j += 8) {
-        alignas(32) float l[8], r[8];
-        for (int k = 0; k < 8; ++k) {
-            l[k] = lg;
-            r[k] = rg;
-            lg += left_increment;
-            rg += right_increment;
+    if constexpr (window != 0) {
+        for (; j + 8 <= frames; j += 8) {
+            const int64_t lowest = p + g.lowest;
+            if ((lowest >> 32) + window >= readable)
+                break;
+            if constexpr (ramping)
+                ramp->next8(left, right);
+            add8(left_out + j, right_out + j, window8<window>(d, lowest, g), left, right);
+            p += 8 * step;
         }
-        add8(left_out + j, right_out + j, values8<window>(d, readable, p, step, g), _mm256_load_ps(l),
-             _mm256_load_ps(r));
+    }
+    for (; j + 8 <= frames; j += 8) {
+        if constexpr (ramping)
+            ramp->next8(left, right);
+        add8(left_out + j, right_out + j, gather8(d, p, step, g), left, right);
         p += 8 * step;
     }
+    // The last frames of a forward pass as one more group whose other lanes
+    // have gains of 0: they read values within the window and add zeros
+    // (sums are never -0, so a zero leaves them as they were), which the
+    // rows' spare frames at their end allow.
+    if constexpr (window != 0) {
+        const int n = frames - j;
+        if (n > 0 && step > 0 && (p >> 32) + window < readable) {
+            if constexpr (ramping) {
+                ramp->next(n, left, right);
+            } else {
+                left = first_lanes(left, n);
+                right = first_lanes(right, n);
+            }
+            add8(left_out + j, right_out + j, window8<window>(d, p, g), left, right);
+            p += n * step;
+            j = frames;
+        }
+    }
     position = p;
-    left_gain = lg;
-    right_gain = rg;
     return j;
 }
 
@@ -392,35 +440,20 @@ inline int window_for(int64_t step)
     return size < (int64_t{1} << 32) ? 8 : size < (int64_t{2} << 32) ? 16 : 0;
 }
 
-// Mix whole groups of eight frames; return how many frames they mixed.
-int steady_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
-                int64_t& position, int64_t step, float left_gain, float right_gain)
+template <bool ramping>
+int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable, int64_t& position,
+             int64_t step, float left_gain, float right_gain, RampGains* ramp)
 {
     switch (window_for(step)) {
     case 8:
-        return steady_avx2_window<8>(left_out, right_out, frames, d, readable, position, step, left_gain, right_gain);
+        return mix_avx2_window<8, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
+                                           right_gain, ramp);
     case 16:
-        return steady_avx2_window<16>(left_out, right_out, frames, d, readable, position, step, left_gain,
-                                      right_gain);
+        return mix_avx2_window<16, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
+                                            right_gain, ramp);
     default:
-        return steady_avx2_window<0>(left_out, right_out, frames, d, readable, position, step, left_gain, right_gain);
-    }
-}
-
-int ramp_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
-              int64_t& position, int64_t step, float& left_gain, float& right_gain, float left_increment,
-              float right_increment)
-{
-    switch (window_for(step)) {
-    case 8:
-        return ramp_avx2_window<8>(left_out, right_out, frames, d, readable, position, step, left_gain, right_gain,
-                                   left_increment, right_increment);
-    case 16:
-        return ramp_avx2_window<16>(left_out, right_out, frames, d, readable, position, step, left_gain, right_gain,
-                                    left_increment, right_increment);
-    default:
-        return ramp_avx2_window<0>(left_out, right_out, frames, d, readable, position, step, left_gain, right_gain,
-                                   left_increment, right_increment);
+        return mix_avx2_window<0, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
+                                           right_gain, ramp);
     }
 }
 
@@ -481,7 +514,7 @@ struct FastKernel {
         int j = 0;
 #if defined(XM_AVX2_KERNELS)
         if (have_avx2)
-            j = steady_avx2(left_out, right_out, frames, d, readable, p, step, left_gain, right_gain);
+            j = mix_avx2<false>(left_out, right_out, frames, d, readable, p, step, left_gain, right_gain, nullptr);
 #else
         (void)readable;
 #endif
@@ -520,8 +553,12 @@ struct FastKernel {
         int64_t p = position;
         float lg = left_gain, rg = right_gain;
 #if defined(XM_AVX2_KERNELS)
-        if (have_avx2)
-            j = ramp_avx2(left_out, right_out, frames, d, readable, p, step, lg, rg, left_increment, right_increment);
+        if (have_avx2) {
+            RampGains ramp{lg, rg, left_increment, right_increment};
+            j = mix_avx2<true>(left_out, right_out, frames, d, readable, p, step, 0.0f, 0.0f, &ramp);
+            lg = ramp.left;
+            rg = ramp.right;
+        }
 #else
         (void)readable;
 #endif
@@ -591,9 +628,11 @@ bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& d
     int64_t position = join(v.position, v.position_fraction) - start;
     const int64_t distance = join(s.loop_copy_length, 0) - position;
     int frames = remaining;
-    if (!product_fits(step, remaining) || distance <= step * remaining) {
+    if (!product_fits(step, remaining)) {
         const int64_t to_end = (distance + step - 1) / step;
         frames = to_end < remaining ? static_cast<int>(to_end) : remaining;
+    } else if (distance <= step * remaining) {
+        frames = static_cast<int>(steps_to_cover(distance, step));
     }
     Kernel::steady(left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values, position,
                    step, static_cast<float>(v.left_target) * gain_scale,
@@ -666,8 +705,7 @@ inline int32_t convert_one(float sum, int32_t divisor)
 
 #if defined(XM_AVX2_KERNELS)
 // Eight frames at a time at unity; returns the frames converted.
-__attribute__((target("avx2"))) int convert_unity_avx2(const float* left, const float* right, int16_t* out,
-                                                       uint32_t sums[2])
+__attribute__((target("avx2"))) int convert_unity_avx2(float* left, float* right, int16_t* out, uint32_t sums[2])
 {
     const __m256i low_half = _mm256_set1_epi32(0xFFFF);
     __m256i left_total = _mm256_setzero_si256(), right_total = _mm256_setzero_si256();
@@ -675,6 +713,8 @@ __attribute__((target("avx2"))) int convert_unity_avx2(const float* left, const 
     for (; i + 8 <= XM_BLOCK_FRAMES; i += 8) {
         const __m256i l = _mm256_cvtps_epi32(_mm256_loadu_ps(left + i));
         const __m256i r = _mm256_cvtps_epi32(_mm256_loadu_ps(right + i));
+        _mm256_storeu_ps(left + i, _mm256_setzero_ps());
+        _mm256_storeu_ps(right + i, _mm256_setzero_ps());
         // frames 0, 1 | 4, 5 and 2, 3 | 6, 7, packed back into frame order
         const __m256i packed = _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
@@ -695,8 +735,9 @@ __attribute__((target("avx2"))) int convert_unity_avx2(const float* left, const 
 #endif
 
 // Converts the left and right rows of one block into interleaved 16-bit
-// frames; adds the magnitudes of the stored left and right samples to sums.
-void convert_block(const float* left, const float* right, int16_t* out, int32_t divisor, uint32_t sums[2])
+// frames and clears them for the next block; adds the magnitudes of the
+// stored left and right samples to sums.
+void convert_block(float* left, float* right, int16_t* out, int32_t divisor, uint32_t sums[2])
 {
     int i = 0;
 #if defined(XM_AVX2_KERNELS)
@@ -711,6 +752,8 @@ void convert_block(const float* left, const float* right, int16_t* out, int32_t 
         for (; i + 4 <= XM_BLOCK_FRAMES; i += 4) {
             const __m128i l = _mm_cvtps_epi32(_mm_loadu_ps(left + i));
             const __m128i r = _mm_cvtps_epi32(_mm_loadu_ps(right + i));
+            _mm_storeu_ps(left + i, _mm_setzero_ps());
+            _mm_storeu_ps(right + i, _mm_setzero_ps());
             const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), packed);
             const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
@@ -727,6 +770,7 @@ void convert_block(const float* left, const float* right, int16_t* out, int32_t 
 #endif
     for (; i < XM_BLOCK_FRAMES; ++i) {
         const int32_t l = convert_one(left[i], divisor), r = convert_one(right[i], divisor);
+        left[i] = right[i] = 0.0f;
         out[2 * i] = static_cast<int16_t>(l);
         out[2 * i + 1] = static_cast<int16_t>(r);
         sums[0] += static_cast<uint32_t>(l < 0 ? -l : l);
@@ -734,9 +778,12 @@ void convert_block(const float* left, const float* right, int16_t* out, int32_t 
     }
 }
 
-// The rows of sums of the block being rendered.
-alignas(32) float MixLeft[XM_BLOCK_FRAMES];
-alignas(32) float MixRight[XM_BLOCK_FRAMES];
+// Frames after the end of a row of sums that a kernel may add zeros to.
+constexpr int spare_frames = 8;
+
+// The rows of sums of the block being rendered, all zero between blocks.
+alignas(32) float MixLeft[XM_BLOCK_FRAMES + spare_frames];
+alignas(32) float MixRight[XM_BLOCK_FRAMES + spare_frames];
 
 }  // namespace
 
@@ -744,14 +791,14 @@ void xm_mix(float* destination, int frame_count)
 {
     // The fast kernels sum into rows: the frames go there and come back, each
     // sum added to exactly as in place.
-    float left_row[XM_BLOCK_FRAMES], right_row[XM_BLOCK_FRAMES];
+    float left_row[XM_BLOCK_FRAMES + spare_frames] = {}, right_row[XM_BLOCK_FRAMES + spare_frames] = {};
     std::vector<float> long_rows;
     float* left = left_row;
     float* right = right_row;
     if (frame_count > XM_BLOCK_FRAMES) {
-        long_rows.resize(2 * static_cast<size_t>(frame_count));
+        long_rows.resize(2 * (static_cast<size_t>(frame_count) + spare_frames));
         left = long_rows.data();
-        right = left + frame_count;
+        right = left + frame_count + spare_frames;
     }
     for (int j = 0; j < frame_count; ++j) {
         left[j] = destination[2 * j];
@@ -775,8 +822,6 @@ void xm_render_block()
 {
     SongState& s = xm_song;
     const uint32_t k = render_index.load(std::memory_order_relaxed);
-    std::memset(MixLeft, 0, sizeof MixLeft);
-    std::memset(MixRight, 0, sizeof MixRight);
     int done = 0;
     while (done < XM_BLOCK_FRAMES) {
         if (s.samples_left_in_tick == 0) {
