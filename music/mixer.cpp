@@ -264,6 +264,8 @@ inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p,
 // the one back off or not. The low halves of the positions are those of the
 // group's first position plus k steps, as the low halves of sums are the
 // sums of the low halves.
+constexpr int window_values = 8;
+
 struct GroupLanes {
     __m256i low;            // low halves of each lane's distance from the lowest
     __m256i high_plus_one;  // integer parts of those distances, plus one
@@ -294,12 +296,14 @@ __attribute__((target("avx2"))) inline __m256 interpolate8(__m256i a, __m256i b,
     return _mm256_add_ps(_mm256_cvtepi32_ps(a), _mm256_mul_ps(f, _mm256_cvtepi32_ps(_mm256_sub_epi32(b, a))));
 }
 
-// The eight values from p on, each pair loaded on its own.
-__attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t p, int64_t step, const GroupLanes& g)
+// The eight values from p on, each pair loaded on its own; lanes from
+// `lanes` on read the first lane's pair again (their gains are 0).
+__attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t p, int64_t step, const GroupLanes& g,
+                                                      int lanes = 8)
 {
     int64_t q[8];
     for (int k = 0; k < 8; ++k)
-        q[k] = p + k * step;
+        q[k] = p + (k < lanes ? k : 0) * step;
     const __m256i pairs = _mm256_setr_epi32(load_pair(d + (q[0] >> 32)), load_pair(d + (q[1] >> 32)),
                                             load_pair(d + (q[2] >> 32)), load_pair(d + (q[3] >> 32)),
                                             load_pair(d + (q[4] >> 32)), load_pair(d + (q[5] >> 32)),
@@ -309,12 +313,11 @@ __attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t 
     return interpolate8(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), _mm256_srai_epi32(pairs, 16), fraction);
 }
 
-// The eight values from p on when their steps are short: all of them read
-// within `window` + 1 values from the lowest lane's integer part (8 for steps
-// below one value, 16 below two), which a few wide loads bring in and a
-// permutation hands out. The caller sees to it that the window lies within
-// the data.
-template <int window>
+// The eight values from p on when their steps are below one value: all of
+// them read within the nine values from the lowest lane's integer part, which
+// two wide loads bring in and a permutation hands out. The caller sees to it
+// that those values lie within the data. (Above one value a window of 16
+// costs more than loading each pair.)
 __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, const GroupLanes& g)
 {
     const __m256i sum = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lowest))), g.low);
@@ -325,15 +328,7 @@ __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t 
         return _mm256_permutevar8x32_epi32(
             _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + from))), offset);
     };
-    __m256i a = values_at(0), b = values_at(1);
-    if constexpr (window == 16) {
-        // Offsets of 8 and more take the upper eight values (the permutation
-        // looks only at the low three bits).
-        const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(offset, 28));
-        a = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(values_at(8)), upper));
-        b = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(values_at(9)), upper));
-    }
-    return interpolate8(a, b, _mm256_srli_epi32(sum, 1));
+    return interpolate8(values_at(0), values_at(1), _mm256_srli_epi32(sum, 1));
 }
 
 __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_out, __m256 value, __m256 left,
@@ -400,7 +395,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
                 break;
             if constexpr (ramping)
                 ramp->next8(left, right);
-            add8(left_out + j, right_out + j, window8<window>(d, lowest, g), left, right);
+            add8(left_out + j, right_out + j, window8(d, lowest, g), left, right);
             p += 8 * step;
         }
     }
@@ -410,51 +405,48 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
         add8(left_out + j, right_out + j, gather8(d, p, step, g), left, right);
         p += 8 * step;
     }
-    // The last frames of a forward pass as one more group whose other lanes
-    // have gains of 0: they read values within the window and add zeros
-    // (sums are never -0, so a zero leaves them as they were), which the
-    // rows' spare frames at their end allow.
-    if constexpr (window != 0) {
-        const int n = frames - j;
-        if (n > 0 && step > 0 && (p >> 32) + window < readable) {
-            if constexpr (ramping) {
-                ramp->next(n, left, right);
-            } else {
-                left = first_lanes(left, n);
-                right = first_lanes(right, n);
-            }
-            add8(left_out + j, right_out + j, window8<window>(d, p, g), left, right);
-            p += n * step;
-            j = frames;
+    // The last frames of the pass as one more group whose other lanes have
+    // gains of 0: they read values within the window (or the first lane's
+    // pair) and add zeros, which leave the sums as they were (sums are never
+    // -0); the rows' spare frames at their end allow the lanes past the run.
+    const int n = frames - j;
+    if (n > 0) {
+        if constexpr (ramping) {
+            ramp->next(n, left, right);
+        } else {
+            left = first_lanes(left, n);
+            right = first_lanes(right, n);
         }
+        __m256 value;
+        if (window != 0 && step > 0 && (p >> 32) + window < readable)
+            value = window8(d, p, g);
+        else
+            value = gather8(d, p, step, g, n);
+        add8(left_out + j, right_out + j, value, left, right);
+        p += n * step;
+        j = frames;
     }
     position = p;
     return j;
 }
 
-// The window that a step allows: 8 values below a step of one, 16 below two,
-// none (each pair loaded on its own) above.
+// The window that a step allows: 8 values below a step of one, none (each
+// pair loaded on its own) above.
 inline int window_for(int64_t step)
 {
     const int64_t size = step < 0 ? -step : step;
-    return size < (int64_t{1} << 32) ? 8 : size < (int64_t{2} << 32) ? 16 : 0;
+    return size < (int64_t{1} << 32) ? window_values : 0;
 }
 
 template <bool ramping>
 int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable, int64_t& position,
              int64_t step, float left_gain, float right_gain, RampGains* ramp)
 {
-    switch (window_for(step)) {
-    case 8:
-        return mix_avx2_window<8, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
-                                           right_gain, ramp);
-    case 16:
-        return mix_avx2_window<16, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
-                                            right_gain, ramp);
-    default:
-        return mix_avx2_window<0, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
-                                           right_gain, ramp);
-    }
+    if (window_for(step) == window_values)
+        return mix_avx2_window<window_values, ramping>(left_out, right_out, frames, d, readable, position, step,
+                                                       left_gain, right_gain, ramp);
+    return mix_avx2_window<0, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
+                                       right_gain, ramp);
 }
 
 // Asked once, while the program starts; the processor's description is set
