@@ -773,9 +773,19 @@ void convert_block(float* left, float* right, int16_t* out, int32_t divisor, uin
 // Frames after the end of a row of sums that a kernel may add zeros to.
 constexpr int spare_frames = 8;
 
+// The right row starts half a page off the left one's page offset: a load
+// from the left row whose address matched a pending store to the right row
+// in its low 12 bits would wait for that store.
+constexpr size_t row_distance(size_t frames)
+{
+    const size_t floats = (frames + spare_frames + 7) & ~size_t{7};
+    return floats + (1024 - floats % 1024 + 512) % 1024;
+}
+
 // The rows of sums of the block being rendered, all zero between blocks.
-alignas(32) float MixLeft[XM_BLOCK_FRAMES + spare_frames];
-alignas(32) float MixRight[XM_BLOCK_FRAMES + spare_frames];
+alignas(32) float MixRows[row_distance(XM_BLOCK_FRAMES) + XM_BLOCK_FRAMES + spare_frames];
+float* const MixLeft = MixRows;
+float* const MixRight = MixRows + row_distance(XM_BLOCK_FRAMES);
 
 }  // namespace
 
@@ -783,15 +793,10 @@ void xm_mix(float* destination, int frame_count)
 {
     // The fast kernels sum into rows: the frames go there and come back, each
     // sum added to exactly as in place.
-    float left_row[XM_BLOCK_FRAMES + spare_frames] = {}, right_row[XM_BLOCK_FRAMES + spare_frames] = {};
-    std::vector<float> long_rows;
-    float* left = left_row;
-    float* right = right_row;
-    if (frame_count > XM_BLOCK_FRAMES) {
-        long_rows.resize(2 * (static_cast<size_t>(frame_count) + spare_frames));
-        left = long_rows.data();
-        right = left + frame_count + spare_frames;
-    }
+    const size_t distance = row_distance(static_cast<size_t>(frame_count));
+    std::vector<float> rows(distance + static_cast<size_t>(frame_count) + spare_frames, 0.0f);
+    float* left = rows.data();
+    float* right = left + distance;
     for (int j = 0; j < frame_count; ++j) {
         left[j] = destination[2 * j];
         right[j] = destination[2 * j + 1];
