@@ -290,6 +290,24 @@ __attribute__((target("avx2"))) inline GroupLanes group_lanes(int64_t step)
     return g;
 }
 
+// The lanes of the last step asked for: the passes of one voice in one run
+// all have the same step (negated moving backward), and short loops make
+// many passes. Used only by the one thread that renders.
+struct LaneCache {
+    int64_t step;
+    GroupLanes lanes;
+};
+LaneCache lane_cache{INT64_MIN, {}};
+
+__attribute__((target("avx2"))) inline const GroupLanes& lanes_of(int64_t step)
+{
+    if (lane_cache.step != step) {
+        lane_cache.lanes = group_lanes(step);
+        lane_cache.step = step;
+    }
+    return lane_cache.lanes;
+}
+
 __attribute__((target("avx2"))) inline __m256 interpolate8(__m256i a, __m256i b, __m256i half_fraction)
 {
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(half_fraction), _mm256_set1_ps(fraction_scale));
@@ -385,7 +403,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
                                                     float left_gain, float right_gain, RampGains* ramp)
 {
     __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
-    const GroupLanes g = group_lanes(step);
+    const GroupLanes& g = lanes_of(step);
     int64_t p = position;
     int j = 0;
     if constexpr (window != 0) {
