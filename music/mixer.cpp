@@ -336,17 +336,20 @@ __attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t 
 // two wide loads bring in and a permutation hands out. The caller sees to it
 // that those values lie within the data. (Above one value a window of 16
 // costs more than loading each pair.)
+// The values at eight offsets from w (each 0..7).
+__attribute__((target("avx2"))) inline __m256i window_values_at(const int16_t* w, __m256i offset)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))),
+                                       offset);
+}
+
 __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, const GroupLanes& g)
 {
     const __m256i sum = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lowest))), g.low);
     const __m256i no_carry = _mm256_cmpeq_epi32(_mm256_max_epu32(sum, g.low), sum);
     const __m256i offset = _mm256_add_epi32(g.high_plus_one, no_carry);
     const int16_t* w = d + (lowest >> 32);
-    auto values_at = [&](int from) {
-        return _mm256_permutevar8x32_epi32(
-            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + from))), offset);
-    };
-    return interpolate8(values_at(0), values_at(1), _mm256_srli_epi32(sum, 1));
+    return interpolate8(window_values_at(w, offset), window_values_at(w + 1, offset), _mm256_srli_epi32(sum, 1));
 }
 
 __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_out, __m256 value, __m256 left,
