@@ -126,8 +126,9 @@ Spread spread_of(std::vector<double> v)
 }
 
 // Collects the rates of every repetition as the runs come in and prints the
-// ratios at the end: for each repetition the geometric mean over the modules
-// and the lowest module, then their median and range over the repetitions.
+// ratios at the end: per module the median and range of its ratios, and for
+// each repetition the geometric mean over the modules and the lowest module,
+// with their median and range over the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -136,17 +137,13 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
+            // Each row runs once per repetition, in the order they came.
             const std::string name = run.run_name.function_name;
             const size_t slash = name.find('/');
             const std::string engine = name.substr(0, slash), module = name.substr(slash + 1);
-            const size_t repetition = run.repetition_index < 0 ? 0 : static_cast<size_t>(run.repetition_index);
             for (int e = 0; e < engine_count; ++e)
-                if (engine == engine_names[e]) {
-                    std::vector<double>& rates = modules_[module].rate[e];
-                    if (rates.size() <= repetition)
-                        rates.resize(repetition + 1, 0.0);
-                    rates[repetition] = run.counters.at("song_s_per_cpu_s").value;
-                }
+                if (engine == engine_names[e])
+                    modules_[module].rate[e].push_back(run.counters.at("song_s_per_cpu_s").value);
         }
     }
 
@@ -206,22 +203,17 @@ private:
 
 int main(int argc, char** argv)
 {
-    // --repetitions=N (5 unless given) runs every row N times, interleaved
-    // at random with the others so that the machine's moods fall on every
-    // engine alike.
+    // --repetitions=N (5 unless given): the whole set of rows runs N times
+    // over, so that a module's three engines always run side by side and the
+    // repetitions spread over the machine's moods.
     int repetitions = 5;
     std::vector<char*> arguments;
-    bool interleaving_given = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--repetitions=", 14) == 0)
             repetitions = std::max(1, std::atoi(argv[i] + 14));
         else
             arguments.push_back(argv[i]);
-        interleaving_given |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
     }
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleaving_given)
-        arguments.push_back(interleave);
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     static std::vector<std::vector<unsigned char>> modules;
@@ -238,23 +230,19 @@ int main(int argc, char** argv)
                     xm_corpus_dir().c_str());
         return 0;
     }
-    // Each module's three engines side by side; the repetitions are
-    // interleaved at random across all rows.
-    for (size_t i = 0; i < modules.size(); ++i) {
-        const std::string module = names[i];
-        benchmark::RegisterBenchmark(("ours/" + module).c_str(), render_ours, &modules[i])
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2)
-            ->Repetitions(repetitions);
-        benchmark::RegisterBenchmark(("libxmp/" + module).c_str(), render_libxmp, &modules[i])
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2)
-            ->Repetitions(repetitions);
-        benchmark::RegisterBenchmark(("libopenmpt/" + module).c_str(), render_libopenmpt, &modules[i])
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2)
-            ->Repetitions(repetitions);
-    }
+    for (int r = 0; r < repetitions; ++r)
+        for (size_t i = 0; i < modules.size(); ++i) {
+            const std::string module = names[i];
+            benchmark::RegisterBenchmark(("ours/" + module).c_str(), render_ours, &modules[i])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+            benchmark::RegisterBenchmark(("libxmp/" + module).c_str(), render_libxmp, &modules[i])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+            benchmark::RegisterBenchmark(("libopenmpt/" + module).c_str(), render_libopenmpt, &modules[i])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+        }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -250,7 +250,8 @@ bool open_output(const char* out, Output& output)
         return true;
     }
     struct stat status;
-    if (stat(out, &status) == 0 && !S_ISREG(status.st_mode)) {
+    const bool exists = stat(out, &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) {
         if (S_ISDIR(status.st_mode)) {
             message("cannot write %s: it is a directory", out);
             return false;
@@ -272,10 +273,11 @@ bool open_output(const char* out, Output& output)
         message("cannot write %s: %s", out, std::strerror(errno));
         return false;
     }
-    // mkstemp makes the file private; the WAV gets the usual permissions.
+    // mkstemp makes the file private; the WAV keeps the permissions of the
+    // file it replaces, or gets the usual ones.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    fchmod(descriptor, exists ? status.st_mode & 07777 : 0666 & ~mask);
     output.temporary = pattern;
     output.file = fdopen(descriptor, "wb");
     if (output.file == nullptr) {
@@ -400,7 +402,10 @@ int render(const char* in, const char* out, uint64_t frames_wanted, int loops)
     if (interrupted_by != 0) {
         if (progress.shown)
             std::fputc('\n', stderr);
-        message("interrupted; %s was left as it was", to_stdout ? "nothing more was written and the output" : out);
+        if (output.temporary.empty())
+            message("interrupted; the WAV in %s is incomplete", to_stdout ? "standard output" : out);
+        else
+            message("interrupted; %s was left as it was", out);
         // End by the same signal, so that the caller sees how the tool ended.
         const int signal_number = interrupted_by;
         std::signal(signal_number, SIG_DFL);
