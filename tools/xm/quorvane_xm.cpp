@@ -376,8 +376,9 @@ int render(const char* in, const char* out, uint64_t frames_wanted, int loops)
     Output output;
     if (!open_output(out, output))
         return 1;
-    std::vector<char> buffer(1 << 16);
-    std::setvbuf(output.file, buffer.data(), _IOFBF, buffer.size());
+    // The buffer outlives the stream (standard output closes at exit).
+    static char buffer[1 << 16];
+    std::setvbuf(output.file, buffer, _IOFBF, sizeof buffer);
     unsigned char header[44];
     wav_header(header, frames_wanted);
     bool ok = std::fwrite(header, 1, sizeof header, output.file) == sizeof header;
