@@ -343,9 +343,16 @@ __attribute__((target("avx2"))) inline __m256i window_values_at(const int16_t* w
                                        offset);
 }
 
-__attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, const GroupLanes& g)
+__attribute__((target("avx2"))) inline __m256i low_halves(int64_t lowest, const GroupLanes& g)
 {
-    const __m256i sum = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lowest))), g.low);
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lowest))), g.low);
+}
+
+// sum holds the low halves of the eight positions: the lowest one's plus
+// g.low.
+__attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, __m256i sum,
+                                                      const GroupLanes& g)
+{
     const __m256i no_carry = _mm256_cmpeq_epi32(_mm256_max_epu32(sum, g.low), sum);
     const __m256i offset = _mm256_add_epi32(g.high_plus_one, no_carry);
     const int16_t* w = d + (lowest >> 32);
@@ -410,14 +417,18 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
     int64_t p = position;
     int j = 0;
     if constexpr (window != 0) {
+        // The low halves move on by eight steps a group.
+        __m256i sum = low_halves(p + g.lowest, g);
+        const __m256i group_step = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(8 * step)));
         for (; j + 8 <= frames; j += 8) {
             const int64_t lowest = p + g.lowest;
             if ((lowest >> 32) + window >= readable)
                 break;
             if constexpr (ramping)
                 ramp->next8(left, right);
-            add8(left_out + j, right_out + j, window8(d, lowest, g), left, right);
+            add8(left_out + j, right_out + j, window8(d, lowest, sum, g), left, right);
             p += 8 * step;
+            sum = _mm256_add_epi32(sum, group_step);
         }
     }
     for (; j + 8 <= frames; j += 8) {
@@ -440,7 +451,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
         }
         __m256 value;
         if (window != 0 && step > 0 && (p >> 32) + window < readable)
-            value = window8(d, p, g);
+            value = window8(d, p, low_halves(p, g), g);
         else
             value = gather8(d, p, step, g, n);
         add8(left_out + j, right_out + j, value, left, right);
