@@ -1,13 +1,16 @@
 // mixer.cpp -- block rendering and the voice mixer
 //
-// xm_render_block alternates between ticks of the song and runs of xm_mix,
-// so a tick's changes always fall on an exact frame. xm_mix resamples each
-// sounding voice with linear interpolation in passes: a pass ends at the
-// sample's end or loop point (found in advance, never tested per frame) or at
-// the end of a 128-frame volume ramp, so the inner loops carry no tests.
-// xm_mix and the plain xm_mix_reference produce the same sums bit for bit:
-// the fast one mixes eight or four frames per step, only moves silent voices
-// on, and runs steady passes through short loops on the loader's loop copies.
+// xm_render_block alternates between ticks of the song and runs of the
+// mixer, so a tick's changes always fall on an exact frame. The mixer
+// resamples each sounding voice with linear interpolation in passes: a pass
+// ends at the sample's end or loop point (found in advance, never tested per
+// frame) or at the end of a 128-frame volume ramp, so the inner loops carry
+// no tests. The block's sums lie in two rows, left and right, which the
+// conversion turns into interleaved 16-bit frames and clears again.
+// xm_mix (interleaved frames, for tests and benchmarks) and the plain
+// xm_mix_reference produce the same sums bit for bit: the fast mixer mixes
+// eight or four frames per step, only moves silent voices on, and runs steady
+// passes through short loops on the loader's loop copies.
 // Runs on the streaming thread once the player has started.
 #include <algorithm>
 #include <cmath>
