@@ -231,7 +231,8 @@ void xm_update_voice(Channel& channel, const Sample& sample, const Instrument& i
 // Runs on the streaming thread once the player has started.
 void xm_render_block();
 // Adds frame_count frames of every sounding voice into destination
-// (left, right floats per frame).
+// (left, right floats per frame), as xm_render_block mixes into its own rows
+// of sums; for tests and benchmarks (it allocates).
 void xm_mix(float* destination, int frame_count);
 // The same, one frame at a time in the plainest form: the reference that the
 // tests hold xm_mix to, bit for bit.

@@ -339,6 +339,12 @@ int xm_load()
 {
     SongState& s = xm_song;
     const uint8_t* h = s.header;
+    // A module cut short inside its header is no module: the fields up to
+    // the tempo (80 bytes) and the rest of the header it declares, up to the
+    // bytes read, must all be there. Pattern and sample data may be cut.
+    const int64_t header_end = 60 + std::clamp<int64_t>(read32(h + 60), 20, XM_HEADER_BYTES - 60);
+    if (module_source.size < header_end)
+        return 0;
     copy_title();
     s.song_length = read16(h + 64);
     s.restart_position = read16(h + 66);

@@ -18,9 +18,31 @@ constexpr double pi = 3.14159265358979323846;
 constexpr uint32_t highest_frequency = 44100u * 512u;
 
 // |sin| of a vibrato or tremolo position (-32..31) scaled to 0..256.
-int sine_magnitude(int position)
+int sine_magnitude_of(int position)
 {
     return static_cast<int>(std::lround(std::fabs(std::sin(position * pi / 32.0)) * 256.0));
+}
+
+// The sines a tick asks for, worked out once with the same arithmetic: every
+// channel asks for its auto-vibrato every tick.
+struct SineTables {
+    int16_t magnitude[64];      // positions -32..31
+    int16_t auto_vibrato[256];  // positions 0..255
+    SineTables()
+    {
+        for (int p = -32; p < 32; ++p)
+            magnitude[p + 32] = static_cast<int16_t>(sine_magnitude_of(p));
+        for (int q = 0; q < 256; ++q)
+            auto_vibrato[q] = static_cast<int16_t>(std::lround(std::sin(q * pi / 128.0) * 64.0));
+    }
+};
+const SineTables sine_tables;
+
+int sine_magnitude(int position)
+{
+    if (position >= -32 && position < 32)
+        return sine_tables.magnitude[position + 32];
+    return sine_magnitude_of(position);
 }
 
 // The magnitude of waveform w at position p: sine, a ramp that rises over each
@@ -69,7 +91,10 @@ int32_t envelope_slope(const EnvelopePoint* points, int i)
 int auto_vibrato_value(int type, int q)
 {
     switch (type) {
-    case 0: return static_cast<int>(std::lround(std::sin(q * pi / 128.0) * 64.0));
+    case 0:
+        if (q >= 0 && q < 256)
+            return sine_tables.auto_vibrato[q];
+        return static_cast<int>(std::lround(std::sin(q * pi / 128.0) * 64.0));
     case 1: return q < 128 ? 64 : -64;
     case 2: return (128 - (((q - 128) % 256 + 256) % 256)) >> 1;
     default: return (128 - (((-128 - q) % 256 + 256) % 256)) >> 1;

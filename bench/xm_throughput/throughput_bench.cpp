@@ -1,20 +1,25 @@
 // throughput_bench.cpp -- seconds of song rendered per second of CPU, for our
 // engine, libxmp and libopenmpt, on every module of the corpus
 //
-//   xm_throughput_bench [benchmark flags]
+//   xm_throughput_bench [--repetitions=N] [benchmark flags]
 //
 // Every engine renders the first 30 seconds of each module per iteration, at
 // 44100 Hz, stereo, 16-bit, with linear interpolation, 1024 frames a call;
 // loading is not timed. The two references are set as the conformance test
 // sets libopenmpt (stereo separation 100 %, libxmp's mix at 100 %). Machines
 // are shared and noisy: read only the ratios of one run, which the summary at
-// the end prints per module and over the whole corpus.
+// the end prints per module and over the corpus, as the median and the range
+// of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <libopenmpt/libopenmpt.hpp>
 #include <xmp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -107,7 +112,23 @@ void render_libopenmpt(benchmark::State& state, const std::vector<unsigned char>
     count_song_time(state);
 }
 
-// Collects the rates as the runs come in and prints the ratios at the end.
+// The median and the range of some figures.
+struct Spread {
+    double median, low, high;
+};
+
+Spread spread_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.front(), v.back()};
+}
+
+// Collects the rates of every repetition as the runs come in and prints the
+// ratios at the end: per module the median and range of its ratios, and for
+// each repetition the geometric mean over the modules and the lowest module,
+// with their median and range over the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -116,53 +137,64 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            const std::string name = run.benchmark_name();
+            // Each row runs once per repetition, in the order they came.
+            const std::string name = run.run_name.function_name;
             const size_t slash = name.find('/');
             const std::string engine = name.substr(0, slash), module = name.substr(slash + 1);
             for (int e = 0; e < engine_count; ++e)
-                if (engine == engine_names[e]) {
-                    modules_[module].rate[e] = run.counters.at("song_s_per_cpu_s").value;
-                }
+                if (engine == engine_names[e])
+                    modules_[module].rate[e].push_back(run.counters.at("song_s_per_cpu_s").value);
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nthroughput ratios (song seconds per CPU second, ours over each reference)\n");
-        std::printf("%-28s %10s %10s %10s %9s %9s\n", "module", "ours", "libxmp", "libopenmpt", "/libxmp",
-                    "/openmpt");
-        double song[engine_count] = {}, cpu[engine_count] = {};
-        double log_xmp = 0, log_openmpt = 0;
+        std::printf("\nthroughput ratios, ours over each reference (song seconds per CPU second);\n"
+                    "median over the repetitions, range in brackets\n");
+        std::printf("%-28s %9s %9s %9s %22s %22s\n", "module", "ours", "libxmp", "openmpt", "/libxmp", "/openmpt");
+        size_t repetitions = SIZE_MAX;
+        for (const auto& [module, f] : modules_)
+            for (int e = 0; e < engine_count; ++e)
+                repetitions = std::min(repetitions, f.rate[e].size());
+        if (modules_.empty() || repetitions == 0 || repetitions == SIZE_MAX)
+            return;
+        std::vector<double> log_xmp(repetitions), log_openmpt(repetitions), lowest_xmp(repetitions, 1e300);
         int counted = 0;
         for (const auto& [module, f] : modules_) {
-            if (f.rate[ours] <= 0 || f.rate[libxmp] <= 0 || f.rate[libopenmpt] <= 0)
-                continue;
-            std::printf("%-28s %10.1f %10.1f %10.1f %8.2fx %8.2fx\n", module.c_str(), f.rate[ours], f.rate[libxmp],
-                        f.rate[libopenmpt], f.rate[ours] / f.rate[libxmp], f.rate[ours] / f.rate[libopenmpt]);
-            for (int e = 0; e < engine_count; ++e) {
-                // Each module weighs the same: its 30 s at each engine's rate.
-                song[e] += song_seconds;
-                cpu[e] += song_seconds / f.rate[e];
+            std::vector<double> to_xmp, to_openmpt;
+            for (size_t r = 0; r < repetitions; ++r) {
+                if (f.rate[ours][r] <= 0 || f.rate[libxmp][r] <= 0 || f.rate[libopenmpt][r] <= 0)
+                    return;
+                to_xmp.push_back(f.rate[ours][r] / f.rate[libxmp][r]);
+                to_openmpt.push_back(f.rate[ours][r] / f.rate[libopenmpt][r]);
+                log_xmp[r] += std::log(to_xmp.back());
+                log_openmpt[r] += std::log(to_openmpt.back());
+                lowest_xmp[r] = std::min(lowest_xmp[r], to_xmp.back());
             }
-            log_xmp += std::log(f.rate[ours] / f.rate[libxmp]);
-            log_openmpt += std::log(f.rate[ours] / f.rate[libopenmpt]);
+            const Spread x = spread_of(to_xmp), o = spread_of(to_openmpt);
+            std::printf("%-28s %9.0f %9.0f %9.0f %7.2fx [%5.2f-%5.2f] %7.2fx [%5.2f-%5.2f]\n", module.c_str(),
+                        spread_of(f.rate[ours]).median, spread_of(f.rate[libxmp]).median,
+                        spread_of(f.rate[libopenmpt]).median, x.median, x.low, x.high, o.median, o.low, o.high);
             ++counted;
         }
-        if (counted == 0)
-            return;
-        const double rate[engine_count] = {song[ours] / cpu[ours], song[libxmp] / cpu[libxmp],
-                                           song[libopenmpt] / cpu[libopenmpt]};
-        std::printf("%-28s %10.1f %10.1f %10.1f %8.2fx %8.2fx\n", "whole corpus", rate[ours], rate[libxmp],
-                    rate[libopenmpt], rate[ours] / rate[libxmp], rate[ours] / rate[libopenmpt]);
-        std::printf("%-28s %10s %10s %10s %8.2fx %8.2fx\n", "geometric mean of ratios", "", "", "",
-                    std::exp(log_xmp / counted), std::exp(log_openmpt / counted));
-        std::printf("targets: at least 2x libxmp and 3x libopenmpt\n");
+        std::vector<double> mean_xmp, mean_openmpt;
+        for (size_t r = 0; r < repetitions; ++r) {
+            mean_xmp.push_back(std::exp(log_xmp[r] / counted));
+            mean_openmpt.push_back(std::exp(log_openmpt[r] / counted));
+        }
+        const Spread x = spread_of(mean_xmp), o = spread_of(mean_openmpt), low = spread_of(lowest_xmp);
+        std::printf("%-58s %7.2fx [%5.2f-%5.2f] %7.2fx [%5.2f-%5.2f]\n", "geometric mean of the module ratios",
+                    x.median, x.low, x.high, o.median, o.low, o.high);
+        std::printf("%-58s %7.2fx [%5.2f-%5.2f]\n", "lowest module ratio", low.median, low.low, low.high);
+        std::printf("%zu repetitions of %d modules; targets: a geometric mean of at least 4x libxmp and 6x\n"
+                    "libopenmpt, every module at least 3x libxmp\n",
+                    repetitions, counted);
     }
 
 private:
     struct Figures {
-        double rate[engine_count] = {};
+        std::vector<double> rate[engine_count];  // per repetition
     };
     std::map<std::string, Figures> modules_;
 };
@@ -171,7 +203,19 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // --repetitions=N (5 unless given): the whole set of rows runs N times
+    // over, so that a module's three engines always run side by side and the
+    // repetitions spread over the machine's moods.
+    int repetitions = 5;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--repetitions=", 14) == 0)
+            repetitions = std::max(1, std::atoi(argv[i] + 14));
+        else
+            arguments.push_back(argv[i]);
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     static std::vector<std::vector<unsigned char>> modules;
     std::vector<const char*> names;
     for (const char* name : xm_corpus_modules) {
@@ -186,17 +230,19 @@ int main(int argc, char** argv)
                     xm_corpus_dir().c_str());
         return 0;
     }
-    // Engines interleaved per module, so that the three rows of a module run
-    // within moments of each other on the same machine state.
-    for (size_t i = 0; i < modules.size(); ++i) {
-        const std::string module = names[i];
-        benchmark::RegisterBenchmark(("ours/" + module).c_str(), render_ours, &modules[i])
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("libxmp/" + module).c_str(), render_libxmp, &modules[i])
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("libopenmpt/" + module).c_str(), render_libopenmpt, &modules[i])
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (int r = 0; r < repetitions; ++r)
+        for (size_t i = 0; i < modules.size(); ++i) {
+            const std::string module = names[i];
+            benchmark::RegisterBenchmark(("ours/" + module).c_str(), render_ours, &modules[i])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+            benchmark::RegisterBenchmark(("libxmp/" + module).c_str(), render_libxmp, &modules[i])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+            benchmark::RegisterBenchmark(("libopenmpt/" + module).c_str(), render_libopenmpt, &modules[i])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+        }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -21,8 +21,8 @@ diff -u "$work/expected" "$work/found" >&2 || fail "the installed files are not 
 
 # the programs run from where they are installed
 "$usr/bin/quorvane" --version >/dev/null || fail "the installed quorvane does not run"
-xm_usage="$("$usr/bin/quorvane-xm" 2>&1)"
-[[ "${xm_usage,,}" == *usage* ]] || fail "the installed quorvane-xm does not run: $xm_usage"
+xm_version="$("$usr/bin/quorvane-xm" --version 2>&1)" || fail "the installed quorvane-xm does not run: $xm_version"
+[[ "$xm_version" == "quorvane-xm "* ]] || fail "the installed quorvane-xm does not say its version: $xm_version"
 [ -x "$usr/bin/quorvane" ] && [ -x "$usr/bin/quorvane-xm" ] || fail "the programs are not executable"
 
 # the menu entry starts the installed program with the installed icon
