@@ -73,13 +73,18 @@ const char* const help_text =
     "A progress line goes to standard error when it is a terminal.\n"
     "Exit status: 0 done, 1 a file or the module failed, 2 a wrong command line.\n";
 
+void message_list(const char* format, std::va_list arguments)
+{
+    std::fputs("quorvane-xm: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+}
+
 void message(const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    std::fputs("quorvane-xm: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
+    message_list(format, arguments);
     va_end(arguments);
 }
 
@@ -88,9 +93,7 @@ int usage_error(const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    std::fputs("quorvane-xm: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
+    message_list(format, arguments);
     va_end(arguments);
     std::fputs("Try 'quorvane-xm --help' for the options.\n", stderr);
     return 2;
