@@ -6,13 +6,30 @@
 # builds them with the machine's own compiler in <tree>/host, from this same
 # source, and the content's custom commands run them as imported programs.
 
-# The tools that content/*/content.cmake runs.
-set(QV_CONTENT_TOOLS fontbuild artgen pagebuild songgen)
+# The tools that content/*/content.cmake runs, each as folder/program under
+# tools/ (xmtake, which takes a musician's module, lives with songgen).
+set(QV_CONTENT_TOOL_PATHS fontbuild/fontbuild artgen/artgen pagebuild/pagebuild songgen/songgen
+    songgen/xmtake icongen/icongen)
+set(QV_CONTENT_TOOLS "")
+set(QV_CONTENT_TOOL_DIRS "")
+foreach(path IN LISTS QV_CONTENT_TOOL_PATHS)
+  get_filename_component(tool ${path} NAME)
+  get_filename_component(folder ${path} DIRECTORY)
+  list(APPEND QV_CONTENT_TOOLS ${tool})
+  list(APPEND QV_CONTENT_TOOL_DIRS ${folder})
+endforeach()
+list(REMOVE_DUPLICATES QV_CONTENT_TOOL_DIRS)
 
-# In the host tree (QV_HOST_TOOLS_ONLY): just the tools.
+# In the host tree (QV_HOST_TOOLS_ONLY): just the tools, with what they share
+# (tools/common and the display's PNG writer, without the display itself).
 macro(qv_add_content_tools)
-  foreach(tool IN LISTS QV_CONTENT_TOOLS)
-    add_subdirectory(tools/${tool})
+  add_subdirectory(tools/common)
+  find_package(ZLIB REQUIRED)
+  add_library(display_png STATIC display/png.cpp)
+  target_include_directories(display_png PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(display_png PRIVATE ZLIB::ZLIB)
+  foreach(folder IN LISTS QV_CONTENT_TOOL_DIRS)
+    add_subdirectory(tools/${folder})
   endforeach()
 endmacro()
 
@@ -22,8 +39,8 @@ function(qv_import_content_tools)
   include(ExternalProject)
   set(host ${CMAKE_BINARY_DIR}/host)
   set(programs "")
-  foreach(tool IN LISTS QV_CONTENT_TOOLS)
-    list(APPEND programs ${host}/tools/${tool}/${tool})
+  foreach(path IN LISTS QV_CONTENT_TOOL_PATHS)
+    list(APPEND programs ${host}/tools/${path})
   endforeach()
   find_program(QV_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
   find_program(QV_HOST_CC NAMES cc gcc clang REQUIRED)
@@ -37,9 +54,10 @@ function(qv_import_content_tools)
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${programs}
     USES_TERMINAL_BUILD ON)
-  foreach(tool IN LISTS QV_CONTENT_TOOLS)
+  foreach(path IN LISTS QV_CONTENT_TOOL_PATHS)
+    get_filename_component(tool ${path} NAME)
     add_executable(${tool} IMPORTED GLOBAL)
-    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${host}/tools/${tool}/${tool})
+    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${host}/tools/${path})
     add_dependencies(${tool} host_tools)
   endforeach()
 endfunction()

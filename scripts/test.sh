@@ -15,20 +15,29 @@ jobs=$(nproc)
 
 # tests and benchmarks on by name: run.sh configures the same tree without them
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON -DQV_BENCH=ON
-cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 1200 -LE 'asan|tsan|fuzz' || status=1
+if cmake --build "$root/build" -j "$jobs"; then
+  ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 1200 -LE 'asan|tsan|fuzz' || status=1
+else
+  status=1
+fi
 
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DQV_SANITIZE=address,undefined -DQV_FUZZ=ON -DQV_BENCH=OFF
-cmake --build "$root/build-asan" -j "$jobs"
-ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --timeout 1200 -L 'asan|fuzz' || status=1
+if cmake --build "$root/build-asan" -j "$jobs"; then
+  ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --timeout 1200 -L 'asan|fuzz' || status=1
+else
+  status=1
+fi
 
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DQV_SANITIZE=thread -DQV_BENCH=OFF
-cmake --build "$root/build-tsan" -j "$jobs"
-ctest --test-dir "$root/build-tsan" -j "$jobs" --output-on-failure --timeout 1200 -L tsan || status=1
+if cmake --build "$root/build-tsan" -j "$jobs"; then
+  ctest --test-dir "$root/build-tsan" -j "$jobs" --output-on-failure --timeout 1200 -L tsan || status=1
+else
+  status=1
+fi
 
 # build-web/: the web edition (scripts/web.sh installs emscripten, Chromium
 # and the node packages, and builds the site), read in a headless Chromium
