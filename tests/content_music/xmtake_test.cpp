@@ -28,7 +28,7 @@ struct ToolRun {
 };
 
 ToolRun take(const std::string& in, const std::string& out) {
-    const std::string errors = std::string(QV_TEST_DIR) + "/xmtake_errors.txt";
+    const std::string errors = out + ".errors.txt";  // one file per output: the tests run side by side
     const std::string command = std::string(QV_XMTAKE) + " '" + in + "' '" + out + "' 2>'" + errors + "'";
     const int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(errors)};
