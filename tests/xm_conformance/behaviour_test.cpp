@@ -30,6 +30,7 @@
 
 #include "music/xm_offline.h"
 #include "tests/xm/xm_builder.h"
+#include "tests/xm_conformance/openmpt_reference.h"
 
 namespace {
 
@@ -86,10 +87,7 @@ Render render_libopenmpt(const std::vector<uint8_t>& bytes, int ticks)
     Render render(ticks);
     std::ostringstream log;
     openmpt::module module(bytes.data(), bytes.size(), log);
-    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
-    module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
-    module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, 0);
-    module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 3);
+    openmpt_reference_settings(module);
     std::vector<int16_t> buffer(2 * tick_frames);
     for (int t = 0; t < ticks; ++t) {
         // The row is read in the middle of the tick, where it surely is this tick's.

@@ -34,6 +34,7 @@
 #include "music/xm.h"
 #include "music/xm_offline.h"
 #include "tests/xm_corpus/corpus_modules.h"
+#include "tests/xm_conformance/openmpt_reference.h"
 
 namespace {
 
@@ -163,10 +164,7 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
     Timeline timeline;
     std::ostringstream log;
     openmpt::module module(bytes.data(), bytes.size(), log);
-    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
-    module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
-    module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, 0);
-    module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 3);
+    openmpt_reference_settings(module);
     module.set_repeat_count(0);
     module.ctl_set_text("play.at_end", "stop");
 
