@@ -1,4 +1,4 @@
-// Which issue the pictures name: the issue file's keys, read as the badge,
+// Which issue this is: the issue file's keys, read as the pages, the badge,
 // the caption and the splash use them, and each way the file can be wrong.
 #include <gtest/gtest.h>
 
@@ -8,11 +8,12 @@ namespace {
 
 TEST(IssueIdentity, TheFileNamesNumberMonthAndYear) {
     IssueIdentity issue;
-    std::string error;
-    ASSERT_TRUE(artgen_issue_parse("# the next one\n\nnumber: 18\nmonth:  january \nyear: 2027\ndate: 2027-01-26\n",
-                                   issue, error))
-        << error;
+    ToolFault fault;
+    ASSERT_TRUE(issue_identity_parse("# the next one\n\nnumber: 18\nmonth:  January \nyear: 2027\ndate: 2027-01-26\n",
+                                     issue, fault))
+        << fault.message;
     EXPECT_EQ(issue.number, 18);
+    EXPECT_EQ(issue.month, 1);
     EXPECT_EQ(issue_caption(issue), "issue 18 \xFA january 2027");
     EXPECT_EQ(issue_date_title(issue), "JANUARY 2027");
 }
@@ -20,21 +21,24 @@ TEST(IssueIdentity, TheFileNamesNumberMonthAndYear) {
 TEST(IssueIdentity, BadFilesNameTheLineAndColumn) {
     const struct {
         const char* text;
-        const char* error;
+        int line, column;  // line 0: the file as a whole
+        const char* message;
     } cases[] = {
-        {"number 17\n", "line 1, column 1: expected \"key: value\""},
-        {"number: 0\nmonth: may\nyear: 2026\n", "line 1, column 9: the issue number is a whole number from 1 to 999"},
-        {"number: 17x\n", "line 1, column 9: the issue number"},
-        {"number: 1\nmonth: Mai\n", "line 2, column 8: \"Mai\" is not a month"},
-        {"number: 1\nmonth: may\nyear: 26\n", "line 3, column 7: the year has four digits"},
-        {"number: 1\nyear: 2026\n", "no \"month:\" line"},
-        {"", "no \"number:\" line"},
+        {"number 17\n", 1, 1, "expected \"key: value\""},
+        {"number: 0\nmonth: may\nyear: 2026\n", 1, 9, "the issue number is a whole number from 1 to 999"},
+        {"number: 17x\n", 1, 9, "the issue number is a whole number from 1 to 999"},
+        {"number: 1\nmonth: Mai\n", 2, 8, "\"Mai\" is not a month (january .. december)"},
+        {"number: 1\nmonth: may\nyear: 26\n", 3, 7, "the year has four digits"},
+        {"number: 1\nyear: 2026\n", 0, 0, "the issue has no \"month: NAME\" line"},
+        {"", 0, 0, "the issue has no \"number: N\" line"},
     };
     for (const auto& c : cases) {
         IssueIdentity issue;
-        std::string error;
-        EXPECT_FALSE(artgen_issue_parse(c.text, issue, error)) << c.text;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << "\ngave: " << error;
+        ToolFault fault;
+        EXPECT_FALSE(issue_identity_parse(c.text, issue, fault)) << c.text;
+        EXPECT_EQ(fault.line, c.line) << c.text;
+        EXPECT_EQ(fault.column, c.column) << c.text;
+        EXPECT_EQ(fault.message, c.message) << c.text;
     }
 }
 

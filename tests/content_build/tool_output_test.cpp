@@ -165,6 +165,7 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
     const std::size_t bpm = song.find("\nbpm ") + 1;
     song.replace(bpm, 3, "bmp");
     write_file(dir / "song.song", song);
+    write_file(dir / "issue.txt", "number: 18\nmonth: Januar\nyear: 2027\n");
     fs::create_directories(dir / "folder.txt");
 
     const fs::path out = dir / "out.bin";
@@ -180,6 +181,9 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
         {artgen + " splash " + quoted(dir / "glyphs.txt") + " " + quoted(fs::path(QV_SOURCE) / "content/issue.txt") + " " + quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
+        {artgen + " background " + quoted(fs::path(QV_SOURCE) / "content/font/glyphs.txt") + " " +
+             quoted(dir / "issue.txt") + " " + quoted(out),
+         (dir / "issue.txt").string() + ":2:8: error: \"Januar\" is not a month (january .. december)"},
         {artgen + " cursor " + quoted(dir / "cursor.txt") + " " + quoted(out),
          (dir / "cursor.txt").string() + ":" + std::to_string(line_at(cursor, row)) +
              ":5: error: '7' is not a cursor code (0 clear, 1 white, 2 outline, 3 grey)"},
@@ -206,7 +210,8 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
         EXPECT_EQ(read_file(out), "an earlier output") << c.command;
     }
     EXPECT_EQ(files_under(dir),
-              (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "out.bin", "page.txt", "song.song"}));
+              (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "issue.txt", "out.bin", "page.txt",
+                                        "song.song"}));
 }
 
 // ---- the issue folder ----

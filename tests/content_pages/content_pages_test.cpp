@@ -494,7 +494,7 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "81 characters long"},
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
         {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
-         "is no month"},
+         "\"smarch\" is not a month"},
     };
     for (const Case& c : cases) {
         const fs::path dir = scratch("broken_issue");
@@ -557,7 +557,7 @@ TEST(IssueSeventeen, HasItsPagesOfTheRightSizeAndItsTickerLengths) {
 
 TEST(IssueSeventeen, EveryChartIsTheSumOfTheReleases) {
     const std::string dir = ISSUE_PAGES_DIR;
-    const IssueIdentity identity = issue_read_identity(source_read(dir + "/../issue.txt"));
+    const IssueFile identity = issue_read_identity(source_read(dir + "/../issue.txt"));
     const IssueData issue = charts_read_issue(source_read(dir + "/charts.txt"), identity);
     const Almanac almanac = almanac_build(identity, issue, history_read(source_read(dir + "/history.txt")));
     ASSERT_EQ(almanac.months.size(), 17u);

@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "tools/artgen/picture.h"
+#include "tools/common/issue_identity.h"
 #include "tools/fontbuild/glyph_art.h"
 
-// Which issue the pictures name, from content/issue.txt: lines "key: value"
-// with the keys number (1..999), month (january .. december) and year (four
-// digits); '#' starts a comment line, other keys are left to other readers.
-struct IssueIdentity {
-    int number = 0;
-    std::string month;
-    int year = 0;
-};
-// On success fills issue; otherwise sets error to "line L, column C: ..."
-// (or names the missing key) and returns false.
-bool artgen_issue_parse(const std::string& text, IssueIdentity& issue, std::string& error);
-// "issue 17 · december 2026" in the font's codes, and "DECEMBER 2026".
+// Which issue the pictures name (content/issue.txt): "issue 17 · december
+// 2026" in the font's codes, and "DECEMBER 2026".
 std::string issue_caption(const IssueIdentity& issue);
 std::string issue_date_title(const IssueIdentity& issue);
 

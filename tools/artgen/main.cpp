@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
         std::string issue_text, reason;
         if (!tool_file_read(argv[3], issue_text, reason)) return fail({tool_error_text(argv[3], 0, 0, reason)});
         IssueIdentity issue;
-        std::string error;
-        if (!artgen_issue_parse(issue_text, issue, error)) return fail({std::string(argv[3]) + ": error: " + error});
+        ToolFault fault;
+        if (!issue_identity_parse(issue_text, issue, fault))
+            return fail({tool_error_text(argv[3], fault.line, fault.column, fault.message)});
         const Picture picture = command == "background" ? artgen_background(font, issue) : artgen_splash(font, issue);
         return write_picture(picture, argv[4], argc == 6 ? argv[5] : nullptr);
     }

@@ -220,7 +220,7 @@ Value eval_group(const Almanac& almanac, const std::string& field, const std::st
 }
 
 Value eval(const Almanac& almanac, const std::string& expression) {
-    const IssueIdentity& id = almanac.identity;
+    const IssueFile& id = almanac.identity;
     const std::string e = trim(expression);
     if (e.rfind("words:", 0) == 0 || e.rfind("Words:", 0) == 0) {
         const Value v = eval(almanac, e.substr(6));
@@ -330,46 +330,19 @@ Value eval(const Almanac& almanac, const std::string& expression) {
 
 // ---- the issue's identity ----
 
-IssueIdentity issue_read_identity(const SourceFile& file) {
-    IssueIdentity id;
+IssueFile issue_read_identity(const SourceFile& file) {
+    std::string text;  // the source's lines are numbered from 1 without gaps
+    for (const SourceLine& line : file.lines) text += line.text + '\n';
+    IssueFile id;
     id.path = file.path;
-    for (const SourceLine& line : file.lines) {
-        const std::string text = trim(line.text);
-        if (text.empty() || text[0] == '#') continue;
-        const auto colon = text.find(':');
-        const std::string key = colon == std::string::npos ? text : trim(text.substr(0, colon));
-        const std::string value = colon == std::string::npos ? "" : trim(text.substr(colon + 1));
-        const int value_column = static_cast<int>(line.text.find(value.empty() ? " " : value)) + 1;
-        auto count = [&]() {
-            int n = 0;
-            if (value.empty() || value.size() > 6) return -1;
-            for (char c : value) {
-                if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
-                n = n * 10 + (c - '0');
-            }
-            return n;
-        };
-        if (key == "number") {
-            id.number = count();
-            if (id.number <= 0) throw BuildError(file.path, line.number, value_column, "the issue number must be a whole number");
-        } else if (key == "month") {
-            id.month = month_index(value);
-            if (id.month == 0) throw BuildError(file.path, line.number, value_column, "\"" + value + "\" is no month");
-        } else if (key == "year") {
-            id.year = count();
-            if (id.year < 1000) throw BuildError(file.path, line.number, value_column, "the year must read like 2026");
-        }
-        // other keys belong to other tools
-    }
-    if (id.number == 0) throw BuildError(file.path, 1, 1, "the issue has no number (a \"number: N\" line)");
-    if (id.month == 0) throw BuildError(file.path, 1, 1, "the issue has no month (a \"month: NAME\" line)");
-    if (id.year == 0) throw BuildError(file.path, 1, 1, "the issue has no year (a \"year: YYYY\" line)");
+    ToolFault fault;
+    if (!issue_identity_parse(text, id, fault)) throw BuildError(file.path, fault.line, fault.column, fault.message);
     return id;
 }
 
 // ---- the almanac ----
 
-Almanac almanac_build(const IssueIdentity& identity, const IssueData& issue, const History& history) {
+Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history) {
     const int expected = identity.number - 1;
     const int last = history.issues.empty() ? 0 : history.issues.back().issue;
     if (last != expected) {
@@ -494,7 +467,7 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
         text += " " + mask(next_line.substr(first));
     const std::size_t faults_before = faults.size();
 
-    const IssueIdentity& id = almanac.identity;
+    const IssueFile& id = almanac.identity;
     const std::string own = "issue " + std::to_string(id.number) + " (" + charts_month_name(id.month) + " " +
                             std::to_string(id.year) + ")";
     static const std::string months =

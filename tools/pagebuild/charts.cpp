@@ -98,7 +98,7 @@ std::string charts_points(int tenths) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-IssueData charts_read_issue(const SourceFile& file, const IssueIdentity& identity) {
+IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity) {
     IssueData data;
     data.path = file.path;
     data.issue = identity.number, data.year = identity.year, data.month = identity.month;

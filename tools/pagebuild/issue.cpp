@@ -6,7 +6,7 @@
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir) {
     const std::string dir = source_dir.empty() || source_dir.back() == '/' ? source_dir : source_dir + "/";
     // the issue's number and month: one file beside the folder of pages
-    const IssueIdentity identity = issue_read_identity(source_read(dir + "../issue.txt"));
+    const IssueFile identity = issue_read_identity(source_read(dir + "../issue.txt"));
     const IssueData issue = charts_read_issue(source_read(dir + "charts.txt"), identity);
     const History history = history_read(source_read(dir + "history.txt"));
     const Almanac almanac = almanac_build(identity, issue, history);

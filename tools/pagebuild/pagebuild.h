@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/common/issue_identity.h"
+
 // ---- errors ----
 
 // The one error a build stops at. A host tool may throw: the error travels
@@ -92,14 +94,12 @@ struct Group {
 };
 
 // Which issue this is: content/issue.txt ("number: 17", "month: december",
-// "year: 2026"). Every page and the ticker take the issue's identity from it.
-struct IssueIdentity {
+// "year: 2026"), read as every content tool reads it, and the file's path for
+// errors about it. Every page and the ticker take the issue's identity from it.
+struct IssueFile : IssueIdentity {
     std::string path;
-    int number = 0;
-    int year = 0;
-    int month = 0;  // 1..12
 };
-IssueIdentity issue_read_identity(const SourceFile& file);
+IssueFile issue_read_identity(const SourceFile& file);
 
 // The issue's own data: this month's groups and their releases. The number
 // and month come from the identity, the release day from the data file.
@@ -167,7 +167,7 @@ struct IssueCharts {
     std::vector<ChartRow> monthly, yearly, alltime;  // every ranked group
 };
 
-IssueData charts_read_issue(const SourceFile& file, const IssueIdentity& identity);
+IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity);
 
 // The three charts of month `k` of `months` (issue 1 first). Monthly points
 // are that month's; yearly points add up the months of its calendar year;
@@ -196,13 +196,13 @@ std::string charts_month_name(int month);             // "January"
 // ---- the almanac: every issue's charts, for the pages to draw on ----
 
 struct Almanac {
-    IssueIdentity identity;
+    IssueFile identity;
     const IssueData* issue = nullptr;
     std::vector<HistoryIssue> months;  // issue 1 .. the current issue
     std::vector<IssueCharts> charts;   // charts[k] are those of months[k]
     const IssueCharts& current() const { return charts.back(); }
 };
-Almanac almanac_build(const IssueIdentity& identity, const IssueData& issue, const History& history);
+Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history);
 
 // What a group did in the charts up to the current issue.
 struct GroupRecord {
