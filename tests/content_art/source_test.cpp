@@ -3,14 +3,12 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <functional>
 
-#include <sys/wait.h>
-
+#include "tests/common/tool_run.h"
 #include "tools/artgen/artgen.h"
 #include "tools/common/cp437.h"
 #include "tools/fontbuild/glyph_art.h"
@@ -133,18 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-struct ToolRun {
-    int status;
-    std::vector<std::string> errors;  // stderr, line by line
-};
-
 ToolRun run_fontbuild(const std::string& source, const std::string& output) {
-    const std::string log = std::string(QV_TEST_DIR) + "/fontbuild.log";
-    const int status = std::system((std::string(QV_FONTBUILD) + " '" + source + "' '" + output + "' 2>" + log).c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) run.errors.push_back(line);
-    return run;
+    return tool_run(std::string(QV_FONTBUILD) + " " + shell_quoted(source) + " " + shell_quoted(output),
+                    std::string(QV_TEST_DIR) + "/fontbuild.log");
 }
 
 TEST(GlyphArt, ToolListsEveryFaultAndWritesNothing) {
@@ -157,9 +146,9 @@ TEST(GlyphArt, ToolListsEveryFaultAndWritesNothing) {
     std::remove(output.c_str());
     const ToolRun run = run_fontbuild(source, output);
     EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.errors.size(), 2u);
-    EXPECT_EQ(run.errors[0], source + ":21:5: error: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
-    EXPECT_EQ(run.errors[1],
+    ASSERT_EQ(run.error_lines.size(), 2u);
+    EXPECT_EQ(run.error_lines[0], source + ":21:5: error: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
+    EXPECT_EQ(run.error_lines[1],
               source + ":815:4: error: the header of glyph 90 shows 'Y', the character of code 89; code 90 shows 'Z'");
     EXPECT_FALSE(std::filesystem::exists(output));
 }

@@ -4,68 +4,21 @@
 // not pass over
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/tool_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& scratch_root() {
-    static const fs::path root = fs::temp_directory_path() / ("content_build_" + std::to_string(::getpid()));
-    return root;
-}
-
-struct ScratchCleanup : ::testing::Environment {
-    void TearDown() override { fs::remove_all(scratch_root()); }
-};
-const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
-
-fs::path scratch(const std::string& name) {
-    const fs::path dir = scratch_root() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-struct ToolRun {
-    int status;
-    std::vector<std::string> errors;  // stderr, line by line
-};
-
-ToolRun run(const std::string& command) {
-    const fs::path log = scratch_root() / "stderr.txt";
-    const int raw = std::system((command + " 2>'" + log.string() + "'").c_str());
-    ToolRun result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}};
-    std::istringstream in(read_file(log));
-    for (std::string line; std::getline(in, line);) result.errors.push_back(line);
-    return result;
-}
-
-// built step by step: g++ 12 warns of an overlap in "'" + text + "'"
-std::string quoted(const fs::path& path) {
-    std::string text(1, '\'');
-    text += path.string();
-    text += '\'';
-    return text;
-}
+ToolRun run(const std::string& command) { return tool_run(command, scratch_root() / "stderr.txt"); }
 
 // Every file under a folder, by its path relative to the folder.
 std::vector<std::string> files_under(const fs::path& dir) {
@@ -82,14 +35,14 @@ std::vector<std::string> files_under(const fs::path& dir) {
 // "pagebuild ticker" reads without the chart data.
 std::string filled_ticker() {
     static const fs::path path = [] {
-        std::string text = read_file(QV_SOURCE "/content/pages/ticker.txt");
+        std::string text = file_read(QV_SOURCE "/content/pages/ticker.txt");
         for (std::size_t at; (at = text.find("{{")) != std::string::npos;)
             text.replace(at, text.find("}}", at) + 2 - at, "17");
-        const fs::path filled = scratch("filled_ticker") / "ticker.txt";
-        write_file(filled, text);
+        const fs::path filled = scratch_folder("filled_ticker") / "ticker.txt";
+        file_write(filled, text);
         return filled;
     }();
-    return quoted(path);
+    return shell_quoted(path);
 }
 
 // A tool run with a well-formed source of the issue's own.
@@ -101,25 +54,25 @@ struct Tool {
 const Tool tools[] = {
     {"fontbuild",
      [](const fs::path& out) {
-         return std::string(QV_FONTBUILD) + " " QV_SOURCE "/content/font/glyphs.txt " + quoted(out);
+         return std::string(QV_FONTBUILD) + " " QV_SOURCE "/content/font/glyphs.txt " + shell_quoted(out);
      }},
     {"artgen cursor",
      [](const fs::path& out) {
-         return std::string(QV_ARTGEN) + " cursor " QV_SOURCE "/content/art/cursor.txt " + quoted(out);
+         return std::string(QV_ARTGEN) + " cursor " QV_SOURCE "/content/art/cursor.txt " + shell_quoted(out);
      }},
     {"pagebuild ticker",
      [](const fs::path& out) {
-         return std::string(QV_PAGEBUILD) + " ticker " + filled_ticker() + " " + quoted(out);
+         return std::string(QV_PAGEBUILD) + " ticker " + filled_ticker() + " " + shell_quoted(out);
      }},
     {"songgen",
      [](const fs::path& out) {
-         return std::string(QV_SONGGEN) + " " QV_SOURCE "/content/music/issue17.song " + quoted(out);
+         return std::string(QV_SONGGEN) + " " QV_SOURCE "/content/music/issue17.song " + shell_quoted(out);
      }},
 };
 
 TEST(ToolOutput, AWriteThatFailsSaysWhyAndLeavesNothingBehind) {
     for (const Tool& tool : tools) {
-        const fs::path dir = scratch(std::string("unwritable_") + tool.name);
+        const fs::path dir = scratch_folder(std::string("unwritable_") + tool.name);
         fs::create_directories(dir / "taken");  // a folder where the output goes
         struct Case {
             fs::path output;
@@ -130,15 +83,15 @@ TEST(ToolOutput, AWriteThatFailsSaysWhyAndLeavesNothingBehind) {
         for (const Case& c : cases) {
             const ToolRun result = run(tool.command(c.output));
             EXPECT_EQ(result.status, 1) << tool.name << ": " << c.output;
-            ASSERT_EQ(result.errors.size(), 1u) << tool.name << ": " << c.output;
-            EXPECT_EQ(result.errors[0], c.output.string() + ": error: cannot write the file: " + c.reason) << tool.name;
+            ASSERT_EQ(result.error_lines.size(), 1u) << tool.name << ": " << c.output;
+            EXPECT_EQ(result.error_lines[0], c.output.string() + ": error: cannot write the file: " + c.reason) << tool.name;
         }
         EXPECT_EQ(files_under(dir), std::vector<std::string>{"taken"}) << tool.name << ": no temporary file stays";
 
         // and a run that can write replaces an earlier output whole
-        write_file(dir / "out.bin", "an earlier output");
+        file_write(dir / "out.bin", "an earlier output");
         EXPECT_EQ(run(tool.command(dir / "out.bin")).status, 0) << tool.name;
-        EXPECT_NE(read_file(dir / "out.bin"), "an earlier output") << tool.name;
+        EXPECT_NE(file_read(dir / "out.bin"), "an earlier output") << tool.name;
         EXPECT_EQ(files_under(dir), (std::vector<std::string>{"out.bin", "taken"})) << tool.name;
     }
 }
@@ -151,21 +104,21 @@ int line_at(const std::string& text, std::size_t offset) {
 }
 
 TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
-    const fs::path dir = scratch("broken_sources");
-    std::string glyphs = read_file(QV_SOURCE "/content/font/glyphs.txt");
+    const fs::path dir = scratch_folder("broken_sources");
+    std::string glyphs = file_read(QV_SOURCE "/content/font/glyphs.txt");
     const std::size_t header = glyphs.find("\n66 B ") + 1;
     glyphs[header + 3] = 'A';
-    write_file(dir / "glyphs.txt", glyphs);
-    std::string cursor = read_file(QV_SOURCE "/content/art/cursor.txt");
+    file_write(dir / "glyphs.txt", glyphs);
+    std::string cursor = file_read(QV_SOURCE "/content/art/cursor.txt");
     const std::size_t row = cursor.find("\n2") + 1;
     cursor[row + 4] = '7';
-    write_file(dir / "cursor.txt", cursor);
-    write_file(dir / "page.txt", "\n\n\nfine\nnot \xE2\x82\xAC fine\n\n\n");
-    std::string song = read_file(QV_SOURCE "/content/music/issue17.song");
+    file_write(dir / "cursor.txt", cursor);
+    file_write(dir / "page.txt", "\n\n\nfine\nnot \xE2\x82\xAC fine\n\n\n");
+    std::string song = file_read(QV_SOURCE "/content/music/issue17.song");
     const std::size_t bpm = song.find("\nbpm ") + 1;
     song.replace(bpm, 3, "bmp");
-    write_file(dir / "song.song", song);
-    write_file(dir / "issue.txt", "number: 18\nmonth: Januar\nyear: 2027\n");
+    file_write(dir / "song.song", song);
+    file_write(dir / "issue.txt", "number: 18\nmonth: Januar\nyear: 2027\n");
     fs::create_directories(dir / "folder.txt");
 
     const fs::path out = dir / "out.bin";
@@ -177,37 +130,37 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
         std::string error;  // the first error line
     };
     const Case cases[] = {
-        {fontbuild + " " + quoted(dir / "glyphs.txt") + " " + quoted(out),
+        {fontbuild + " " + shell_quoted(dir / "glyphs.txt") + " " + shell_quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
-        {artgen + " splash " + quoted(dir / "glyphs.txt") + " " + quoted(fs::path(QV_SOURCE) / "content/issue.txt") + " " + quoted(out),
+        {artgen + " splash " + shell_quoted(dir / "glyphs.txt") + " " + shell_quoted(fs::path(QV_SOURCE) / "content/issue.txt") + " " + shell_quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
-        {artgen + " background " + quoted(fs::path(QV_SOURCE) / "content/font/glyphs.txt") + " " +
-             quoted(dir / "issue.txt") + " " + quoted(out),
+        {artgen + " background " + shell_quoted(fs::path(QV_SOURCE) / "content/font/glyphs.txt") + " " +
+             shell_quoted(dir / "issue.txt") + " " + shell_quoted(out),
          (dir / "issue.txt").string() + ":2:8: error: \"Januar\" is not a month (january .. december)"},
-        {artgen + " cursor " + quoted(dir / "cursor.txt") + " " + quoted(out),
+        {artgen + " cursor " + shell_quoted(dir / "cursor.txt") + " " + shell_quoted(out),
          (dir / "cursor.txt").string() + ":" + std::to_string(line_at(cursor, row)) +
              ":5: error: '7' is not a cursor code (0 clear, 1 white, 2 outline, 3 grey)"},
-        {pagebuild + " page " + quoted(dir / "page.txt") + " " + quoted(out),
+        {pagebuild + " page " + shell_quoted(dir / "page.txt") + " " + shell_quoted(out),
          (dir / "page.txt").string() + ":5:5: error: character U+20AC is not in code page 437"},
-        {pagebuild + " page " + quoted(dir / "folder.txt") + " " + quoted(out),
+        {pagebuild + " page " + shell_quoted(dir / "folder.txt") + " " + shell_quoted(out),
          (dir / "folder.txt").string() + ": error: is a folder, not a file"},
-        {fontbuild + " " + quoted(dir / "folder.txt") + " " + quoted(out),
+        {fontbuild + " " + shell_quoted(dir / "folder.txt") + " " + shell_quoted(out),
          (dir / "folder.txt").string() + ": error: is a folder, not a file"},
-        {songgen + " " + quoted(dir / "song.song") + " " + quoted(out),
+        {songgen + " " + shell_quoted(dir / "song.song") + " " + shell_quoted(out),
          (dir / "song.song").string() + ":" + std::to_string(line_at(song, bpm)) +
              ":1: error: unknown statement \"bmp\""},
-        {songgen + " " + quoted(dir / "folder.txt") + " " + quoted(out),
+        {songgen + " " + shell_quoted(dir / "folder.txt") + " " + shell_quoted(out),
          (dir / "folder.txt").string() + ": error: is a folder, not a file"},
-        {artgen + " cursor " + quoted(dir / "none.txt") + " " + quoted(out),
+        {artgen + " cursor " + shell_quoted(dir / "none.txt") + " " + shell_quoted(out),
          (dir / "none.txt").string() + ": error: cannot read the file: No such file or directory"},
     };
     for (const Case& c : cases) {
-        write_file(out, "an earlier output");
+        file_write(out, "an earlier output");
         const ToolRun result = run(c.command);
         EXPECT_EQ(result.status, 1) << c.command;
-        ASSERT_FALSE(result.errors.empty()) << c.command;
-        EXPECT_EQ(result.errors[0], c.error) << c.command;
-        EXPECT_EQ(read_file(out), "an earlier output") << c.command;
+        ASSERT_FALSE(result.error_lines.empty()) << c.command;
+        EXPECT_EQ(result.error_lines[0], c.error) << c.command;
+        EXPECT_EQ(file_read(out), "an earlier output") << c.command;
     }
     EXPECT_EQ(files_under(dir),
               (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "issue.txt", "out.bin", "page.txt",
@@ -218,20 +171,20 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
 
 // The issue's own sources in a scratch folder, for one change.
 fs::path issue_copy(const std::string& name) {
-    const fs::path dir = scratch(name);
+    const fs::path dir = scratch_folder(name);
     fs::copy(QV_SOURCE "/content/pages", dir / "pages", fs::copy_options::recursive);
     fs::copy_file(QV_SOURCE "/content/issue.txt", dir / "issue.txt");
     return dir;
 }
 
 ToolRun build_issue(const fs::path& dir) {
-    return run(std::string(QV_PAGEBUILD) + " issue " + quoted(dir / "pages") + " " + quoted(dir / "out"));
+    return run(std::string(QV_PAGEBUILD) + " issue " + shell_quoted(dir / "pages") + " " + shell_quoted(dir / "out"));
 }
 
 TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
     const fs::path good = issue_copy("issue_good");
     ASSERT_EQ(build_issue(good).status, 0);
-    const std::string page05 = read_file(good / "out" / "page05.cp437");
+    const std::string page05 = file_read(good / "out" / "page05.cp437");
 
     struct Case {
         const char* change;
@@ -257,10 +210,10 @@ TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
         c.apply(dir / "pages");
         const ToolRun result = build_issue(dir);
         EXPECT_EQ(result.status, 1) << c.change;
-        ASSERT_FALSE(result.errors.empty()) << c.change;
+        ASSERT_FALSE(result.error_lines.empty()) << c.change;
         const std::string start = (dir / "pages" / c.file).string() + ": error: " + c.error;
-        EXPECT_EQ(result.errors[0].substr(0, start.size()), start) << c.change;
-        EXPECT_EQ(read_file(dir / "out" / "page05.cp437"), page05) << c.change << ": the earlier build stays whole";
+        EXPECT_EQ(result.error_lines[0].substr(0, start.size()), start) << c.change;
+        EXPECT_EQ(file_read(dir / "out" / "page05.cp437"), page05) << c.change << ": the earlier build stays whole";
         for (const std::string& name : files_under(dir / "out"))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.change << ": " << name;
     }
@@ -274,7 +227,7 @@ TEST(IssueFolder, FaultsOfSeveralSourcesShowInOneRun) {
     const ToolRun result = build_issue(dir);
     EXPECT_EQ(result.status, 1);
     std::string all;
-    for (const std::string& line : result.errors) all += line + "\n";
+    for (const std::string& line : result.error_lines) all += line + "\n";
     EXPECT_NE(all.find((dir / "pages" / "page02.txt").string() + ":"), std::string::npos) << all;
     EXPECT_NE(all.find("tab character"), std::string::npos) << all;
     EXPECT_NE(all.find((dir / "pages" / "page07.txt").string() + ":"), std::string::npos) << all;

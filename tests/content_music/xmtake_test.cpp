@@ -5,33 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/common/tool_run.h"
+
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct ToolRun {
-    int exit_code;
-    std::string errors;
-};
-
 ToolRun take(const std::string& in, const std::string& out) {
-    const std::string errors = out + ".errors.txt";  // one file per output: the tests run side by side
-    const std::string command = std::string(QV_XMTAKE) + " '" + in + "' '" + out + "' 2>'" + errors + "'";
-    const int status = std::system(command.c_str());
-    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(errors)};
+    // one error file per output: the tests run side by side
+    return tool_run(std::string(QV_XMTAKE) + " " + shell_quoted(in) + " " + shell_quoted(out), out + ".errors.txt");
 }
 
 unsigned read32(const std::string& b, std::size_t at) {
@@ -58,13 +41,13 @@ TEST(XmTake, AModuleThatLoadsIsTakenByteForByte) {
     const std::string out = std::string(QV_TEST_DIR) + "/taken.xm";
     std::remove(out.c_str());
     const ToolRun run = take(QV_MUSIC_MODULE, out);
-    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(read_file(out), read_file(QV_MUSIC_MODULE));
+    EXPECT_EQ(file_read(out), file_read(QV_MUSIC_MODULE));
 }
 
 TEST(XmTake, AModuleThatDoesNotLoadIsRejectedWithItsReason) {
-    const std::string good = read_file(QV_MUSIC_MODULE);
+    const std::string good = file_read(QV_MUSIC_MODULE);
     ASSERT_GT(good.size(), 4000u);
     const struct {
         const char* name;
@@ -80,12 +63,12 @@ TEST(XmTake, AModuleThatDoesNotLoadIsRejectedWithItsReason) {
     const std::string out = std::string(QV_TEST_DIR) + "/earlier.xm";
     for (const auto& c : cases) {
         const std::string in = std::string(QV_TEST_DIR) + "/" + c.name;
-        write_file(in, c.bytes);
-        write_file(out, "the earlier module");
+        file_write(in, c.bytes);
+        file_write(out, "the earlier module");
         const ToolRun run = take(in, out);
-        EXPECT_EQ(run.exit_code, 1) << c.name;
+        EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.errors.rfind(in + ": " + c.reason, 0), 0u) << c.name << " gave: " << run.errors;
-        EXPECT_EQ(read_file(out), "the earlier module") << c.name << ": a rejected module must not replace it";
+        EXPECT_EQ(file_read(out), "the earlier module") << c.name << ": a rejected module must not replace it";
     }
 }
 

@@ -2,9 +2,7 @@
 // numbers, the charts it works out, and the issue's own sources
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -12,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "pagebuild.h"
+#include "tests/common/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -22,49 +19,9 @@ namespace {
 
 // ---- helpers ----
 
-// Every folder the tests make lives under one root that goes at the end.
-const fs::path& scratch_root() {
-    static const fs::path root = fs::temp_directory_path() / ("content_pages_" + std::to_string(::getpid()));
-    return root;
-}
-
-struct ScratchCleanup : ::testing::Environment {
-    void TearDown() override { fs::remove_all(scratch_root()); }
-};
-const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
-
-// A fresh, empty folder for one case.
-fs::path scratch(const std::string& name) {
-    static int count = 0;
-    const fs::path dir = scratch_root() / (name + "_" + std::to_string(++count));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-struct ToolRun {
-    int status;
-    std::string errors;  // what the tool printed on stderr
-};
-
 ToolRun run_pagebuild(const std::string& command, const fs::path& input, const fs::path& output) {
-    const fs::path errors = output.parent_path() / "stderr.txt";
-    const std::string line = std::string(PAGEBUILD_EXE) + " " + command + " '" + input.string() + "' '" +
-                             output.string() + "' 2> '" + errors.string() + "'";
-    const int raw = std::system(line.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(errors)};
+    return tool_run(std::string(PAGEBUILD_EXE) + " " + command + " " + shell_quoted(input) + " " + shell_quoted(output),
+                    output.parent_path() / "stderr.txt");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -119,12 +76,12 @@ TEST(SourceDecode, NamesLineAndColumnOfABadCharacter) {
 // ---- the page rules, through the tool itself ----
 
 TEST(PageRules, AGoodPageBecomesCodePage437WithItsMarker) {
-    const fs::path dir = scratch("good_page");
+    const fs::path dir = scratch_folder("good_page");
     const std::string longest(80, 'x');
-    write_file(dir / "page.txt", blank_lines(3) + "\xE2\x96\x88 block\n" + longest + "\n" + blank_lines(2));
+    file_write(dir / "page.txt", blank_lines(3) + "\xE2\x96\x88 block\n" + longest + "\n" + blank_lines(2));
     const ToolRun run = run_pagebuild("page", dir / "page.txt", dir / "page.cp437");
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(read_file(dir / "page.cp437"), "\n\n\n\xDB block\n" + longest + "\n\n\n<END>\n");
+    EXPECT_EQ(file_read(dir / "page.cp437"), "\n\n\n\xDB block\n" + longest + "\n\n\n<END>\n");
 }
 
 TEST(PageRules, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
@@ -152,8 +109,8 @@ TEST(PageRules, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
         {"an unknown directive", blank_lines(3) + "@@ weather\n" + blank_lines(2), 4, 1, "unknown directive"},
     };
     for (const Case& c : cases) {
-        const fs::path dir = scratch("rule");
-        write_file(dir / "page.txt", c.text);
+        const fs::path dir = scratch_folder("rule");
+        file_write(dir / "page.txt", c.text);
         const ToolRun run = run_pagebuild("page", dir / "page.txt", dir / "page.cp437");
         EXPECT_EQ(run.status, 1) << c.name;
         const std::string where = (dir / "page.txt").string() + ":" + std::to_string(c.line) + ":" +
@@ -209,8 +166,8 @@ TEST(Ticker, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
     for (const Case& c : cases) {
         std::vector<std::string> messages = good;
         messages[static_cast<std::size_t>(c.message)] = c.text;
-        const fs::path dir = scratch("ticker");
-        write_file(dir / "ticker.txt", ticker_source(messages));
+        const fs::path dir = scratch_folder("ticker");
+        file_write(dir / "ticker.txt", ticker_source(messages));
         const ToolRun run = run_pagebuild("ticker", dir / "ticker.txt", dir / "ticker.cp437");
         EXPECT_EQ(run.status, 1) << c.name;
         const std::string where = (dir / "ticker.txt").string() + ":" + std::to_string(c.line) + ":" +
@@ -226,15 +183,15 @@ TEST(Ticker, AnyLengthsAndTagsServeButATagBeforePunctuationIsAWarning) {
     auto messages = good_messages();
     messages[0] = "{W}short {G}17{W}, then {R}more ";           // a tag before a comma
     messages[8] = "credits {G}(desk {D}\"quoted\" end {W}";  // ends in a tag
-    const fs::path dir = scratch("ticker_warning");
-    write_file(dir / "ticker.txt", ticker_source(messages));
+    const fs::path dir = scratch_folder("ticker_warning");
+    file_write(dir / "ticker.txt", ticker_source(messages));
     const ToolRun run = run_pagebuild("ticker", dir / "ticker.txt", dir / "ticker.cp437");
     ASSERT_EQ(run.status, 0) << run.errors;
     const auto warnings = lines_of(run.errors);
     ASSERT_EQ(warnings.size(), 2u) << run.errors;
     EXPECT_EQ(warnings[0].rfind((dir / "ticker.txt").string() + ":2:15: warning: the tag {W}", 0), 0u) << warnings[0];
     EXPECT_EQ(warnings[1].rfind((dir / "ticker.txt").string() + ":10:18: warning: the tag {D}", 0), 0u) << warnings[1];
-    EXPECT_EQ(lines_of(read_file(dir / "ticker.cp437"))[0], messages[0]);
+    EXPECT_EQ(lines_of(file_read(dir / "ticker.cp437"))[0], messages[0]);
 }
 
 TEST(Ticker, NeedsExactlyNineMessages) {
@@ -320,48 +277,48 @@ TEST(Charts, EveryChartFollowsFromTheReleasesAndJanuaryMovesAgainstTheYearBefore
 // ticker and the history of the issues before it.
 void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\n") {
     fs::create_directories(dir);
-    write_file(dir / ".." / "issue.txt", "# which issue\nnumber: 5\nmonth: april\nyear: 2026\n");
-    write_file(dir / "charts.txt",
+    file_write(dir / ".." / "issue.txt", "# which issue\nnumber: 5\nmonth: april\nyear: 2026\n");
+    file_write(dir / "charts.txt",
                "day 20\nyearly-rows 2\n\n"
                "group Alder\nlogo alder\nrelease 04-02 12.5 A Title Long Enough To Wrap Onto A Second Line Of The "
                "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Second part.\n\n"
                "group Birch\nlogo birch\nrelease 04-11 20.0 Bark\ncomment Strong.\n");
-    write_file(dir / "history.txt",
+    file_write(dir / "history.txt",
                "# before issue 5\nissue 1 2025-12-20\n12-01 5.0 Birch | Early\n"
                "issue 2 2026-01-20\n01-03 2.5 Oak | Once\n"
                "issue 3 2026-02-20\n02-04 4.0 Birch | Again\n02-05 1.0 Alder | First\n"
                "issue 4 2026-03-20\n03-09 1.0 Birch | Late\n");
-    write_file(dir / "logos.txt", "=== alder\n\xE2\x96\x88 ALDER\n\n=== birch\n\xE2\x95\x90 BIRCH\n");
-    write_file(dir / "page01.txt", blank_lines(3) + "Welcome.\n" + blank_lines(2));
-    write_file(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
-    write_file(dir / "page03.txt", blank_lines(3) + "@@ monthly-chart\n" + blank_lines(2));
-    write_file(dir / "page05.txt", blank_lines(3) + "@@ yearly-chart\n" + blank_lines(2));
-    write_file(dir / "page07.txt", blank_lines(3) + "@@ alltime-chart\n" + blank_lines(2));
-    write_file(dir / "page06.txt", blank_lines(3) + page06 + blank_lines(3));
+    file_write(dir / "logos.txt", "=== alder\n\xE2\x96\x88 ALDER\n\n=== birch\n\xE2\x95\x90 BIRCH\n");
+    file_write(dir / "page01.txt", blank_lines(3) + "Welcome.\n" + blank_lines(2));
+    file_write(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
+    file_write(dir / "page03.txt", blank_lines(3) + "@@ monthly-chart\n" + blank_lines(2));
+    file_write(dir / "page05.txt", blank_lines(3) + "@@ yearly-chart\n" + blank_lines(2));
+    file_write(dir / "page07.txt", blank_lines(3) + "@@ alltime-chart\n" + blank_lines(2));
+    file_write(dir / "page06.txt", blank_lines(3) + page06 + blank_lines(3));
     for (const char* n : {"04", "08", "09", "10"})
-        write_file(dir / ("page" + std::string(n) + ".txt"), blank_lines(3) + "Prose.\n" + blank_lines(3));
-    write_file(dir / "ticker.txt", ticker_source(good_messages()));
+        file_write(dir / ("page" + std::string(n) + ".txt"), blank_lines(3) + "Prose.\n" + blank_lines(3));
+    file_write(dir / "ticker.txt", ticker_source(good_messages()));
 }
 
 TEST(Issue, BuildsEveryPageFromTheData) {
-    const fs::path dir = scratch("issue");
+    const fs::path dir = scratch_folder("issue");
     write_small_issue(dir / "src");
     const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
     ASSERT_EQ(run.status, 0) << run.errors;
 
-    const auto monthly = lines_of(read_file(dir / "out" / "page03.txt"));
+    const auto monthly = lines_of(file_read(dir / "out" / "page03.txt"));
     ASSERT_EQ(monthly.size(), 3u + 5u + 2u + 1u);
     EXPECT_EQ(monthly[5], "  RANK  GROUP                           POINTS RELEASES   MOVEMENT");
     EXPECT_EQ(monthly[6], "    1.  Birch.........................    20.0        1     - SAME");
     EXPECT_EQ(monthly[7], "    2.  Alder.........................    15.5        2     - BACK");
     EXPECT_EQ(monthly.back(), "<END>");
-    const auto alltime = lines_of(read_file(dir / "out" / "page07.txt"));
+    const auto alltime = lines_of(file_read(dir / "out" / "page07.txt"));
     EXPECT_EQ(alltime[6], "    1.  Birch.........................    30.0        4     - SAME");
     EXPECT_EQ(alltime[7], "    2.  Alder.........................    16.5        3     1 UP");
     EXPECT_EQ(alltime[8], "    3.  Oak...........................     2.5        1     1 DOWN");
 
     // the statistics agree with the chart: totals, ranks, wrapped titles, the record
-    const std::string stats = read_file(dir / "out" / "page02.txt");
+    const std::string stats = file_read(dir / "out" / "page02.txt");
     EXPECT_LT(stats.find("ALDER"), stats.find("BIRCH")) << "sections in name order";
     EXPECT_NE(stats.find("  04-02  A Title Long Enough To Wrap Onto A Second Line Of The Table      12.5\n"
                          "         Without Trouble\n"),
@@ -388,7 +345,7 @@ TEST(Issue, BuildsEveryPageFromTheData) {
 }
 
 TEST(Issue, PlaceholdersFillProseAndAWrongClaimIsNamedWithItsColumn) {
-    const fs::path dir = scratch("claims");
+    const fs::path dir = scratch_folder("claims");
     write_small_issue(dir / "src",
                       "  Issue {{issue}} of {{month}} {{year}}: {{monthly.name:#1=Birch}} lead on\n"
                       "  {{monthly.points:#1}} points, {{words:alltime.count}} groups have scored, and Alder\n"
@@ -396,11 +353,11 @@ TEST(Issue, PlaceholdersFillProseAndAWrongClaimIsNamedWithItsColumn) {
     ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
     ASSERT_EQ(run.status, 0) << run.errors;
     // the paragraph is wrapped again once its numbers are in
-    EXPECT_NE(read_file(dir / "out" / "page06.txt")
+    EXPECT_NE(file_read(dir / "out" / "page06.txt")
                   .find("  Issue 5 of April 2026: Birch lead on 20.0 points, three groups have scored,\n"
                         "  and Alder were 3rd before.\n"),
               std::string::npos)
-        << read_file(dir / "out" / "page06.txt");
+        << file_read(dir / "out" / "page06.txt");
 
     struct Case {
         const char* name;
@@ -418,7 +375,7 @@ TEST(Issue, PlaceholdersFillProseAndAWrongClaimIsNamedWithItsColumn) {
         {"an unknown placeholder", "  {{weather}}\n", "4:3", "unknown placeholder"},
     };
     for (const Case& c : cases) {
-        const fs::path broken = scratch("claim");
+        const fs::path broken = scratch_folder("claim");
         write_small_issue(broken / "src", c.line);
         run = run_pagebuild("issue", broken / "src", broken / "out");
         EXPECT_EQ(run.status, 1) << c.name;
@@ -447,7 +404,7 @@ TEST(Issue, HandWrittenTextNamesOnlyItsOwnIssueAndMonth) {
         {"  {{prev.month}} and {{next.month}}: see issue {{next.issue}}.\n", 0, ""},
     };
     for (const Case& c : cases) {
-        const fs::path dir = scratch("identity");
+        const fs::path dir = scratch_folder("identity");
         write_small_issue(dir / "src", c.line);
         const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
         if (c.faults == 0) {
@@ -497,9 +454,9 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "\"smarch\" is not a month"},
     };
     for (const Case& c : cases) {
-        const fs::path dir = scratch("broken_issue");
+        const fs::path dir = scratch_folder("broken_issue");
         write_small_issue(dir / "src");
-        write_file(dir / "src" / c.file, c.text);
+        file_write(dir / "src" / c.file, c.text);
         const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
         EXPECT_EQ(run.status, 1) << c.name;
         const std::string where = (dir / "src").string() + "/" + c.where + ": error: ";
@@ -520,7 +477,7 @@ int chart_rows(const std::string& page) {
 
 // The issue's content folder copied into a scratch folder, for changing it.
 fs::path copy_of_issue(const std::string& name) {
-    const fs::path root = scratch(name) / "content";
+    const fs::path root = scratch_folder(name) / "content";
     fs::create_directories(root);
     fs::copy(ISSUE_PAGES_DIR, root / "pages", fs::copy_options::recursive);
     fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "issue.txt", root / "issue.txt");
@@ -594,12 +551,12 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     const fs::path pages = content / "pages";
     const fs::path out17 = content / ".." / "out17";
     fs::create_directories(out17);
-    for (auto& [name, bytes] : pagebuild_issue(pages.string())) write_file(out17 / name, bytes);
+    for (auto& [name, bytes] : pagebuild_issue(pages.string())) file_write(out17 / name, bytes);
     fs::copy_file(out17 / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
-    write_file(content / "issue.txt", "number: 18\nmonth: january\nyear: 2027\n");
-    std::string data = read_file(pages / "charts.txt");
+    file_write(content / "issue.txt", "number: 18\nmonth: january\nyear: 2027\n");
+    std::string data = file_read(pages / "charts.txt");
     data = std::regex_replace(data, std::regex("\nrelease 12-"), "\nrelease 01-");
-    write_file(pages / "charts.txt", data);
+    file_write(pages / "charts.txt", data);
 
     // the first build names lines; each is rewritten, and the next build runs
     std::set<std::string> named;
@@ -616,7 +573,7 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
         }
         ASSERT_FALSE(lines_to_change.empty()) << "a failed build names the lines to change:\n" << run.errors;
         for (const auto& [file, numbers] : lines_to_change) {
-            auto lines = lines_of(read_file(file));
+            auto lines = lines_of(file_read(file));
             for (int n : numbers) {
                 std::string& line = lines[static_cast<std::size_t>(n - 1)];
                 // the editor rewrites the line: here with a neutral one of the same kind
@@ -626,7 +583,7 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
             }
             std::string text;
             for (const std::string& line : lines) text += line + "\n";
-            write_file(file, text);
+            file_write(file, text);
         }
     }
     const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out18");
@@ -635,15 +592,15 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     EXPECT_TRUE(named.count("ticker.txt:19")) << "the ticker's news of the month names December";
 
     // what remains names issue 18 and January 2027, and the charts carry on from issue 17
-    const std::string page1 = read_file(content / ".." / "out18" / "page01.txt");
+    const std::string page1 = file_read(content / ".." / "out18" / "page01.txt");
     EXPECT_NE(page1.find("JANUARY 2027"), std::string::npos);
     EXPECT_NE(page1.find("Welcome to issue 18 of QUORVANE"), std::string::npos);
     EXPECT_EQ(page1.find("issue 17 "), std::string::npos);
-    const std::string page9 = read_file(content / ".." / "out18" / "page09.txt");
+    const std::string page9 = file_read(content / ".." / "out18" / "page09.txt");
     EXPECT_NE(page9.find("18.  JANUARY 2027"), std::string::npos) << "page 9 has a January line";
-    const std::string page5 = std::regex_replace(read_file(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
+    const std::string page5 = std::regex_replace(file_read(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
     EXPECT_NE(page5.find("against the final yearly chart of 2026"), std::string::npos) << page5;
-    const std::string ticker = read_file(content / ".." / "out18" / "ticker.cp437");
+    const std::string ticker = file_read(content / ".." / "out18" / "ticker.cp437");
     EXPECT_NE(ticker.find("issue {G}18 "), std::string::npos);
     EXPECT_NE(ticker.find("22nd January 2027"), std::string::npos);
 }
