@@ -52,3 +52,9 @@ void cp437_append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+std::string cp437_to_utf8(std::string_view cp437) {
+    std::string out;
+    for (unsigned char b : cp437) cp437_append_utf8(out, b < 128 ? char32_t{b} : cp437_code_point(b));
+    return out;
+}

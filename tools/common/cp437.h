@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The Unicode character that a byte of the code page shows: 32..126 are
 // ASCII, 127 is the house (U+2302), 128..255 the upper half. Bytes below 32
@@ -14,3 +15,7 @@ int cp437_byte(char32_t code_point);
 
 // The UTF-8 bytes of a character of the code page (all lie below U+10000).
 void cp437_append_utf8(std::string& out, char32_t code_point);
+
+// The UTF-8 text of code page 437 bytes; bytes below 128 (the line ends
+// among them) stay as they are.
+std::string cp437_to_utf8(std::string_view cp437);

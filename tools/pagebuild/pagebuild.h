@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/common/cp437.h"
 #include "tools/common/issue_identity.h"
 
 // ---- errors ----
@@ -56,9 +57,6 @@ struct SourceFile {
 // has no such character. Only the printable codes 32..126 and 128..255 are
 // accepted: control codes would draw blank in the viewer.
 int cp437_from_unicode(char32_t code_point);
-
-// The UTF-8 text of code page 437 bytes (for previews and for tests).
-std::string cp437_to_utf8(std::string_view cp437);
 
 // Decodes UTF-8 text into lines of code page 437. Stops at invalid UTF-8, a
 // tab, a carriage return, another control code or a character outside the

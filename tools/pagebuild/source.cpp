@@ -18,12 +18,6 @@ int cp437_from_unicode(char32_t c) {
     return byte == 127 ? -1 : byte;  // the house is DEL, a control code, in a text
 }
 
-std::string cp437_to_utf8(std::string_view cp437) {
-    std::string out;
-    for (unsigned char b : cp437) cp437_append_utf8(out, b < 128 ? char32_t{b} : cp437_code_point(b));
-    return out;
-}
-
 SourceFile source_decode(const std::string& path, std::string_view utf8) {
     SourceFile file{path, {}};
     if (utf8.empty()) return file;
