@@ -326,8 +326,12 @@ TEST(Issue, BuildsEveryPageFromTheData) {
         << stats;
     EXPECT_NE(stats.find("TOTAL  2 RELEASES                                                15.5\n"
                          "         STANDING  THIS MONTH 2.  \xC2\xB7  THIS YEAR 2.  \xC2\xB7  ALL TIME 2.\n"
-                         "         CHARTED SINCE FEBRUARY 2026  \xC2\xB7  2 OF 3 MONTHS  \xC2\xB7  BEST MONTH 15.5\n"),
+                         "         SINCE FEBRUARY 2026  \xC2\xB7  2 OF 3 MONTHS  \xC2\xB7  BEST 15.5\n"),
               std::string::npos)
+        << stats;
+    EXPECT_NE(stats.find("         SINCE DECEMBER 2025  \xC2\xB7  4 OF 5 MONTHS  \xC2\xB7  BEST 20.0  \xC2\xB7  4 WINS\n"),
+              std::string::npos)
+        << "the monthly charts Birch topped, this one among them\n"
         << stats;
     EXPECT_NE(stats.find("  Fine work.\n\n  Second part.\n"), std::string::npos) << "paragraphs stay apart";
     // the calendar: by date, the date printed once a day

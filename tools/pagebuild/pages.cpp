@@ -127,11 +127,11 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
         const GroupRecord record = almanac_group(almanac, group->name);
         std::string since = record.first_issue == almanac.identity.number
                                 ? std::string("FIRST CHART ENTRY")
-                                : "CHARTED SINCE " + upper(almanac_month_of(almanac, record.first_issue));
+                                : "SINCE " + upper(almanac_month_of(almanac, record.first_issue));
         const int months_since = almanac.identity.number - record.first_issue + 1;
         std::string months = std::to_string(record.months) + " OF " + std::to_string(months_since) +
                              (months_since == 1 ? " MONTH" : " MONTHS");
-        std::string best = "BEST MONTH " + charts_points(record.best_tenths);
+        std::string best = "BEST " + charts_points(record.best_tenths);
         std::string wins = record.wins == 0 ? "" : record.wins == 1 ? "1 WIN" : std::to_string(record.wins) + " WINS";
         std::string history = std::string(title_column, ' ') + since + "  \xFA  " + months + "  \xFA  " + best;
         if (!wins.empty() && history.size() + 5 + wins.size() <= 78) history += "  \xFA  " + wins;
