@@ -348,7 +348,9 @@ __attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t 
 // them read within the pairs of the eight positions from the lowest lane's
 // integer part (nine values on a sample), which wide loads bring in and a
 // permutation hands out. The caller sees to it that those lie within the
-// data. (Above one value a window of 16 costs more than loading each pair.)
+// data. On a loop copy of pairs, steps below two take a window of 16 pairs,
+// two loads whose permutations a blend joins; on a sample a window of 16
+// values costs more than loading each pair.
 // The values at eight offsets from w (each 0..7).
 __attribute__((target("avx2"))) inline __m256i window_values_at(const int16_t* w, __m256i offset)
 {
@@ -363,7 +365,7 @@ __attribute__((target("avx2"))) inline __m256i low_halves(int64_t lowest, const 
 
 // sum holds the low halves of the eight positions: the lowest one's plus
 // g.low.
-template <int pair_spacing>
+template <int window, int pair_spacing>
 __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, __m256i sum,
                                                       const GroupLanes& g)
 {
@@ -373,9 +375,14 @@ __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t 
     if constexpr (pair_spacing == 1) {
         return interpolate8(window_values_at(w, offset), window_values_at(w + 1, offset), _mm256_srli_epi32(sum, 1));
     } else {
-        // Eight pairs, each position's value in the low half of its lane.
-        const __m256i pairs =
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), offset);
+        // Eight pairs, each position's value in the low half of its lane; the
+        // permutation reads the low three bits of an offset.
+        __m256i pairs = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), offset);
+        if constexpr (window == 16) {
+            const __m256i upper =
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16)), offset);
+            pairs = _mm256_blendv_epi8(pairs, upper, _mm256_cmpgt_epi32(offset, _mm256_set1_epi32(7)));
+        }
         return interpolate8(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), _mm256_srai_epi32(pairs, 16),
                             _mm256_srli_epi32(sum, 1));
     }
@@ -448,7 +455,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
                 break;
             if constexpr (ramping)
                 ramp->next8(left, right);
-            add8(left_out + j, right_out + j, window8<pair_spacing>(d, lowest, sum, g), left, right);
+            add8(left_out + j, right_out + j, window8<window, pair_spacing>(d, lowest, sum, g), left, right);
             p += 8 * step;
             sum = _mm256_add_epi32(sum, group_step);
         }
@@ -473,7 +480,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
         }
         __m256 value;
         if (window != 0 && step > 0 && (p >> 32) + window < readable)
-            value = window8<pair_spacing>(d, p, low_halves(p, g), g);
+            value = window8<window, pair_spacing>(d, p, low_halves(p, g), g);
         else
             value = gather8<pair_spacing>(d, p, step, g, n);
         add8(left_out + j, right_out + j, value, left, right);
@@ -484,21 +491,29 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
     return j;
 }
 
-// The window that a step allows: 8 values below a step of one, none (each
-// pair loaded on its own) above.
+// The window that a step allows: 8 positions below a step of one, 16 below
+// two on a loop copy of pairs, none (each pair loaded on its own) above.
+template <int pair_spacing>
 inline int window_for(int64_t step)
 {
     const int64_t size = step < 0 ? -step : step;
-    return size < (int64_t{1} << 32) ? window_values : 0;
+    if (size < (int64_t{1} << 32))
+        return window_values;
+    return pair_spacing == 2 && size < (int64_t{2} << 32) ? 2 * window_values : 0;
 }
 
 template <bool ramping, int pair_spacing>
 int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable, int64_t& position,
              int64_t step, float left_gain, float right_gain, RampGains* ramp)
 {
-    if (window_for(step) == window_values)
+    const int window = window_for<pair_spacing>(step);
+    if (window == window_values)
         return mix_avx2_window<window_values, ramping, pair_spacing>(left_out, right_out, frames, d, readable,
                                                                      position, step, left_gain, right_gain, ramp);
+    if constexpr (pair_spacing == 2)
+        if (window == 2 * window_values)
+            return mix_avx2_window<2 * window_values, ramping, pair_spacing>(
+                left_out, right_out, frames, d, readable, position, step, left_gain, right_gain, ramp);
     return mix_avx2_window<0, ramping, pair_spacing>(left_out, right_out, frames, d, readable, position, step,
                                                      left_gain, right_gain, ramp);
 }
