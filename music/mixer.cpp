@@ -209,21 +209,27 @@ void handle_end(Voice& v, int64_t& position)
     }
 }
 
+// Where a position's value and the one after it lie: at
+// d[pair_spacing * i] and the value after that. On a sample the pairs overlap
+// (a spacing of 1); a loop copy of pairs holds each position's two values side
+// by side (a spacing of 2), so the value after a loop's last can differ from
+// its first.
+template <int pair_spacing = 1>
 inline float interpolate(const int16_t* d, int64_t position)
 {
-    const int64_t i = position >> 32;
+    const int16_t* pair = d + pair_spacing * (position >> 32);
     const float f = static_cast<float>(static_cast<uint32_t>(position) >> 1) * fraction_scale;
-    const float a = static_cast<float>(d[i]);
-    return a + f * static_cast<float>(d[i + 1] - d[i]);
+    const float a = static_cast<float>(pair[0]);
+    return a + f * static_cast<float>(pair[1] - pair[0]);
 }
 
 // ---- the pass kernels ----
 //
 // A kernel adds the frames of one pass into a left and a right row of sums:
 // the fast kernels into separate rows (planar), the reference into the
-// interleaved frames it is handed (a stride of 2). d holds `readable` values
-// (a sample's length plus its guard and two zeros); no kernel reads beyond
-// them.
+// interleaved frames it is handed (a stride of 2). d holds the pairs of
+// `readable` positions (a sample's length plus its guard and two zeros, or a
+// loop copy's rounds and three more); no kernel reads beyond them.
 
 #if defined(__SSE2__)
 inline int32_t load_pair(const int16_t* at)
@@ -235,14 +241,16 @@ inline int32_t load_pair(const int16_t* at)
 
 // Four frames from position p on: the interpolated values times the gains of
 // each frame, added to the rows of sums.
+template <int pair_spacing>
 inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p, int64_t step, __m128 left,
                  __m128 right)
 {
+    constexpr int m = pair_spacing;
     const int64_t p1 = p + step, p2 = p + 2 * step, p3 = p1 + 2 * step;
     // Each frame needs the value at its position and the one after: one
     // 32-bit load holds both (little-endian: the first in the low half).
-    const __m128i pairs = _mm_setr_epi32(load_pair(d + (p >> 32)), load_pair(d + (p1 >> 32)),
-                                         load_pair(d + (p2 >> 32)), load_pair(d + (p3 >> 32)));
+    const __m128i pairs = _mm_setr_epi32(load_pair(d + m * (p >> 32)), load_pair(d + m * (p1 >> 32)),
+                                         load_pair(d + m * (p2 >> 32)), load_pair(d + m * (p3 >> 32)));
     const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
     const __m128i b = _mm_srai_epi32(pairs, 16);
     const __m128i fraction = _mm_setr_epi32(
@@ -319,26 +327,30 @@ __attribute__((target("avx2"))) inline __m256 interpolate8(__m256i a, __m256i b,
 
 // The eight values from p on, each pair loaded on its own; lanes from
 // `lanes` on read the first lane's pair again (their gains are 0).
+template <int pair_spacing>
 __attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t p, int64_t step, const GroupLanes& g,
                                                       int lanes = 8)
 {
+    constexpr int m = pair_spacing;
     int64_t q[8];
     for (int k = 0; k < 8; ++k)
         q[k] = p + (k < lanes ? k : 0) * step;
-    const __m256i pairs = _mm256_setr_epi32(load_pair(d + (q[0] >> 32)), load_pair(d + (q[1] >> 32)),
-                                            load_pair(d + (q[2] >> 32)), load_pair(d + (q[3] >> 32)),
-                                            load_pair(d + (q[4] >> 32)), load_pair(d + (q[5] >> 32)),
-                                            load_pair(d + (q[6] >> 32)), load_pair(d + (q[7] >> 32)));
+    const __m256i pairs = _mm256_setr_epi32(load_pair(d + m * (q[0] >> 32)), load_pair(d + m * (q[1] >> 32)),
+                                            load_pair(d + m * (q[2] >> 32)), load_pair(d + m * (q[3] >> 32)),
+                                            load_pair(d + m * (q[4] >> 32)), load_pair(d + m * (q[5] >> 32)),
+                                            load_pair(d + m * (q[6] >> 32)), load_pair(d + m * (q[7] >> 32)));
     const __m256i fraction = _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(p))), g.fraction_steps), 1);
     return interpolate8(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), _mm256_srai_epi32(pairs, 16), fraction);
 }
 
 // The eight values from p on when their steps are below one value: all of
-// them read within the nine values from the lowest lane's integer part, which
-// two wide loads bring in and a permutation hands out. The caller sees to it
-// that those values lie within the data. (Above one value a window of 16
-// costs more than loading each pair.)
+// them read within the pairs of the eight positions from the lowest lane's
+// integer part (nine values on a sample), which wide loads bring in and a
+// permutation hands out. The caller sees to it that those lie within the
+// data. On a loop copy of pairs, steps below two take a window of 16 pairs,
+// two loads whose permutations a blend joins; on a sample a window of 16
+// values costs more than loading each pair.
 // The values at eight offsets from w (each 0..7).
 __attribute__((target("avx2"))) inline __m256i window_values_at(const int16_t* w, __m256i offset)
 {
@@ -353,13 +365,27 @@ __attribute__((target("avx2"))) inline __m256i low_halves(int64_t lowest, const 
 
 // sum holds the low halves of the eight positions: the lowest one's plus
 // g.low.
+template <int window, int pair_spacing>
 __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, __m256i sum,
                                                       const GroupLanes& g)
 {
     const __m256i no_carry = _mm256_cmpeq_epi32(_mm256_max_epu32(sum, g.low), sum);
     const __m256i offset = _mm256_add_epi32(g.high_plus_one, no_carry);
-    const int16_t* w = d + (lowest >> 32);
-    return interpolate8(window_values_at(w, offset), window_values_at(w + 1, offset), _mm256_srli_epi32(sum, 1));
+    const int16_t* w = d + pair_spacing * (lowest >> 32);
+    if constexpr (pair_spacing == 1) {
+        return interpolate8(window_values_at(w, offset), window_values_at(w + 1, offset), _mm256_srli_epi32(sum, 1));
+    } else {
+        // Eight pairs, each position's value in the low half of its lane; the
+        // permutation reads the low three bits of an offset.
+        __m256i pairs = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), offset);
+        if constexpr (window == 16) {
+            const __m256i upper =
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16)), offset);
+            pairs = _mm256_blendv_epi8(pairs, upper, _mm256_cmpgt_epi32(offset, _mm256_set1_epi32(7)));
+        }
+        return interpolate8(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), _mm256_srai_epi32(pairs, 16),
+                            _mm256_srli_epi32(sum, 1));
+    }
 }
 
 __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_out, __m256 value, __m256 left,
@@ -410,7 +436,7 @@ __attribute__((target("avx2"))) inline __m256 first_lanes(__m256 gains, int n)
 // Mixes whole groups of eight frames with fixed gains (ramp null) or the
 // gains of a ramp; returns how many frames it mixed. Groups whose window
 // lies within the data take the window, the rest load each pair.
-template <int window, bool ramping>
+template <int window, bool ramping, int pair_spacing>
 __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* right_out, int frames, const int16_t* d,
                                                     int64_t readable, int64_t& position, int64_t step,
                                                     float left_gain, float right_gain, RampGains* ramp)
@@ -429,7 +455,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
                 break;
             if constexpr (ramping)
                 ramp->next8(left, right);
-            add8(left_out + j, right_out + j, window8(d, lowest, sum, g), left, right);
+            add8(left_out + j, right_out + j, window8<window, pair_spacing>(d, lowest, sum, g), left, right);
             p += 8 * step;
             sum = _mm256_add_epi32(sum, group_step);
         }
@@ -437,7 +463,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
     for (; j + 8 <= frames; j += 8) {
         if constexpr (ramping)
             ramp->next8(left, right);
-        add8(left_out + j, right_out + j, gather8(d, p, step, g), left, right);
+        add8(left_out + j, right_out + j, gather8<pair_spacing>(d, p, step, g), left, right);
         p += 8 * step;
     }
     // The last frames of the pass as one more group whose other lanes have
@@ -454,9 +480,9 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
         }
         __m256 value;
         if (window != 0 && step > 0 && (p >> 32) + window < readable)
-            value = window8(d, p, low_halves(p, g), g);
+            value = window8<window, pair_spacing>(d, p, low_halves(p, g), g);
         else
-            value = gather8(d, p, step, g, n);
+            value = gather8<pair_spacing>(d, p, step, g, n);
         add8(left_out + j, right_out + j, value, left, right);
         p += n * step;
         j = frames;
@@ -465,23 +491,31 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
     return j;
 }
 
-// The window that a step allows: 8 values below a step of one, none (each
-// pair loaded on its own) above.
+// The window that a step allows: 8 positions below a step of one, 16 below
+// two on a loop copy of pairs, none (each pair loaded on its own) above.
+template <int pair_spacing>
 inline int window_for(int64_t step)
 {
     const int64_t size = step < 0 ? -step : step;
-    return size < (int64_t{1} << 32) ? window_values : 0;
+    if (size < (int64_t{1} << 32))
+        return window_values;
+    return pair_spacing == 2 && size < (int64_t{2} << 32) ? 2 * window_values : 0;
 }
 
-template <bool ramping>
+template <bool ramping, int pair_spacing>
 int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable, int64_t& position,
              int64_t step, float left_gain, float right_gain, RampGains* ramp)
 {
-    if (window_for(step) == window_values)
-        return mix_avx2_window<window_values, ramping>(left_out, right_out, frames, d, readable, position, step,
-                                                       left_gain, right_gain, ramp);
-    return mix_avx2_window<0, ramping>(left_out, right_out, frames, d, readable, position, step, left_gain,
-                                       right_gain, ramp);
+    const int window = window_for<pair_spacing>(step);
+    if (window == window_values)
+        return mix_avx2_window<window_values, ramping, pair_spacing>(left_out, right_out, frames, d, readable,
+                                                                     position, step, left_gain, right_gain, ramp);
+    if constexpr (pair_spacing == 2)
+        if (window == 2 * window_values)
+            return mix_avx2_window<2 * window_values, ramping, pair_spacing>(
+                left_out, right_out, frames, d, readable, position, step, left_gain, right_gain, ramp);
+    return mix_avx2_window<0, ramping, pair_spacing>(left_out, right_out, frames, d, readable, position, step,
+                                                     left_gain, right_gain, ramp);
 }
 
 // Asked once, while the program starts; the processor's description is set
@@ -530,6 +564,7 @@ struct FastKernel {
     static constexpr bool skips_silence = true;
     static constexpr bool uses_loop_copies = true;
     static constexpr int stride = 1;
+    template <int pair_spacing = 1>
     static void steady(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
                        int64_t& position, int64_t step, float left_gain, float right_gain)
     {
@@ -541,21 +576,22 @@ struct FastKernel {
         int j = 0;
 #if defined(XM_AVX2_KERNELS)
         if (have_avx2)
-            j = mix_avx2<false>(left_out, right_out, frames, d, readable, p, step, left_gain, right_gain, nullptr);
+            j = mix_avx2<false, pair_spacing>(left_out, right_out, frames, d, readable, p, step, left_gain, right_gain,
+                                              nullptr);
 #else
         (void)readable;
 #endif
 #if defined(__SSE2__)
         const __m128 left = _mm_set1_ps(left_gain), right = _mm_set1_ps(right_gain);
         for (; j + 4 <= frames; j += 4) {
-            mix4(left_out + j, right_out + j, d, p, step, left, right);
+            mix4<pair_spacing>(left_out + j, right_out + j, d, p, step, left, right);
             p += 4 * step;
         }
 #endif
         const int64_t step2 = 2 * step;
         for (; j + 1 < frames; j += 2) {
-            float v0 = interpolate(d, p);
-            float v1 = interpolate(d, p + step);
+            float v0 = interpolate<pair_spacing>(d, p);
+            float v1 = interpolate<pair_spacing>(d, p + step);
             left_out[j] += v0 * left_gain;
             right_out[j] += v0 * right_gain;
             left_out[j + 1] += v1 * left_gain;
@@ -563,7 +599,7 @@ struct FastKernel {
             p += step2;
         }
         if (j < frames) {
-            float value = interpolate(d, p);
+            float value = interpolate<pair_spacing>(d, p);
             left_out[j] += value * left_gain;
             right_out[j] += value * right_gain;
             p += step;
@@ -582,7 +618,7 @@ struct FastKernel {
 #if defined(XM_AVX2_KERNELS)
         if (have_avx2) {
             RampGains ramp{lg, rg, left_increment, right_increment};
-            j = mix_avx2<true>(left_out, right_out, frames, d, readable, p, step, 0.0f, 0.0f, &ramp);
+            j = mix_avx2<true, 1>(left_out, right_out, frames, d, readable, p, step, 0.0f, 0.0f, &ramp);
             lg = ramp.left;
             rg = ramp.right;
         }
@@ -593,7 +629,7 @@ struct FastKernel {
         for (; j + 4 <= frames; j += 4) {
             const float l1 = lg + left_increment, l2 = l1 + left_increment, l3 = l2 + left_increment;
             const float r1 = rg + right_increment, r2 = r1 + right_increment, r3 = r2 + right_increment;
-            mix4(left_out + j, right_out + j, d, p, step, _mm_setr_ps(lg, l1, l2, l3), _mm_setr_ps(rg, r1, r2, r3));
+            mix4<1>(left_out + j, right_out + j, d, p, step, _mm_setr_ps(lg, l1, l2, l3), _mm_setr_ps(rg, r1, r2, r3));
             lg = l3 + left_increment;
             rg = r3 + right_increment;
             p += 4 * step;
@@ -634,15 +670,15 @@ bool skip_silent_loop(Voice& v, int frame_count)
     return true;
 }
 
-// Values readable at a sample's data or loop copy: the values, the guard and
-// two zeros.
+// Positions readable past a sample's length or a loop copy's rounds: the
+// guard and two zeros, or three more pairs.
 constexpr int64_t guard_values = 3;
 
 // A steady pass of a voice inside a short forward loop, mixed on the
-// sample's loop copy: the same values at the same positions as pass after
-// pass on the sample, with their wraps, but in one pass. The position then
-// comes back into the loop by whole loop lengths, where those passes would
-// leave it. Returns false when the voice is not in such a loop.
+// sample's loop copy of pairs: the same two values at the same positions as
+// pass after pass on the sample, with their wraps, but in one pass. The
+// position then comes back into the loop by whole loop lengths, where those
+// passes would leave it. Returns false when the voice is not in such a loop.
 template <class Kernel>
 bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& done)
 {
@@ -661,9 +697,9 @@ bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& d
     } else if (distance <= step * remaining) {
         frames = static_cast<int>(steps_to_cover(distance, step));
     }
-    Kernel::steady(left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values, position,
-                   step, static_cast<float>(v.left_target) * gain_scale,
-                   static_cast<float>(v.right_target) * gain_scale);
+    Kernel::template steady<2>(left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values,
+                               position, step, static_cast<float>(v.left_target) * gain_scale,
+                               static_cast<float>(v.right_target) * gain_scale);
     // Whole loop lengths off the integer part (below 2^32 here) leave the
     // fraction as it is.
     const uint32_t integer = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
@@ -686,8 +722,9 @@ void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count)
         float* r = right_out + Kernel::stride * done;
         Pass pass = plan_pass(v, remaining);
         int frames = setup_ramp(v, pass.frames);
-        if (Kernel::uses_loop_copies && v.ramp_frames_left == 0 && mix_copy<Kernel>(v, l, r, remaining, done))
-            continue;
+        if constexpr (Kernel::uses_loop_copies)
+            if (v.ramp_frames_left == 0 && mix_copy<Kernel>(v, l, r, remaining, done))
+                continue;
         const bool reaches_end = pass.reaches_end && frames == pass.frames;
 
         const int16_t* d = v.sample->data;

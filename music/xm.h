@@ -50,11 +50,13 @@ struct Sample {
     uint8_t packing;       // 0xAD: 4-bit delta-table packing
     uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong, 3 play to the loop end and stop
     int16_t* data;         // length + 3 values: the guard at [length], then two zeros
-    // A short forward loop that ends with the sample, repeated to a few
-    // thousand values (plus the guard), so that the mixer's steady passes run
-    // through many loop rounds at once; null for other samples.
+    // A short forward loop repeated to a few thousand positions, each as a
+    // pair of its value and the value the sample plays after it (the loop's
+    // last value is followed by the guard or by the value after the loop), so
+    // that the mixer's steady passes run through many loop rounds at once;
+    // null for other samples. 2 x (loop_copy_length + 3) values.
     const int16_t* loop_copy;
-    uint32_t loop_copy_length;  // whole loop rounds, in values
+    uint32_t loop_copy_length;  // whole loop rounds, in positions
 };
 
 enum : uint8_t { XM_ENVELOPE_ON = 1, XM_ENVELOPE_SUSTAIN = 2, XM_ENVELOPE_LOOP = 4 };

@@ -188,22 +188,26 @@ Sample* new_sample(const uint8_t* h)
 constexpr uint32_t short_loop = 512;
 constexpr uint32_t loop_copy_values = 4096;
 
-// The copy reads exactly like the sample does: value k of it is the loop's
-// value k mod length, and after the loop's last value comes its first, as the
-// guard has it when the loop ends with the sample. Without room the sample
-// simply has no copy.
+// The copy reads exactly like the sample does: position k of it holds the
+// loop's value k mod length and the sample's value after that one, which
+// after the loop's last value is the loop's first (the guard) when the loop
+// ends with the sample, and the value that follows the loop when the sample
+// goes on past it. The pairs behind the rounds continue them once and then
+// hold zeros. Without room the sample simply has no copy.
 void add_loop_copy(Sample& s)
 {
-    if (s.loop_type != 1 || s.loop_length == 0 || s.loop_length >= short_loop ||
-        s.loop_start + s.loop_length != s.length)
+    if (s.loop_type != 1 || s.loop_length == 0 || s.loop_length >= short_loop)
         return;
     const uint32_t rounds = (loop_copy_values + s.loop_length - 1) / s.loop_length;
     const uint32_t length = rounds * s.loop_length;
-    int16_t* copy = static_cast<int16_t*>(music_heap_alloc((length + 3) * sizeof(int16_t)));
+    int16_t* copy = static_cast<int16_t*>(music_heap_alloc(2 * (length + 3) * sizeof(int16_t)));
     if (copy == nullptr)
         return;
-    for (uint32_t k = 0; k <= length; ++k)
-        copy[k] = s.data[s.loop_start + k % s.loop_length];
+    for (uint32_t k = 0; k <= length; ++k) {
+        const int16_t* value = s.data + s.loop_start + k % s.loop_length;
+        copy[2 * k] = value[0];
+        copy[2 * k + 1] = value[1];
+    }
     s.loop_copy = copy;
     s.loop_copy_length = length;
 }

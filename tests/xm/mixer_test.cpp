@@ -246,6 +246,8 @@ TEST(XmMixer, FastMixerMatchesTheReference)
 
 // The same on a loaded song, tick by tick: its short loops are mixed on the
 // loader's loop copies by the fast mixer and on the samples by the reference.
+// Two of the loops end before their samples do, so the value after the loop's
+// last is the sample's next one, not the loop's first.
 TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
 {
     XmModuleSpec spec;
@@ -258,14 +260,16 @@ TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
             p.cells.push_back(row % 4 == 0 ? xm_cell(notes[(row / 4 + c) % 4], 1 + c, 0x10 + (row * 7 + c * 13) % 65, 4, 0x37)
                                            : xm_cell(0, 0, 0x61 + c, c == 1 ? 0x1B : 0, 0x12));
     spec.patterns.push_back(p);
-    for (uint32_t loop : {1u, 7u, 64u, 300u}) {
-        std::vector<int16_t> values(20 + loop);
+    const struct { uint32_t loop, tail; } loops[] = {{1, 1}, {7, 0}, {64, 1}, {300, 0}};
+    for (const auto& l : loops) {
+        std::vector<int16_t> values(20 + l.loop + l.tail);
         for (size_t i = 0; i < values.size(); ++i)
-            values[i] = static_cast<int16_t>((i * 37 + loop) % 255 - 127);
-        spec.instruments.push_back(xm_simple_instrument(values, 1, 20, loop));
+            values[i] = static_cast<int16_t>((i * 37 + l.loop) % 255 - 127);
+        spec.instruments.push_back(xm_simple_instrument(values, 1, 20, l.loop));
     }
     ASSERT_TRUE(xm_test_load(spec));
-    EXPECT_NE(xm_song.instruments[2].samples[0]->loop_copy, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(xm_song.instruments[i].samples[0]->loop_copy, nullptr) << i;
     Voice fast_voices[XM_VOICES];
     for (int tick = 0; tick < 16 * 6; ++tick) {
         xm_tick();
