@@ -10,10 +10,11 @@
 //     (engine_throughput built for both), as a ratio (target >= 0.33);
 //   - the time from navigation to the start-up question, and the sound
 //     device's underruns during a reading of 20 seconds at 60 frames a second;
-//   - the sizes of the site's files (target: under 2 MB in all).
+//   - the sizes of the site's files on disk (target: under 2 MB in all), and
+//     the module that quorvane.wasm inflates to.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
-import { gzipSync } from 'node:zlib';
+import { gunzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -134,12 +135,15 @@ console.log(`engine throughput, wasm / native: ${summary(engineRatios)}`);
 console.log(`navigation to question:           ${summary(questions, 0)} ms`);
 console.log(`frames a second in the page:      ${summary(fpss, 1)}`);
 console.log(`underruns in 20 s of reading:     ${underruns.join(', ')}`);
-let total = 0, packed = 0;
+// What a static host stores and sends: the three files as they lie on disk,
+// quorvane.wasm gzip-compressed, with the module it inflates to beside it.
+let total = 0;
 for (const name of readdirSync(join(webTree, 'site'))) {
   const file = join(webTree, 'site', name);
-  const bytes = statSync(file).size, gz = gzipSync(readFileSync(file), { level: 9 }).length;
+  const bytes = statSync(file).size;
   total += bytes;
-  packed += gz;
-  console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(9)} bytes, ${String(gz).padStart(9)} gzipped`);
+  const body = readFileSync(file);
+  const inflated = body[0] === 0x1f && body[1] === 0x8b ? `, ${gunzipSync(body).length} bytes inflated` : '';
+  console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(9)} bytes on disk${inflated}`);
 }
-console.log(`site:                             ${total} bytes, ${packed} gzipped`);
+console.log(`site:                             ${total} bytes on disk (target: under 2 MB, ${2 * 1024 * 1024} bytes)`);

@@ -7,13 +7,15 @@
 // from the native tree.
 //
 // Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_SHOT, QV_XM,
-// QV_MODULE (the module the site carries), QV_WORK (a scratch folder).
+// QV_MODULE (the music module the site carries), QV_WASM (the WebAssembly
+// module as the linker wrote it), QV_WORK (a scratch folder).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
+import { gunzipSync } from 'node:zlib';
 import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, wavSamples }
   from './harness.mjs';
 
@@ -263,4 +265,54 @@ test('without AudioWorklet (a page from a plain HTTP host) the same sound plays 
   assert.ok(await plain.page.evaluate(() => Module.qvAudio.played > 0), 'nothing was played');
   assert.deepEqual(plain.problems, []);
   await plain.context.close();
+});
+
+// The site's quorvane.wasm as a host or a developer may serve it: each case
+// is a folder with the site's page and script and that module.
+function siteWith(name, wasm) {
+  const folder = join(work, name);
+  mkdirSync(folder, { recursive: true });
+  for (const file of ['index.html', 'quorvane.js']) copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
+  writeFileSync(join(folder, 'quorvane.wasm'), wasm);
+  return folder;
+}
+
+test('the site carries the linked module unchanged, and the page reads it plain or inflated by the host too', async () => {
+  const packed = readFileSync(join(process.env.QV_SITE, 'quorvane.wasm'));
+  assert.deepEqual([packed[0], packed[1]], [0x1f, 0x8b], 'the site\'s module is not gzip-compressed');
+  const plain = gunzipSync(packed);
+  assert.ok(plain.equals(readFileSync(process.env.QV_WASM)), 'the inflated module is not the linked one');
+  const cases = [
+    { name: 'a plain module, as the linker wrote it', folder: siteWith('plain', plain) },
+    { name: 'the compressed one, sent with Content-Encoding: gzip', folder: process.env.QV_SITE,
+      headers: (file) => (file === 'quorvane.wasm' ? { 'Content-Encoding': 'gzip' } : {}) },
+  ];
+  for (const { name, folder, headers } of cases) {
+    const served = await serveSite(folder, 0, headers);
+    const reader = await openPage(browser, served.url);
+    await reader.page.waitForSelector('#answer-no', { timeout: 15000 });
+    await reader.page.click('#answer-no');
+    await waitFrames(reader.page, 40);
+    assert.deepEqual(reader.problems, [], name);
+    await reader.context.close();
+    await served.close();
+  }
+});
+
+test('a module cut short or not a module at all: the page says it cannot open the issue and names the file', async () => {
+  const packed = readFileSync(join(process.env.QV_SITE, 'quorvane.wasm'));
+  const cases = [
+    { name: 'cut short', wasm: packed.subarray(0, packed.length >> 1), says: /quorvane\.wasm \(gzip-compressed\) could not be loaded: ./ },
+    { name: 'a page in its place', wasm: Buffer.from('<!doctype html>'), says: /quorvane\.wasm could not be loaded: neither gzip nor a WebAssembly module \(first bytes: 3c 21 64 6f\)/ },
+  ];
+  for (const { name, wasm, says } of cases) {
+    const served = await serveSite(siteWith(name.replaceAll(' ', '-'), wasm));
+    const reader = await openPage(browser, served.url);
+    await reader.page.waitForSelector('#closed', { state: 'visible', timeout: 15000 });
+    assert.equal(await reader.page.textContent('#closed p'), 'The issue could not be opened in this browser.', name);
+    assert.ok(reader.problems.some((p) => says.test(p)), `${name}: ${reader.problems.join('; ')}`);
+    assert.equal(await reader.page.isVisible('#question'), false, name);
+    await reader.context.close();
+    await served.close();
+  }
 });

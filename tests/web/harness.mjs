@@ -17,7 +17,9 @@ const types = {
 };
 
 // Serves folder on 127.0.0.1 at port (0: a free one). Returns { url, requests, close }.
-export async function serveSite(folder, port = 0) {
+// headers(name), where given, adds response headers for the file at /name
+// (as a host that sets Content-Encoding by itself would).
+export async function serveSite(folder, port = 0, headers = () => ({})) {
   const requests = [];
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
@@ -26,7 +28,8 @@ export async function serveSite(folder, port = 0) {
     try {
       if (name.includes('..')) throw new Error('outside the site');
       const body = await readFile(join(folder, name));
-      response.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream' });
+      response.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream',
+                                ...headers(name.slice(1)) });
       response.end(body);
     } catch {
       response.writeHead(404);
