@@ -138,30 +138,48 @@ namespace {
 
 // ---- pixels ----
 
-// One row of 0x00RRGGBB words (bytes B, G, R, X) into bytes R, G, B, 255;
-// true when the row differs from what the destination held. Most of a frame
-// is the frame before (the page stands while the ticker moves), and telling
-// which rows changed costs little beside the conversion, while the canvas
-// takes its copy of the rows given to it far more slowly.
-bool convert_row_to_rgba(const uint32_t* source, uint32_t* destination, int count) {
-    const v128_t opaque = wasm_i32x4_splat(int32_t(0xFF000000u));
-    v128_t changed = wasm_i32x4_splat(0);
+constexpr uint32_t opaque_alpha = 0xFF000000u;
+
+// A 0x00RRGGBB word (bytes B, G, R, X) as the canvas's bytes R, G, B, 255.
+uint32_t rgba_pixel(uint32_t p) {
+    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | opaque_alpha;
+}
+
+// Four pixels with bytes 0 and 2 of each swapped, which is its own inverse:
+// B, G, R, X into R, G, B, X and back.
+v128_t swap_red_blue(v128_t pixels) {
+    return wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+}
+
+// True when the row, converted, differs from what the destination holds.
+// Most of a frame is the frame before (the page stands while the ticker
+// moves), so most rows are only read here and never written, and a row that
+// changed usually shows it in its first groups. The destination is turned
+// back into the frame's byte order, so the source needs no shuffle.
+bool row_changed(const uint32_t* source, const uint32_t* destination, int count) {
+    const v128_t opaque = wasm_i32x4_splat(int32_t(opaque_alpha));
+    auto differ = [&](int i) {
+        return wasm_v128_xor(wasm_v128_or(wasm_v128_load(source + i), opaque),
+                             swap_red_blue(wasm_v128_load(destination + i)));
+    };
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        v128_t pixels = wasm_v128_load(source + i);
-        v128_t rgba = wasm_v128_or(wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10,
-                                                      9, 8, 11, 14, 13, 12, 15), opaque);
-        changed = wasm_v128_or(changed, wasm_v128_xor(rgba, wasm_v128_load(destination + i)));
-        wasm_v128_store(destination + i, rgba);
+    for (; i + 16 <= count; i += 16) {
+        v128_t any = wasm_v128_or(wasm_v128_or(differ(i), differ(i + 4)),
+                                  wasm_v128_or(differ(i + 8), differ(i + 12)));
+        if (wasm_v128_any_true(any)) return true;
     }
-    bool any = wasm_v128_any_true(changed);
-    for (; i < count; ++i) {
-        uint32_t p = source[i];
-        uint32_t rgba = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
-        any = any || destination[i] != rgba;
-        destination[i] = rgba;
-    }
-    return any;
+    for (; i < count; ++i)
+        if (rgba_pixel(source[i]) != destination[i]) return true;
+    return false;
+}
+
+// One row into bytes R, G, B, 255.
+void convert_row_to_rgba(const uint32_t* source, uint32_t* destination, int count) {
+    const v128_t opaque = wasm_i32x4_splat(int32_t(opaque_alpha));
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        wasm_v128_store(destination + i, wasm_v128_or(swap_red_blue(wasm_v128_load(source + i)), opaque));
+    for (; i < count; ++i) destination[i] = rgba_pixel(source[i]);
 }
 
 // ---- input ----
@@ -295,11 +313,14 @@ int display_update(const uint32_t* pixels) {
     if (pixels) {
         const int w = DisplayState.width, h = DisplayState.height;
         int first = -1, last = -1;
-        for (int row = 0; row < h; ++row)
-            if (convert_row_to_rgba(pixels + size_t(row) * w, platform.rgba + size_t(row) * w, w)) {
-                if (first < 0) first = row;
-                last = row;
-            }
+        for (int row = 0; row < h; ++row) {
+            const uint32_t* source = pixels + size_t(row) * w;
+            uint32_t* destination = platform.rgba + size_t(row) * w;
+            if (!row_changed(source, destination, w)) continue;
+            convert_row_to_rgba(source, destination, w);
+            if (first < 0) first = row;
+            last = row;
+        }
         if (first >= 0) web_put_frame(platform.rgba, w, h, first, last - first + 1);
     }
     return 1;
