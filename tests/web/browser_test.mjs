@@ -116,6 +116,7 @@ test('the question asks to go full screen, and answering No starts the splash', 
   assert.ok(black < 200, `${black} pixels lit in the first second`);  // the cursor at most
   assert.ok(lit > 2000, `only ${lit} pixels lit after two seconds`);
   assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).cursor), 'none');
+  assert.equal(await page.evaluate(() => !!Module.qvGL), true, 'the page does not draw with WebGL 2');
 });
 
 test('after the splash F2 shows page 2 as the headless viewer does; Down scrolls; HOME returns', async () => {
@@ -263,6 +264,31 @@ test('without AudioWorklet (a page from a plain HTTP host) the same sound plays 
   await checkHandedSound(plain.page);
   assert.equal(await plain.page.evaluate(() => Module.qvAudio.kind), 'script');
   assert.ok(await plain.page.evaluate(() => Module.qvAudio.played > 0), 'nothing was played');
+  assert.deepEqual(plain.problems, []);
+  await plain.context.close();
+});
+
+test('without WebGL 2 the frames go through a 2D canvas, and page 2 shows as the headless viewer\'s', async () => {
+  const plain = await openPage(browser, 'about:blank');
+  await plain.context.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
+      return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await plain.page.goto(site.url);
+  await plain.page.waitForSelector('#answer-no');
+  await plain.page.click('#answer-no');
+  await waitFrames(plain.page, 70);
+  assert.deepEqual(await plain.page.evaluate(() => [!!Module.qvGL, !!Module.qvContext]), [false, true]);
+  await plain.page.mouse.move(400, 300);
+  await plain.page.mouse.down();
+  await waitFrames(plain.page, 3);
+  await plain.page.mouse.up();
+  await plain.page.mouse.move(restX, restY);
+  await plain.page.keyboard.press('F2');
+  await waitFrames(plain.page, 10);
+  assert.equal(firstDifference(textWindow(await canvasPixels(plain.page)), references.top), null, 'page 2 at its top');
   assert.deepEqual(plain.problems, []);
   await plain.context.close();
 });
