@@ -143,6 +143,17 @@ test('after the splash F2 shows page 2 as the headless viewer does; Down scrolls
   assert.ok(references.home.some((r) => sameWindow(home, r)),
             'after HOME the window is not page 2 from its first line');
   assert.ok(!sameWindow(home, scrolled), 'HOME did not move the page');
+
+  // A WebGL context that the browser takes away and gives back is drawn into again.
+  await page.evaluate(() => {
+    window.qvLoss = Module.qvGL.getExtension('WEBGL_lose_context');
+    window.qvLoss.loseContext();
+  });
+  await waitFrames(page, 3);
+  await page.evaluate(() => window.qvLoss.restoreContext());
+  await page.waitForFunction(() => Module.qvGL !== null, null, { timeout: 5000 });
+  await waitFrames(page, 3);
+  assert.ok(sameWindow(textWindow(await canvasPixels(page)), home), 'the page is not drawn again after a lost context');
 });
 
 // The first recordSeconds that page's sound device was handed, against the
