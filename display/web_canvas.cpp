@@ -13,9 +13,17 @@
 //
 // Events arrive between two frames, in the browser's own event handling, and
 // are recorded in DisplayState at once, as the native window's are when they
-// are polled. Every frame is converted to the canvas's RGBA byte order and
-// the rows that changed are put into it; the browser's animation frame paces
-// the frames, so nothing here waits.
+// are polled. The browser's animation frame paces the frames, so nothing here
+// waits.
+//
+// A frame reaches the canvas in one of two ways. Where the browser gives
+// WebGL 2, the frame's own words (bytes B, G, R, X) are handed to a texture
+// straight from the module's memory, and a shader draws it with red and blue
+// swapped and alpha 255: the page neither converts nor compares anything,
+// and touches the frame once. Elsewhere (no WebGL, or a context that cannot
+// be made) a 2D context takes it: the frame is compared row by row with the
+// RGBA copy the canvas was last given, the rows that changed are converted
+// into that copy, and only they are put into the canvas.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <wasm_simd128.h>
@@ -34,7 +42,8 @@ constexpr double wheel_pixels_per_notch = 100.0;
 constexpr double wheel_lines_per_notch = 3.0;
 
 struct WebPlatform {
-    uint32_t* rgba = nullptr;  // width x height pixels, bytes R, G, B, A
+    bool webgl = false;        // frames go to a WebGL texture, not through rgba
+    uint32_t* rgba = nullptr;  // 2D context only: width x height pixels, bytes R, G, B, A
     double wheel_remainder = 0;  // a part of a notch not yet reported
     bool cursor_shown = true;
     bool listening = false;
@@ -86,7 +95,9 @@ EM_JS(void, web_ask_question, (const char* title, const char* prompt), {
 
 EM_JS(int, web_answer, (), { return Module.qvAnswer; });
 
-EM_JS(void, web_show_canvas, (int width, int height), {
+// Sizes and shows the canvas; 1 when frames go to it through WebGL 2
+// (Module.qvGL), 0 when through a 2D context (Module.qvContext).
+EM_JS(int, web_show_canvas, (int width, int height), {
     var box = document.getElementById('question');
     var canvas = document.getElementById('screen');
     box.hidden = true;
@@ -96,10 +107,73 @@ EM_JS(void, web_show_canvas, (int width, int height), {
     canvas.hidden = false;
     // The right button is the viewer's, not the browser's menu.
     canvas.oncontextmenu = function(event) { event.preventDefault(); };
-    canvas.oncontextrestored = function() { Module.qvRepaint = true; };
     canvas.focus();
-    Module.qvContext = canvas.getContext('2d', {alpha: false});
     Module.qvImage = null;
+    Module.qvContext = null;
+    Module.qvGL = null;
+    var gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false, stencil: false,
+                                          preserveDrawingBuffer: false});
+    if (gl) {
+        /* One triangle that covers the drawing buffer; each pixel fetches
+           its texel (rows counted from the top, as in the frame) and swaps
+           red and blue. */
+        var build = function() {
+            var shader = function(type, source) {
+                var made = gl.createShader(type);
+                gl.shaderSource(made, '#version 300 es\n' + source);
+                gl.compileShader(made);
+                return made;
+            };
+            var program = gl.createProgram();
+            gl.attachShader(program, shader(gl.VERTEX_SHADER,
+                'void main() { vec2 at = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
+                '              gl_Position = vec4(at, 0.0, 1.0); }'));
+            gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
+                'precision highp float; uniform highp sampler2D frame; uniform int bottom; out vec4 colour;' +
+                'void main() { ivec2 at = ivec2(gl_FragCoord.xy); at.y = bottom - at.y;' +
+                '              colour = vec4(texelFetch(frame, at, 0).bgr, 1.0); }'));
+            gl.linkProgram(program);
+            if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+            gl.useProgram(program);
+            gl.uniform1i(gl.getUniformLocation(program, 'bottom'), height - 1);
+            gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+            gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+            gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+            gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
+            gl.viewport(0, 0, width, height);
+            return true;
+        };
+        if (build()) {
+            Module.qvGL = gl;
+            // A lost context is drawn into again once the browser gives it back.
+            canvas.addEventListener('webglcontextlost', function(event) {
+                event.preventDefault();
+                Module.qvGL = null;
+            });
+            canvas.addEventListener('webglcontextrestored', function() {
+                if (build()) Module.qvGL = gl;
+            });
+            return 1;
+        }
+        // A context that cannot draw: a fresh canvas in its place takes a 2D one.
+        var fresh = canvas.cloneNode(false);
+        fresh.oncontextmenu = canvas.oncontextmenu;
+        canvas.replaceWith(fresh);
+        canvas = fresh;
+        canvas.focus();
+    }
+    canvas.oncontextrestored = function() { Module.qvRepaint = true; };
+    Module.qvContext = canvas.getContext('2d', {alpha: false});
+    return 0;
+});
+
+// Hands the width x height frame at pixels (0x00RRGGBB words) to the WebGL
+// texture and draws it. Nothing is drawn while the context is lost.
+EM_JS(void, web_draw_frame, (const void* pixels, int width, int height), {
+    var gl = Module.qvGL;
+    if (!gl) return;
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8, pixels);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
 });
 
 // Puts rows top .. top + rows - 1 of the width x height RGBA pixels at rgba
@@ -128,6 +202,7 @@ EM_JS(void, web_hide_canvas, (), {
     canvas.style.cursor = "";
     Module.qvContext = null;
     Module.qvImage = null;
+    Module.qvGL = null;
 });
 
 EM_JS(void, web_set_cursor, (int show), {
@@ -138,30 +213,48 @@ namespace {
 
 // ---- pixels ----
 
-// One row of 0x00RRGGBB words (bytes B, G, R, X) into bytes R, G, B, 255;
-// true when the row differs from what the destination held. Most of a frame
-// is the frame before (the page stands while the ticker moves), and telling
-// which rows changed costs little beside the conversion, while the canvas
-// takes its copy of the rows given to it far more slowly.
-bool convert_row_to_rgba(const uint32_t* source, uint32_t* destination, int count) {
-    const v128_t opaque = wasm_i32x4_splat(int32_t(0xFF000000u));
-    v128_t changed = wasm_i32x4_splat(0);
+constexpr uint32_t opaque_alpha = 0xFF000000u;
+
+// A 0x00RRGGBB word (bytes B, G, R, X) as the canvas's bytes R, G, B, 255.
+uint32_t rgba_pixel(uint32_t p) {
+    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | opaque_alpha;
+}
+
+// Four pixels with bytes 0 and 2 of each swapped, which is its own inverse:
+// B, G, R, X into R, G, B, X and back.
+v128_t swap_red_blue(v128_t pixels) {
+    return wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+}
+
+// True when the row, converted, differs from what the destination holds.
+// Most of a frame is the frame before (the page stands while the ticker
+// moves), so most rows are only read here and never written, and a row that
+// changed usually shows it in its first groups. The destination is turned
+// back into the frame's byte order, so the source needs no shuffle.
+bool row_changed(const uint32_t* source, const uint32_t* destination, int count) {
+    const v128_t opaque = wasm_i32x4_splat(int32_t(opaque_alpha));
+    auto differ = [&](int i) {
+        return wasm_v128_xor(wasm_v128_or(wasm_v128_load(source + i), opaque),
+                             swap_red_blue(wasm_v128_load(destination + i)));
+    };
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        v128_t pixels = wasm_v128_load(source + i);
-        v128_t rgba = wasm_v128_or(wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10,
-                                                      9, 8, 11, 14, 13, 12, 15), opaque);
-        changed = wasm_v128_or(changed, wasm_v128_xor(rgba, wasm_v128_load(destination + i)));
-        wasm_v128_store(destination + i, rgba);
+    for (; i + 16 <= count; i += 16) {
+        v128_t any = wasm_v128_or(wasm_v128_or(differ(i), differ(i + 4)),
+                                  wasm_v128_or(differ(i + 8), differ(i + 12)));
+        if (wasm_v128_any_true(any)) return true;
     }
-    bool any = wasm_v128_any_true(changed);
-    for (; i < count; ++i) {
-        uint32_t p = source[i];
-        uint32_t rgba = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
-        any = any || destination[i] != rgba;
-        destination[i] = rgba;
-    }
-    return any;
+    for (; i < count; ++i)
+        if (rgba_pixel(source[i]) != destination[i]) return true;
+    return false;
+}
+
+// One row into bytes R, G, B, 255.
+void convert_row_to_rgba(const uint32_t* source, uint32_t* destination, int count) {
+    const v128_t opaque = wasm_i32x4_splat(int32_t(opaque_alpha));
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        wasm_v128_store(destination + i, wasm_v128_or(swap_red_blue(wasm_v128_load(source + i)), opaque));
+    for (; i < count; ++i) destination[i] = rgba_pixel(source[i]);
 }
 
 // ---- input ----
@@ -280,10 +373,10 @@ int display_open(const char* title, int width, int height) {
         while (web_answer() < 0) emscripten_sleep(20);
         DisplayState.windowed = web_answer() ? 0 : 1;
     }
+    platform.webgl = web_show_canvas(width, height) != 0;
     // Zero: no converted pixel (alpha 255) matches it, so the first frame is
     // given whole (the canvas was cleared when it was sized).
-    platform.rgba = new uint32_t[size_t(width) * height]();
-    web_show_canvas(width, height);
+    if (!platform.webgl) platform.rgba = new uint32_t[size_t(width) * height]();
     web_set_cursor(platform.cursor_shown);
     listen(true);
     DisplayState.open = 1;
@@ -292,14 +385,19 @@ int display_open(const char* title, int width, int height) {
 
 int display_update(const uint32_t* pixels) {
     if (!DisplayState.open) return 0;
-    if (pixels) {
+    if (pixels && platform.webgl) {
+        web_draw_frame(pixels, DisplayState.width, DisplayState.height);
+    } else if (pixels) {
         const int w = DisplayState.width, h = DisplayState.height;
         int first = -1, last = -1;
-        for (int row = 0; row < h; ++row)
-            if (convert_row_to_rgba(pixels + size_t(row) * w, platform.rgba + size_t(row) * w, w)) {
-                if (first < 0) first = row;
-                last = row;
-            }
+        for (int row = 0; row < h; ++row) {
+            const uint32_t* source = pixels + size_t(row) * w;
+            uint32_t* destination = platform.rgba + size_t(row) * w;
+            if (!row_changed(source, destination, w)) continue;
+            convert_row_to_rgba(source, destination, w);
+            if (first < 0) first = row;
+            last = row;
+        }
         if (first >= 0) web_put_frame(platform.rgba, w, h, first, last - first + 1);
     }
     return 1;

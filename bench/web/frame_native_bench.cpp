@@ -2,10 +2,13 @@
 // one pass of the real frame loop (viewer_frame) on the headless display,
 // with the interface up on page 2 and the mouse at rest, standing or
 // scrolling, as the browser benchmark (bench/web/run.mjs) measures it in the
-// page. The headless present
+// page, and standing at 60 frames a second. The headless present
 // converts the frame for its screen as the canvas backend converts it for
 // the canvas.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 #include "display/display.h"
 #include "display/headless.h"
@@ -13,13 +16,13 @@
 
 namespace {
 
-// range(0) 0: the page stands while the ticker moves; 1: the page scrolls,
-// Down and Up held by turns for 60 frames each.
-void BM_ViewerFrameOnPage2(benchmark::State& state) {
+// The viewer started on the headless display, the splash clicked away and
+// page 2 open, the mouse at rest; false where there is no display.
+bool start_on_page2() {
     headless_reset();
     viewer_reset();
     headless_set_prompt_answer(0);
-    if (viewer_start() == 0) return state.SkipWithError("no display");
+    if (viewer_start() == 0) return false;
     // The splash takes clicks after its first second; then F2.
     for (int frame = 0; frame < 90; ++frame) {
         if (frame == 70) {
@@ -36,6 +39,13 @@ void BM_ViewerFrameOnPage2(benchmark::State& state) {
         }
         viewer_frame();
     }
+    return true;
+}
+
+// range(0) 0: the page stands while the ticker moves; 1: the page scrolls,
+// Down and Up held by turns for 60 frames each. Frames run back to back.
+void BM_ViewerFrameOnPage2(benchmark::State& state) {
+    if (!start_on_page2()) return state.SkipWithError("no display");
     const bool scrolling = state.range(0) != 0;
     long frame = 0;
     for (auto _ : state) {
@@ -52,6 +62,25 @@ void BM_ViewerFrameOnPage2(benchmark::State& state) {
     viewer_shutdown();
 }
 BENCHMARK(BM_ViewerFrameOnPage2)->ArgName("scrolling")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The page standing, one frame every 1/60 s as a browser's animation frame
+// runs it, the time between frames not counted: what a frame costs when the
+// machine does other work between two of them, as it does in the page.
+void BM_ViewerFrameOnPage2Paced(benchmark::State& state) {
+    if (!start_on_page2()) return state.SkipWithError("no display");
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(16667);
+    auto next = clock::now();
+    for (auto _ : state) {
+        state.PauseTiming();
+        next += period;
+        std::this_thread::sleep_until(next);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(viewer_frame());
+    }
+    viewer_shutdown();
+}
+BENCHMARK(BM_ViewerFrameOnPage2Paced)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,18 +2,22 @@
 // build in the same run, several rounds:
 //   node bench/web/run.mjs [--rounds N] [--native-tree build] [--web-tree build-web]
 // prints, with the median and range over the rounds:
-//   - the cost of one frame in headless Chromium (viewer_frame, conversion and
-//     canvas update, measured in the page) against the native frame on the
+//   - the cost of one frame in headless Chromium (viewer_frame with the hand-
+//     over to the canvas, measured in the page) against the native frame on the
 //     headless display (web_frame_native_bench), as a ratio (target <= 3),
-//     with page 2 standing and with it scrolling;
+//     with page 2 standing and with it scrolling; and beside it the page
+//     standing against the native frame run once every 1/60 s, as the page
+//     runs it (between two frames the machine's other work takes over the
+//     caches, so a frame finds less of its data there than back to back);
 //   - the engine's throughput in WebAssembly under node against native
 //     (engine_throughput built for both), as a ratio (target >= 0.33);
 //   - the time from navigation to the start-up question, and the sound
 //     device's underruns during a reading of 20 seconds at 60 frames a second;
-//   - the sizes of the site's files (target: under 2 MB in all).
+//   - the sizes of the site's files on disk (target: under 2 MB in all), and
+//     the module that quorvane.wasm inflates to.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
-import { gzipSync } from 'node:zlib';
+import { gunzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -39,12 +43,15 @@ function median(values) {
 const summary = (values, digits = 2) =>
   `median ${median(values).toFixed(digits)} (range ${Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)})`;
 
-// Milliseconds a frame, standing and scrolling.
+// Milliseconds a frame, standing and scrolling with frames back to back, and
+// standing with one frame every 1/60 s.
 function nativeFrameMs() {
   const out = execFileSync(join(nativeTree, 'bench/web/web_frame_native_bench'),
                            ['--benchmark_format=json'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
   const runs = JSON.parse(out).benchmarks;
-  return { standing: runs[0].real_time, scrolling: runs[1].real_time };
+  const time = (prefix) => runs.find((run) => run.name.startsWith(prefix)).real_time;
+  return { standing: time('BM_ViewerFrameOnPage2/scrolling:0'), scrolling: time('BM_ViewerFrameOnPage2/scrolling:1'),
+           paced: time('BM_ViewerFrameOnPage2Paced') };
 }
 
 function engineSeconds(command, args) {
@@ -104,6 +111,7 @@ const site = await serveSite(join(webTree, 'site'));
 const browser = await launchChromium();
 const frameRatios = [], webFrames = [], nativeFrames = [], engineRatios = [], questions = [], fpss = [];
 const scrollRatios = [], webScrolls = [], nativeScrolls = [];
+const pacedRatios = [], nativePaced = [];
 const underruns = [];
 for (let round = 0; round < rounds; ++round) {
   const web = await pageRound(browser, site, round === 0);
@@ -114,6 +122,8 @@ for (let round = 0; round < rounds; ++round) {
   webScrolls.push(web.scrollMs);
   nativeScrolls.push(native.scrolling);
   scrollRatios.push(web.scrollMs / native.scrolling);
+  nativePaced.push(native.paced);
+  pacedRatios.push(web.frameMs / native.paced);
   questions.push(web.questionMs);
   fpss.push(web.fps);
   if (web.underruns !== null) underruns.push(web.underruns);
@@ -130,16 +140,20 @@ await site.close();
 
 console.log(`frame cost, page / native:        ${summary(frameRatios)}  (page ${summary(webFrames, 3)} ms, native ${summary(nativeFrames, 3)} ms)`);
 console.log(`frame cost scrolling, page / native: ${summary(scrollRatios)}  (page ${summary(webScrolls, 3)} ms, native ${summary(nativeScrolls, 3)} ms)`);
+console.log(`frame cost, page / native at 60 frames a second: ${summary(pacedRatios)}  (native ${summary(nativePaced, 3)} ms)`);
 console.log(`engine throughput, wasm / native: ${summary(engineRatios)}`);
 console.log(`navigation to question:           ${summary(questions, 0)} ms`);
 console.log(`frames a second in the page:      ${summary(fpss, 1)}`);
 console.log(`underruns in 20 s of reading:     ${underruns.join(', ')}`);
-let total = 0, packed = 0;
+// What a static host stores and sends: the three files as they lie on disk,
+// quorvane.wasm gzip-compressed, with the module it inflates to beside it.
+let total = 0;
 for (const name of readdirSync(join(webTree, 'site'))) {
   const file = join(webTree, 'site', name);
-  const bytes = statSync(file).size, gz = gzipSync(readFileSync(file), { level: 9 }).length;
+  const bytes = statSync(file).size;
   total += bytes;
-  packed += gz;
-  console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(9)} bytes, ${String(gz).padStart(9)} gzipped`);
+  const body = readFileSync(file);
+  const inflated = body[0] === 0x1f && body[1] === 0x8b ? `, ${gunzipSync(body).length} bytes inflated` : '';
+  console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(9)} bytes on disk${inflated}`);
 }
-console.log(`site:                             ${total} bytes, ${packed} gzipped`);
+console.log(`site:                             ${total} bytes on disk (target: under 2 MB, ${2 * 1024 * 1024} bytes)`);

@@ -7,13 +7,15 @@
 // from the native tree.
 //
 // Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_SHOT, QV_XM,
-// QV_MODULE (the module the site carries), QV_WORK (a scratch folder).
+// QV_MODULE (the music module the site carries), QV_WASM (the WebAssembly
+// module as the linker wrote it), QV_WORK (a scratch folder).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
+import { gunzipSync } from 'node:zlib';
 import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, wavSamples }
   from './harness.mjs';
 
@@ -114,6 +116,7 @@ test('the question asks to go full screen, and answering No starts the splash', 
   assert.ok(black < 200, `${black} pixels lit in the first second`);  // the cursor at most
   assert.ok(lit > 2000, `only ${lit} pixels lit after two seconds`);
   assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).cursor), 'none');
+  assert.equal(await page.evaluate(() => !!Module.qvGL), true, 'the page does not draw with WebGL 2');
 });
 
 test('after the splash F2 shows page 2 as the headless viewer does; Down scrolls; HOME returns', async () => {
@@ -140,6 +143,17 @@ test('after the splash F2 shows page 2 as the headless viewer does; Down scrolls
   assert.ok(references.home.some((r) => sameWindow(home, r)),
             'after HOME the window is not page 2 from its first line');
   assert.ok(!sameWindow(home, scrolled), 'HOME did not move the page');
+
+  // A WebGL context that the browser takes away and gives back is drawn into again.
+  await page.evaluate(() => {
+    window.qvLoss = Module.qvGL.getExtension('WEBGL_lose_context');
+    window.qvLoss.loseContext();
+  });
+  await waitFrames(page, 3);
+  await page.evaluate(() => window.qvLoss.restoreContext());
+  await page.waitForFunction(() => Module.qvGL !== null, null, { timeout: 5000 });
+  await waitFrames(page, 3);
+  assert.ok(sameWindow(textWindow(await canvasPixels(page)), home), 'the page is not drawn again after a lost context');
 });
 
 // The first recordSeconds that page's sound device was handed, against the
@@ -263,4 +277,79 @@ test('without AudioWorklet (a page from a plain HTTP host) the same sound plays 
   assert.ok(await plain.page.evaluate(() => Module.qvAudio.played > 0), 'nothing was played');
   assert.deepEqual(plain.problems, []);
   await plain.context.close();
+});
+
+test('without WebGL 2 the frames go through a 2D canvas, and page 2 shows as the headless viewer\'s', async () => {
+  const plain = await openPage(browser, 'about:blank');
+  await plain.context.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
+      return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await plain.page.goto(site.url);
+  await plain.page.waitForSelector('#answer-no');
+  await plain.page.click('#answer-no');
+  await waitFrames(plain.page, 70);
+  assert.deepEqual(await plain.page.evaluate(() => [!!Module.qvGL, !!Module.qvContext]), [false, true]);
+  await plain.page.mouse.move(400, 300);
+  await plain.page.mouse.down();
+  await waitFrames(plain.page, 3);
+  await plain.page.mouse.up();
+  await plain.page.mouse.move(restX, restY);
+  await plain.page.keyboard.press('F2');
+  await waitFrames(plain.page, 10);
+  assert.equal(firstDifference(textWindow(await canvasPixels(plain.page)), references.top), null, 'page 2 at its top');
+  assert.deepEqual(plain.problems, []);
+  await plain.context.close();
+});
+
+// The site's quorvane.wasm as a host or a developer may serve it: each case
+// is a folder with the site's page and script and that module.
+function siteWith(name, wasm) {
+  const folder = join(work, name);
+  mkdirSync(folder, { recursive: true });
+  for (const file of ['index.html', 'quorvane.js']) copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
+  writeFileSync(join(folder, 'quorvane.wasm'), wasm);
+  return folder;
+}
+
+test('the site carries the linked module unchanged, and the page reads it plain or inflated by the host too', async () => {
+  const packed = readFileSync(join(process.env.QV_SITE, 'quorvane.wasm'));
+  assert.deepEqual([packed[0], packed[1]], [0x1f, 0x8b], 'the site\'s module is not gzip-compressed');
+  const plain = gunzipSync(packed);
+  assert.ok(plain.equals(readFileSync(process.env.QV_WASM)), 'the inflated module is not the linked one');
+  const cases = [
+    { name: 'a plain module, as the linker wrote it', folder: siteWith('plain', plain) },
+    { name: 'the compressed one, sent with Content-Encoding: gzip', folder: process.env.QV_SITE,
+      headers: (file) => (file === 'quorvane.wasm' ? { 'Content-Encoding': 'gzip' } : {}) },
+  ];
+  for (const { name, folder, headers } of cases) {
+    const served = await serveSite(folder, 0, headers);
+    const reader = await openPage(browser, served.url);
+    await reader.page.waitForSelector('#answer-no', { timeout: 15000 });
+    await reader.page.click('#answer-no');
+    await waitFrames(reader.page, 40);
+    assert.deepEqual(reader.problems, [], name);
+    await reader.context.close();
+    await served.close();
+  }
+});
+
+test('a module cut short or not a module at all: the page says it cannot open the issue and names the file', async () => {
+  const packed = readFileSync(join(process.env.QV_SITE, 'quorvane.wasm'));
+  const cases = [
+    { name: 'cut short', wasm: packed.subarray(0, packed.length >> 1), says: /quorvane\.wasm \(gzip-compressed\) could not be loaded: ./ },
+    { name: 'a page in its place', wasm: Buffer.from('<!doctype html>'), says: /quorvane\.wasm could not be loaded: neither gzip nor a WebAssembly module \(first bytes: 3c 21 64 6f\)/ },
+  ];
+  for (const { name, wasm, says } of cases) {
+    const served = await serveSite(siteWith(name.replaceAll(' ', '-'), wasm));
+    const reader = await openPage(browser, served.url);
+    await reader.page.waitForSelector('#closed', { state: 'visible', timeout: 15000 });
+    assert.equal(await reader.page.textContent('#closed p'), 'The issue could not be opened in this browser.', name);
+    assert.ok(reader.problems.some((p) => says.test(p)), `${name}: ${reader.problems.join('; ')}`);
+    assert.equal(await reader.page.isVisible('#question'), false, name);
+    await reader.context.close();
+    await served.close();
+  }
 });

@@ -17,7 +17,9 @@ const types = {
 };
 
 // Serves folder on 127.0.0.1 at port (0: a free one). Returns { url, requests, close }.
-export async function serveSite(folder, port = 0) {
+// headers(name), where given, adds response headers for the file at /name
+// (as a host that sets Content-Encoding by itself would).
+export async function serveSite(folder, port = 0, headers = () => ({})) {
   const requests = [];
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
@@ -26,7 +28,8 @@ export async function serveSite(folder, port = 0) {
     try {
       if (name.includes('..')) throw new Error('outside the site');
       const body = await readFile(join(folder, name));
-      response.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream' });
+      response.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream',
+                                ...headers(name.slice(1)) });
       response.end(body);
     } catch {
       response.writeHead(404);
@@ -78,17 +81,30 @@ export async function openPage(browser, url, size = { width: 800, height: 600 })
   return { page, context, problems };
 }
 
-// The canvas's pixels as 0x00RRGGBB numbers, read back in the page.
+// The canvas's pixels as 0x00RRGGBB numbers, read back in the page. A WebGL
+// canvas keeps its picture only until the frame is shown, so it is read in
+// an animation frame of its own, which runs after the page's frame has
+// drawn: what the page drew is what the screen shows next.
 export async function canvasPixels(page) {
-  const bytes = await page.evaluate(() => {
+  const bytes = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
     const canvas = document.getElementById('screen');
-    const context = canvas.getContext('2d');
-    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const width = canvas.width, height = canvas.height;
+    const gl = canvas.getContext('webgl2');  // the page's own, or null where it draws in 2D
+    let data;
+    if (gl) {
+      const rows = new Uint8Array(width * height * 4);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rows);
+      data = new Uint8Array(rows.length);  // bottom-up into top-down
+      for (let y = 0; y < height; ++y)
+        data.set(rows.subarray((height - 1 - y) * width * 4, (height - y) * width * 4), y * width * 4);
+    } else {
+      data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    }
     let text = '';
     for (let i = 0; i < data.length; i += 32768)
       text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
-    return btoa(text);
-  });
+    resolve(btoa(text));
+  })));
   const rgba = Buffer.from(bytes, 'base64');
   const pixels = new Uint32Array(rgba.length / 4);
   for (let i = 0; i < pixels.length; ++i)
