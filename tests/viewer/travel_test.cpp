@@ -156,7 +156,9 @@ TEST_F(TravelTest, ArrowsPageChangesAndTheEndsStopATravel) {
             cut_at = position();
         }
         glide();
-        if (c.vk_cut != 0) EXPECT_EQ(position(), cut_at);  // the text stood from the cut on
+        if (c.vk_cut != 0) {
+            EXPECT_EQ(position(), cut_at);  // the text stood from the cut on
+        }
         EXPECT_EQ(ScrollTravel.pixels, 0);
         EXPECT_EQ(ScrollState.velocity, 0);
         // Nothing is left over to pull the text on: it stands.
