@@ -23,6 +23,7 @@ list(REMOVE_DUPLICATES QV_CONTENT_TOOL_DIRS)
 # In the host tree (QV_HOST_TOOLS_ONLY): just the tools, with what they share
 # (tools/common and the display's PNG writer, without the display itself).
 macro(qv_add_content_tools)
+  include(${CMAKE_SOURCE_DIR}/content/cp437.cmake)
   add_subdirectory(tools/common)
   find_package(ZLIB REQUIRED)
   add_library(display_png STATIC display/png.cpp)

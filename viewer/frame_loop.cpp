@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "music/music.h"
 #include "viewer/draw.h"
+#include "viewer/pages.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -72,7 +73,7 @@ int viewer_start() {
     if (display_open("QUORVANE", frame_width, frame_height) == 0) return 0;
     display_show_system_cursor(0);  // the viewer draws its own cursor
     if (module_bytes != nullptr) music_play(module_bytes, static_cast<uintptr_t>(module_size), 1);
-    load_page(1);
+    view_open_start();
     start_time = timer_seconds();
     return 1;
 }

@@ -26,9 +26,8 @@ constexpr int music_switch_frames = 40;
 constexpr int max_speed = 7;     // pixels per frame
 constexpr int line_height = 12;  // pixels, the font's height
 // The last top line that scrolling down reaches is page length - 34; END goes
-// one line further, to page length - 33.
-constexpr int scroll_tail_lines = 34;
-constexpr int end_tail_lines = 33;
+// one line further, to page length - end_tail_lines (33).
+constexpr int scroll_tail_lines = end_tail_lines + 1;
 // A wheel notch travels three lines, as desktop programs scroll by default.
 constexpr int notch_lines = 3;
 
@@ -214,3 +213,7 @@ void handle_keys() {
         if (ScrollState.velocity > 0) --ScrollState.velocity;
     }
 }
+
+void viewer_drag_text(int) {}
+void viewer_fling_text(int) {}
+void viewer_set_reduced_motion(int) {}

@@ -15,7 +15,7 @@
 
 #include "content/content.h"
 #include "display/display.h"
-#include "tools/common/cp437.h"
+#include "content/cp437.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -6,6 +6,7 @@
 // current_page every time a page is requested.
 #include "viewer/pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -14,6 +15,17 @@
 std::string PageTable[page_line_count][page_column_count];
 std::string current_page[page_line_count];
 int menu_row_y[menu_row_count];
+
+namespace {
+
+// The page load_page last showed, and the view viewer_start opens.
+struct ViewRecord {
+    int page;
+    int start_page, start_line;
+};
+ViewRecord View = {0, 1, 0};
+
+}  // namespace
 
 namespace {
 
@@ -49,6 +61,7 @@ void build_content() {
 void load_page(int n) {
     // Column 0 and anything outside the ten pages is never shown.
     if (n < 1 || n > page_count) return;
+    View.page = n;
     ScrollState.page_length = 1;
     ScrollState.pixel_offset = 13;  // the first line sits one pixel below the window top
     ScrollState.top_line = 0;
@@ -64,7 +77,37 @@ void load_page(int n) {
     }
 }
 
+int view_page() { return View.page; }
+
+int view_top_line() { return ScrollState.top_line; }
+
+int view_last_top_line(int page) {
+    if (page < 1 || page > page_count) return 0;
+    int length = 1;  // the "<END>" line's index, found as load_page finds it
+    for (int i = 0; i < page_line_count; ++i)
+        if (PageTable[i][page] == end_marker) {
+            length = i;
+            break;
+        }
+    return std::max(0, length - end_tail_lines);
+}
+
+void view_open(int page, int line) {
+    page = std::clamp(page, 1, page_count);
+    load_page(page);
+    ScrollState.top_line = std::clamp(line, 0, view_last_top_line(page));
+    ScrollTravel.pixels = 0;
+}
+
+void view_set_start(int page, int line) {
+    View.start_page = page;
+    View.start_line = line;
+}
+
+void view_open_start() { view_open(View.start_page, View.start_line); }
+
 void pages_reset() {
+    View = {0, 1, 0};
     for (auto& row : PageTable)
         for (auto& cell : row) cell.clear();
     for (auto& line : current_page) line.clear();

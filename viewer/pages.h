@@ -16,5 +16,11 @@ extern std::string PageTable[page_line_count][page_column_count];
 // Top y of menu rows 1..11; row i is menu_row_y[i - 1] and is 11 pixels high.
 extern int menu_row_y[menu_row_count];
 
+// The last top line is the page's "<END>" line less this many: END goes there.
+inline constexpr int end_tail_lines = 33;
+
+// Opens the view set by view_set_start (viewer_start calls it).
+void view_open_start();
+
 // Empties the table and the current page, for tests.
 void pages_reset();

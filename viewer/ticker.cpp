@@ -99,3 +99,6 @@ void draw_ticker() {
         TickerState.x += char_advance;
     }
 }
+
+void viewer_toggle_ticker_pause() {}
+int viewer_ticker_paused() { return 0; }

@@ -85,10 +85,48 @@ void viewer_reset();
 void build_content();
 void load_page(int n);
 
+// ---- the view: which page, which line at the top (viewer/pages.cpp) ----
+// One seam for every way of pointing into the issue: the command line
+// (--page, --line), the web address (#pP-lL), find and the web's text layer.
+// Lines count from 0, as ScrollState.top_line does.
+
+// The page shown, 1..10 (0 before the first load_page).
+int view_page();
+// The page line at the top of the text window.
+int view_top_line();
+// The last line that can stand at the top of page n's text window (the line
+// END goes to); 0 for a page shorter than a window or outside 1..10.
+int view_last_top_line(int page);
+// Shows `page` with `line` at the top of the text window, both taken to the
+// nearest that exists: a page below 1 opens page 1, above 10 page 10, a line
+// below 0 line 0, past the end the last top line. A travel under way ends.
+void view_open(int page, int line);
+// The view viewer_start opens (under the splash, which still shows first),
+// set before it by the command line or the web link; page 1, line 0 by
+// default and after viewer_reset.
+void view_set_start(int page, int line);
+
 // ---- input, menu and scrolling (viewer/input.cpp) ----
 void handle_menu();
 void handle_scroll_arrows();
 void handle_keys();
+
+// What a reader does beyond keys and the mouse (a finger on a touch screen,
+// the page's own controls in the browser), and how the reader asked motion
+// to be. Each takes effect in the next frame.
+// A finger moved the text by `pixels` frame pixels (positive: the text moves
+// up, the window looks further into the page), held on the pixel.
+void viewer_drag_text(int pixels);
+// The finger let go while moving: the text glides on `pixels` frame pixels
+// (positive: towards the end) through the scroll law, as a wheel notch or
+// Page Down does, and stops on the pixel.
+void viewer_fling_text(int pixels);
+// on != 0: the splash shows without its dots' flight and glides jump to where
+// they would end (prefers-reduced-motion).
+void viewer_set_reduced_motion(int on);
+// The ticker stands while paused, and moves on from where it stood.
+void viewer_toggle_ticker_pause();
+int viewer_ticker_paused();
 
 // ---- font, palette and page text (viewer/text.cpp) ----
 void init_palette_and_font();

@@ -10,7 +10,7 @@
 
 #include "tests/common/tool_run.h"
 #include "tools/artgen/artgen.h"
-#include "tools/common/cp437.h"
+#include "content/cp437.h"
 #include "tools/fontbuild/glyph_art.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // logo_art.cpp -- the block alphabet, its styles and the logos' frames
 #include "tools/artgen/logo_art.h"
-#include "tools/common/cp437.h"
+#include "content/cp437.h"
 
 #include <algorithm>
 #include <cstddef>

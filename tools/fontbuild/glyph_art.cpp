@@ -5,7 +5,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "tools/common/cp437.h"
+#include "content/cp437.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/tool_file.h"
 

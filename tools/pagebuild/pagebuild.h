@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/common/cp437.h"
+#include "content/cp437.h"
 #include "tools/common/issue_identity.h"
 
 // ---- errors ----

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "tools/common/cp437.h"
+#include "content/cp437.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/tool_file.h"
 

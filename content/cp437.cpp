@@ -1,5 +1,5 @@
 // cp437.cpp -- the code page's table
-#include "tools/common/cp437.h"
+#include "content/cp437.h"
 
 namespace {
 
