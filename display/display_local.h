@@ -40,6 +40,7 @@ struct DisplayStateRecord {
     int left_button = 0, right_button = 0;
     int wheel_steps = 0;                   // notches not yet read by display_wheel_steps
     KeySlot keys[256] = {};                // by virtual-key code
+    std::string typed_text;                // UTF-8 not yet read by display_text_input
 };
 extern DisplayStateRecord DisplayState;
 
@@ -62,6 +63,9 @@ void display_wheel_event(int steps);
 // Every key up, as when the window loses the keyboard; presses not yet
 // queried stay visible.
 void display_release_keys();
+// Text typed, UTF-8, kept for display_text_input; bytes below 32 and DEL
+// (control characters) and malformed sequences are dropped.
+void display_text_event(const char* utf8);
 
 // ---- the picture in the window ----
 

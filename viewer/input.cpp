@@ -16,6 +16,7 @@
 
 #include "display/display.h"
 #include "music/music.h"
+#include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/viewer.h"
 
@@ -98,7 +99,8 @@ void scroll_towards_start(int most = max_speed) {
 void add_travel() {
     const int16_t page_down = display_key_state(vk_page_down);
     const int16_t page_up = display_key_state(vk_page_up);
-    const int16_t space = display_key_state(vk_space);
+    int16_t space = display_key_state(vk_space);
+    if (find_line_open()) space = 0;  // a space typed into the find line does not page
     const bool shifted = (display_key_state(vk_shift) & key_down_bit) != 0;
     const int wheel = display_wheel_steps();
 

@@ -3,6 +3,7 @@
 
 #include "display/display.h"
 #include "viewer/draw.h"
+#include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/pictures.h"
 #include "viewer/text.h"
@@ -44,4 +45,5 @@ void viewer_reset() {
     text_reset();
     pictures_reset();
     draw_reset();
+    find_reset();
 }

@@ -41,8 +41,10 @@ Script: statements separated by newlines or ";", "#" starts a comment.
   frame N:          the following statements act in frame N (0 = the first)
   mouse X Y         the mouse moves to (X, Y), pixels of the 800 x 600 frame
   left down|up      the left button        right down|up   the right button
-  key NAME down|up  a key: ESC, F1 .. F11, UP, DOWN, HOME, END
+  key NAME down|up  a key: ESC, F1 .. F11, UP, DOWN, HOME, END,
+                    ENTER, BACKSPACE, CTRL, C, F
   tap NAME          the key goes down and up before frame N reads it
+  type TEXT         TEXT (UTF-8, up to the next ";" or line end) is typed
   shot FILE         write frame N, as presented, to DIR/FILE
   end               stop after frame N
 Input for frame N is read by frame N; its effect shows in frame N + 1. The

@@ -20,6 +20,7 @@ constexpr KeyName key_names[] = {
     {"F1", vk_f1},      {"F2", vk_f1 + 1}, {"F3", vk_f1 + 2}, {"F4", vk_f1 + 3}, {"F5", vk_f1 + 4},
     {"F6", vk_f1 + 5},  {"F7", vk_f1 + 6}, {"F8", vk_f1 + 7}, {"F9", vk_f1 + 8}, {"F10", vk_f10},
     {"F11", vk_f11},
+    {"ENTER", vk_return}, {"BACKSPACE", vk_back}, {"CTRL", vk_control}, {"C", vk_c}, {"F", vk_f},
 };
 
 std::string_view trim(std::string_view s) {
@@ -59,7 +60,10 @@ bool parse_statement(std::string_view text, long frame, ShotScript* script) {
     ShotStatement s;
     s.frame = frame;
     long x = 0, y = 0;
-    if (w[0] == "mouse" && w.size() == 3 && to_long(w[1], &x) && to_long(w[2], &y)) {
+    if (w[0] == "type" && w.size() >= 2) {
+        s.kind = ShotStatement::type;
+        s.text = std::string(trim(trim(text).substr(4)));
+    } else if (w[0] == "mouse" && w.size() == 3 && to_long(w[1], &x) && to_long(w[2], &y)) {
         s.kind = ShotStatement::mouse;
         s.a = static_cast<int>(x);
         s.b = static_cast<int>(y);
@@ -95,6 +99,7 @@ void apply_input(const ShotScript& script, long frame) {
                 headless_key_down(s.a);
                 headless_key_up(s.a);
                 break;
+            case ShotStatement::type: headless_type_text(s.text.c_str()); break;
             case ShotStatement::shot:
             case ShotStatement::end: break;
         }

@@ -8,8 +8,11 @@
 //   mouse X Y         the mouse moves to (X, Y), FrameBuffer pixels
 //   left down|up      the left button
 //   right down|up     the right button
-//   key NAME down|up  a key; NAME is ESC, F1 .. F11, UP, DOWN, HOME or END
+//   key NAME down|up  a key; NAME is ESC, F1 .. F11, UP, DOWN, HOME, END,
+//                     ENTER, BACKSPACE, CTRL, or C or F (as with Ctrl held)
 //   tap NAME          the key goes down and up again before frame N reads it
+//   type TEXT         TEXT (UTF-8, the rest of the statement without its outer
+//                     spaces) is typed, as the window's text input gives it
 //   shot FILE         frame N, as presented, is kept (written as PNG by the tool)
 //   end               the run stops after frame N
 //
@@ -29,10 +32,11 @@
 #include <vector>
 
 struct ShotStatement {
-    enum Kind { mouse, left, right, key_down, key_up, tap, shot, end } kind = end;
+    enum Kind { mouse, left, right, key_down, key_up, tap, shot, end, type } kind = end;
     long frame = 0;
     int a = 0, b = 0;  // mouse x, y; button down (1) or up (0); the key's code
     std::string path;  // shot
+    std::string text;  // type
 };
 
 struct ShotScript {
