@@ -128,6 +128,7 @@ void find_from_here() {
 }
 
 void step(int direction) {
+    Find.refusal = nullptr;
     if (Find.matches.empty()) return;
     const int count = int(Find.matches.size());
     Find.current = Find.current < 0 ? 0 : (Find.current + direction + count) % count;
