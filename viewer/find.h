@@ -7,8 +7,10 @@
 // was, every match in view is highlighted, and the line says "3 of 17" or
 // "not found". Enter goes to the next match on any page (Shift+Enter to the
 // previous), wrapping round at the end. ESC closes the line and keeps
-// the find: n and N then go to the next and previous match. Ctrl+C puts the
-// lines in view on the clipboard.
+// the find and its highlights: n and N then go to the next and previous
+// match, and "/" starts a new find. While the line is open it covers the
+// ticker, which runs on under it. Ctrl+C puts the lines in view on the
+// clipboard.
 //
 // Everything runs on the main thread, once per frame of the interface.
 #pragma once
