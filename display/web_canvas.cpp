@@ -209,6 +209,13 @@ EM_JS(void, web_set_cursor, (int show), {
     document.getElementById('screen').style.cursor = show ? "" : 'none';
 });
 
+// 1 while a field of the page that takes text has the keyboard: what is typed
+// there is the field's, not the reader's.
+EM_JS(int, web_typing_in_field, (), {
+    const e = document.activeElement;
+    return e && (e.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.tagName)) ? 1 : 0;
+});
+
 namespace {
 
 // ---- pixels ----
@@ -298,7 +305,7 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
     int vk = virtual_key(event->code);
     // Alt+Enter is no Enter for the viewer.
     if (vk == vk_return && event->altKey && type == EMSCRIPTEN_EVENT_KEYDOWN) vk = 0;
-    const bool text = type == EMSCRIPTEN_EVENT_KEYDOWN && types_character(event);
+    const bool text = type == EMSCRIPTEN_EVENT_KEYDOWN && types_character(event) && !web_typing_in_field();
     if (text) display_text_event(event->key);
     // Typed characters are the viewer's (so "/" opens the find line, not the
     // browser's quick find); the browser keeps every other key.
