@@ -173,7 +173,7 @@ TEST_F(Headless, FullScreenMouseIsMappedThroughTheScaledPicture) {
         int x, y, frame_x, frame_y;
     };
     for (Case c : {Case{640, 360, 400, 300}, Case{160, 0, 0, 0}, Case{1119, 719, 799, 599},
-                   Case{5, 360, 0, 300}, Case{1275, 10, 799, 8}}) {
+                   Case{5, 360, -129, 300}, Case{1275, 10, 929, 8}}) {  // the bars: off the frame
         headless_mouse_move(c.x, c.y);
         update();
         EXPECT_EQ(display_mouse_x(), c.frame_x) << c.x << "," << c.y;
