@@ -44,8 +44,6 @@ constexpr const char* help_text =
     "menu's last row switch the music; Alt+Enter switches between full screen\n"
     "and a window; ESC or the mark in the top-left corner leave.\n";
 
-constexpr int page_count = 10;
-
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "quorvane: %s\n", message.c_str());
     std::fputs("usage: quorvane [--text PAGE | --help | --version]\n", stderr);
