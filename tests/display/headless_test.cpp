@@ -114,11 +114,49 @@ TEST_F(Headless, KeyStateBits) {
     }
 }
 
+// A button reads 1 while down, and for one frame after a press that was let
+// go before the frame read it; reading it does not use the press up.
+TEST_F(Headless, AButtonPressShorterThanAFrameReadsDownForOneFrame) {
+    struct Case {
+        const char* name;
+        std::vector<int> events;   // per frame: button levels given before it, in order
+        std::vector<int> reads;    // what display_left_button gives after each frame
+    };
+    constexpr int none = -1;
+    const Case cases[] = {
+        {"0 ms click", {1, 0, none, none}, {1, 0}},
+        {"held two frames", {1, none, none, 0, none}, {1, 1, 0}},
+        {"two clicks in one frame", {1, 0, 1, 0, none, none}, {1, 0}},
+        {"let go and pressed again in one frame", {1, none, 0, 1, none, 0, none}, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless_reset();
+        ASSERT_EQ(display_open("QUORVANE", 800, 600), 1);
+        std::vector<int> reads;
+        for (int e : c.events) {
+            if (e != none) {
+                headless_left_button(e);
+                headless_right_button(e);
+                continue;
+            }
+            update();
+            reads.push_back(display_left_button());
+            EXPECT_EQ(display_left_button(), reads.back()) << "a second reading in the same frame";
+            EXPECT_EQ(display_right_button(), reads.back());
+        }
+        EXPECT_EQ(reads, c.reads);
+        display_close();
+    }
+}
+
 TEST_F(Headless, EveryViewerKeyIsKnownAndOthersReadZero) {
     display_allow_close(0);  // ESC would end the process
     ASSERT_EQ(display_open("QUORVANE", 800, 600), 1);
     std::vector<int> keys = {vk_escape, vk_end, vk_home, vk_up, vk_down};
     for (int vk = vk_f1; vk <= vk_f11; ++vk) keys.push_back(vk);
+    for (int vk = vk_0; vk <= vk_9; ++vk) keys.push_back(vk);
+    keys.push_back(vk_p);
     for (int vk : keys) headless_key_down(vk);
     headless_key_down('A');
     headless_key_down(0x1234);

@@ -150,3 +150,45 @@ TEST_F(LatchTest, TheDigitsAndPKeepOutOfTheFindLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a 1920 x 1080 full screen the picture is 1440 x 1080 between two bars of
+// 240: a click in a bar is a click on nothing, however near a zone it lies.
+TEST_F(ViewerTest, AClickInAFullScreenBarHitsNothing) {
+    struct Case {
+        const char* name;
+        int x, y;  // screen pixels
+        bool leaves;
+        int page_length;
+    };
+    const Case cases[] = {
+        {"left bar beside the quit mark", 120, 8, false, 107},
+        {"the bar's last column", 239, 5, false, 107},
+        {"right bar level with menu row 3", 1800, 65, false, 107},
+        {"the quit mark itself", 245, 5, true, 107},
+        {"menu row 3 itself", 240 + 650 * 9 / 5, 36 * 9 / 5, false, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (headless_is_open()) viewer_shutdown();
+        headless_reset();
+        viewer_reset();
+        headless_set_screen_size(1920, 1080);
+        headless_set_prompt_answer(1);
+        start_in_interface();
+        for (int n = 1; n <= 10; ++n) make_page(n, 100 + n);
+        load_page(7);
+        headless_mouse_move(c.x, c.y);
+        headless_left_button(1);
+        bool stayed = frame() && frame();
+        headless_left_button(0);
+        stayed = stayed && frame() && frame();
+        EXPECT_EQ(!stayed, c.leaves);
+        if (stayed) {
+            EXPECT_EQ(ScrollState.page_length, c.page_length);
+        }
+    }
+}
+
+}  // namespace
