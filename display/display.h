@@ -51,11 +51,12 @@ void display_close();
 // What the window saw during the last display_update (or display_open).
 // The position lies outside 0..width-1, 0..height-1 while the pointer is off
 // the picture (over a full screen's bars, or outside the window).
-int display_mouse_x();
-int display_mouse_y();
 // A button reads 1 while it is down, and also when it went down during the
 // last display_update's events and was let go before the frame read it: a
-// click or tap shorter than a frame counts once, a hold every frame.
+// click or tap shorter than a frame counts once, a hold every frame. For
+// such a click the position is where the left button went down.
+int display_mouse_x();
+int display_mouse_y();
 int display_left_button();
 int display_right_button();
 int display_wheel_steps();

@@ -41,6 +41,7 @@ struct DisplayStateRecord {
     // 1 when the button went down during the events of the frame being read:
     // a click released before the frame read it still counts as held once.
     int left_pressed = 0, right_pressed = 0;
+    int press_x = 0, press_y = 0;          // where the left button last went down
     int wheel_steps = 0;                   // notches not yet read by display_wheel_steps
     KeySlot keys[256] = {};                // by virtual-key code
 };

@@ -50,8 +50,13 @@ const char* display_failure() { return DisplayState.failure.c_str(); }
 
 // ---- getters ----
 
-int display_mouse_x() { return DisplayState.mouse_x; }
-int display_mouse_y() { return DisplayState.mouse_y; }
+// A click let go before the frame read it is read where it went down, even
+// when the mouse moved on at once.
+namespace {
+bool click_released_unread() { return DisplayState.left_pressed && !DisplayState.left_button; }
+}  // namespace
+int display_mouse_x() { return click_released_unread() ? DisplayState.press_x : DisplayState.mouse_x; }
+int display_mouse_y() { return click_released_unread() ? DisplayState.press_y : DisplayState.mouse_y; }
 int display_left_button() { return DisplayState.left_button | DisplayState.left_pressed; }
 int display_right_button() { return DisplayState.right_button | DisplayState.right_pressed; }
 
@@ -68,6 +73,10 @@ void display_button_event(int button, bool down) {
     int* pressed = button == display_button_left ? &DisplayState.left_pressed : &DisplayState.right_pressed;
     *level = down ? 1 : 0;
     if (down) *pressed = 1;
+    if (down && button == display_button_left) {
+        DisplayState.press_x = DisplayState.mouse_x;
+        DisplayState.press_y = DisplayState.mouse_y;
+    }
 }
 
 void display_input_frame_start() {

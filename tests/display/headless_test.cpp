@@ -150,6 +150,27 @@ TEST_F(Headless, AButtonPressShorterThanAFrameReadsDownForOneFrame) {
     }
 }
 
+// A click let go before the frame is read where it went down, even when the
+// mouse moved on at once; a held button is read where the mouse is.
+TEST_F(Headless, AShortClickIsReadWhereItWentDown) {
+    ASSERT_EQ(display_open("QUORVANE", 800, 600), 1);
+    headless_mouse_move(650, 36);
+    headless_left_button(1);
+    headless_left_button(0);
+    headless_mouse_move(790, 300);
+    update();
+    EXPECT_EQ(display_left_button(), 1);
+    EXPECT_EQ(display_mouse_x(), 650);
+    EXPECT_EQ(display_mouse_y(), 36);
+    update();
+    EXPECT_EQ(display_mouse_x(), 790);
+    headless_left_button(1);
+    headless_mouse_move(700, 200);
+    update();
+    EXPECT_EQ(display_mouse_x(), 700);
+    EXPECT_EQ(display_mouse_y(), 200);
+}
+
 TEST_F(Headless, EveryViewerKeyIsKnownAndOthersReadZero) {
     display_allow_close(0);  // ESC would end the process
     ASSERT_EQ(display_open("QUORVANE", 800, 600), 1);
