@@ -4,7 +4,10 @@
 // A backend (sdl_window.cpp, headless.cpp, web_canvas.cpp) supplies display_open,
 // display_update, display_close, display_show_system_cursor and
 // display_clock_seconds; the setters, the mouse getters and the key state
-// query live in display_state.cpp and read what the backend recorded here.
+// query live in display_state.cpp and read what the backend recorded here
+// through display_key_event, display_button_event and display_wheel_event.
+// Each display_update calls display_input_frame_start once, before it takes
+// the frame's events (the browser's arrive after it, between two frames).
 // Everything runs on the viewer's main thread.
 #pragma once
 
