@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "viewer/viewer.h"
+
 // The colour of every highlight: alpha 110 out of 256 over a blue 0x1E3CF0.
 inline constexpr uint32_t highlight_colour = 0x6E1E3CF0;
 
@@ -26,8 +28,7 @@ inline constexpr uint32_t find_prompt_colour = 0xBBBBBB;
 inline constexpr uint32_t find_found_colour = 0x55FF55;
 inline constexpr uint32_t find_missing_colour = 0xFF5555;
 
-inline constexpr int cursor_size = 14;  // the cursor is 14 x 14 pixels
-inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and one spare entry, always 0
+// The cursor's size and entry count are viewer/viewer.h's, beside cursor_pixels.
 
 // One pixel blended: each channel (source * a + destination * (256 - a)) / 256,
 // remainder dropped, with a the top byte of the 0xAARRGGBB colour. The

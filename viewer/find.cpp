@@ -227,7 +227,7 @@ void read_input() {
     char chunk[256];
     while (display_text_input(chunk, sizeof chunk) > 0) typed += chunk;
     const bool control = control_held();
-    const bool shift = (display_key_state(vk_shift) & key_down_bit) != 0;
+    const bool shift = InputState.shift != 0;
     const int16_t f_key = display_key_state(vk_f);
     const int16_t c_key = display_key_state(vk_c);
     const int16_t enter = display_key_state(vk_return);
