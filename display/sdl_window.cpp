@@ -14,6 +14,8 @@
 // frame stays sharp and costs no filtering; only a full screen of another
 // aspect or size is filtered.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -248,6 +250,42 @@ bool start_video() {
     }
     platform.video_started = true;
     return true;
+}
+
+// ---- a display that goes away ----
+//
+// When the X server's connection breaks (the server ends, the session logs
+// out) Xlib calls its I/O error handler and ends the process through exit()
+// as soon as the handler returns; nothing can draw again. Ours ends it as for
+// a display that could not be opened: one line and exit code -1, and exit's
+// handlers stop the music on the way out. Xlib is the one SDL loaded: it is
+// looked up, never loaded here.
+
+using XIoErrorHandler = int (*)(void*);
+using SetXIoErrorHandler = XIoErrorHandler (*)(XIoErrorHandler);
+SetXIoErrorHandler set_x_io_error_handler = nullptr;
+XIoErrorHandler previous_x_io_error_handler = nullptr;
+
+int display_lost(void*) {
+    std::fprintf(stderr, "%s: lost the display: the X server of %s closed the connection\n",
+                 program_invocation_short_name, display_names().c_str());
+    std::exit(-1);
+}
+
+void watch_x_connection() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    set_x_io_error_handler = reinterpret_cast<SetXIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    dlclose(xlib);  // SDL keeps it loaded until the video ends
+    if (set_x_io_error_handler) previous_x_io_error_handler = set_x_io_error_handler(display_lost);
+}
+
+void unwatch_x_connection() {
+    if (set_x_io_error_handler) set_x_io_error_handler(previous_x_io_error_handler);
+    set_x_io_error_handler = nullptr;
+    previous_x_io_error_handler = nullptr;
 }
 
 // ---- the window's size and place ----
@@ -486,6 +524,7 @@ int display_open(const char* title, int width, int height) {
     platform.screensaver_held = true;
     platform.visible = true;
     DisplayState.open = 1;
+    watch_x_connection();
     handle_events();
     start_pacing();
     return 1;
@@ -532,6 +571,7 @@ void display_close() {
     // Lifts only our own hold on the screen saver: the system's settings were
     // never touched.
     if (platform.screensaver_held) SDL_EnableScreenSaver();
+    unwatch_x_connection();
     if (platform.video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) quit_sdl();
     bool cursor_shown = platform.cursor_shown;

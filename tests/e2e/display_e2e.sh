@@ -21,6 +21,8 @@
 #               picture scaled with bars), Alt+keypad Enter brings it back
 #   small_screen 640 x 480: the window's top-left corner on the screen; the
 #               real program is left by clicks on its quit mark
+#   display_lost the X server ends while the music plays: exit code -1 and
+#               one line of our own, no abort
 #   question_term, question_int
 #               SIGTERM or SIGINT while the start-up question is shown: the
 #               program, the question's helper process and its box all go
@@ -275,6 +277,19 @@ run_small_screen() {
     expect_exit "$pid" 0
 }
 
+run_display_lost() {
+    local window
+    start_server 24 1024x768
+    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    sleep 1.5  # the music streams by now
+    xvfb_stop
+    expect_exit "$pid" 255
+    expect_one_line "lost the display: the X server of DISPLAY=$DISPLAY closed the connection"
+}
+
 # The processes whose parent is $1.
 children_of() {
     local stat
@@ -345,6 +360,7 @@ case "$case_name" in
     large_screen) run_large_screen ;;
     alt_enter) run_alt_enter ;;
     small_screen) run_small_screen ;;
+    display_lost) run_display_lost ;;
     question_term) run_question_signal TERM ;;
     question_int) run_question_signal INT ;;
     leak_free) run_leak_free ;;
