@@ -16,6 +16,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <link.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -29,7 +30,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "display/display.h"
 #include "display/display_local.h"
@@ -286,6 +289,27 @@ void unwatch_x_connection() {
     if (set_x_io_error_handler) set_x_io_error_handler(previous_x_io_error_handler);
     set_x_io_error_handler = nullptr;
     previous_x_io_error_handler = nullptr;
+}
+
+// ---- Mesa's drivers under the leak checker ----
+
+std::atomic<bool> leak_checker_present{false};  // set by the leak checker's options hook
+
+// Keeps every loaded Mesa DRI driver ("*_dri.so") loaded to the end of the
+// process, so that the leak checker sees its memory and names its frames.
+// The names are gathered first: the loader is not to be entered again from
+// inside its own walk.
+void keep_gl_drivers_loaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() > 7 && name.substr(name.size() - 7) == "_dri.so")
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 // ---- the window's size and place ----
@@ -565,6 +589,7 @@ int display_update(const uint32_t* pixels) {
 }
 
 void display_close() {
+    if (platform.renderer && leak_checker_present.load(std::memory_order_relaxed)) keep_gl_drivers_loaded();
     if (platform.texture) SDL_DestroyTexture(platform.texture);
     if (platform.renderer) SDL_DestroyRenderer(platform.renderer);
     if (platform.window) SDL_DestroyWindow(platform.window);
@@ -589,7 +614,20 @@ void display_show_system_cursor(int show) {
 
 double display_clock_seconds() { return clock_now(); }
 
-// A sanitizer build's leak checker asks for this at exit. SDL's video opens a
-// D-Bus connection and closes it at SDL_Quit, but the D-Bus library keeps the
-// connection's first read buffer whatever the program does.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// ---- the leak checker ----
+//
+// A sanitizer build's leak checker asks for its options when the process
+// starts and for its suppressions at exit; a plain build never calls either.
+// Two libraries keep memory that no program can release:
+//   - D-Bus: SDL's video opens a connection and closes it at SDL_Quit, but
+//     the library keeps the connection's first read buffer;
+//   - Mesa's DRI drivers (swrast_dri.so under Xvfb): the GL loader unloads
+//     the driver when the window's GL context goes, and a few blocks that
+//     only the driver's globals pointed to are left. The driver stays loaded
+//     under the leak checker (see display_close), so its frames carry its
+//     name and the suppression can match them.
+extern "C" const char* __lsan_default_options() {
+    leak_checker_present.store(true, std::memory_order_relaxed);
+    return "";
+}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }

@@ -331,14 +331,10 @@ run_question_signal() {
 run_leak_free() {
     local window
     start_server 24 1024x768
-    # Mesa's software driver, unloaded by the GL loader when the display
-    # closes, keeps a few allocations that no program can release; loaded
-    # once more here it stays, and its globals count as reachable. Everything
-    # else must be freed (the program itself names the D-Bus library's one
-    # block to the leak checker).
-    local dri
-    dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)"
-    LD_PRELOAD="$dri" SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    # Run as a developer runs it: everything must be freed but what the
+    # program itself names to the leak checker (the D-Bus library's one
+    # block, Mesa's software driver, which it keeps loaded to the end).
+    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
     local pid=$!
     xvfb_answer_prompt QUORVANE no 30 || fail "no start-up question"
     window="$(xvfb_find_window QUORVANE 30)" || fail "no window"
