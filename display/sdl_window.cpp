@@ -9,10 +9,11 @@
 // prints a line of its own.
 //
 // The window opens at the largest whole-number scale of the frame that fits
-// the usable desktop, its top-left corner on the screen; Alt+Enter switches
-// between it and full screen. Whole-number scales are sampled nearest, so the
-// frame stays sharp and costs no filtering; only a full screen of another
-// aspect or size is filtered.
+// the usable desktop, or on a desktop with less room than the frame at the
+// largest size of its aspect that fits; Alt+Enter switches between it and
+// full screen. Whole-number scales are sampled nearest, so the frame stays
+// sharp and costs no filtering; only a full screen of another aspect or size,
+// or a window smaller than the frame, is filtered.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -330,8 +331,9 @@ SDL_Rect usable_desktop(int display) {
 
 // The windowed display: the largest whole-number scale of the frame that fits
 // the usable desktop with the window's decorations (known once it is shown),
-// centred; on a desktop smaller than the window its top-left corner, and with
-// it the leave mark, stays on the screen.
+// centred. A desktop with less room than the frame itself gets the largest
+// window of the frame's aspect that fits (the picture then filtered), so the
+// whole frame, the leave mark included, stays on the screen.
 SDL_Rect window_place() {
     const SDL_Rect area = usable_desktop(window_display());
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -339,7 +341,11 @@ SDL_Rect window_place() {
         top = left = bottom = right = 0;
     const int room_w = area.w - left - right, room_h = area.h - top - bottom;
     const int scale = display_window_scale(room_w, room_h, DisplayState.width, DisplayState.height);
-    const int w = DisplayState.width * scale, h = DisplayState.height * scale;
+    int w = DisplayState.width * scale, h = DisplayState.height * scale;
+    if (w > room_w || h > room_h) {
+        const DisplayRect fit = display_fit_rect(room_w, room_h, DisplayState.width, DisplayState.height);
+        if (fit.w > 0 && fit.h > 0) w = fit.w, h = fit.h;
+    }
     return {area.x + left + display_window_offset(room_w, w), area.y + top + display_window_offset(room_h, h),
             w, h};
 }
