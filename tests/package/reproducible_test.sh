@@ -14,6 +14,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # commit, whose date it takes), with the sources as they are now laid over
 # it, committed or not (what git would not ignore).
 unset SOURCE_DATE_EPOCH
+if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  echo "reproducible: $source_dir is no git checkout, so it has no commit date: skipped"
+  exit 77
+fi
 copy() {
   mkdir -p "$(dirname "$1")"
   git clone -q --shared "$source_dir" "$1" || fail "cannot clone $source_dir"
