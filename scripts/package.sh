@@ -16,6 +16,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tree="$root/build-package"
 jobs="${QV_JOBS:-$(nproc)}"
 
+# what the package's making needs besides the build (scripts/packages/package.txt)
+for tool in dpkg-buildflags dpkg-shlibdeps file; do
+  command -v "$tool" >/dev/null ||
+    { echo "package.sh: $tool is missing: apt-get install dpkg-dev file (scripts/packages/package.txt)" >&2; exit 1; }
+done
+
 if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
   SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
 fi
