@@ -32,6 +32,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -80,8 +81,63 @@ void end_helper_with_program() {
     if (getppid() != owner) _exit(1);
 }
 
+// ---- while the question is up ----
+//
+// The question leaves the program waiting for the reader, and the window
+// that follows needs the GL driver, whose loading is most of the renderer's
+// start (Mesa's, with LLVM: some 60 ms here). Once SDL has forked the box's
+// helper, a thread of the display's own loads that driver, so that the
+// renderer finds it loaded and the window comes that much sooner after the
+// answer. The thread only loads a library (no X, no SDL), and it is joined
+// as soon as the answer is in. Mesa keeps all its drivers in one file under
+// several names: its software driver's name loads the driver of any GPU.
+
+struct GlWarmup {
+    std::thread thread;
+    void* gl = nullptr;      // our own holds on libGL and the driver, dropped at display_close
+    void* driver = nullptr;
+};
+GlWarmup gl_warmup;
+
+// Where Mesa's loader looks first: LIBGL_DRIVERS_PATH, else the dri folder
+// beside the system's libGL.
+std::string gl_driver_path() {
+    const char* paths = std::getenv("LIBGL_DRIVERS_PATH");
+    std::string folder;
+    if (paths && paths[0]) {
+        folder.assign(paths, std::strcspn(paths, ":"));
+    } else {
+        gl_warmup.gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+        char origin[4096] = {};
+        if (!gl_warmup.gl || dlinfo(gl_warmup.gl, RTLD_DI_ORIGIN, origin) != 0) return {};
+        folder = std::string(origin) + "/dri";
+    }
+    return folder.empty() ? folder : folder + "/swrast_dri.so";
+}
+
+void warm_gl_driver() {
+    const std::string path = gl_driver_path();
+    if (!path.empty()) gl_warmup.driver = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// Runs in the program after each fork it makes.
+void question_helper_forked() {
+    if (question_owner.load(std::memory_order_relaxed) != getpid() || gl_warmup.thread.joinable() ||
+        gl_warmup.gl)
+        return;
+    try {
+        gl_warmup.thread = std::thread(warm_gl_driver);
+    } catch (const std::system_error&) {
+    }
+}
+
+void join_gl_warmup() {
+    if (gl_warmup.thread.joinable()) gl_warmup.thread.join();
+}
+
 void watch_question_helpers() {
-    static const bool registered = pthread_atfork(nullptr, nullptr, end_helper_with_program) == 0;
+    static const bool registered =
+        pthread_atfork(nullptr, question_helper_forked, end_helper_with_program) == 0;
     (void)registered;
 }
 
@@ -103,6 +159,7 @@ int ask_full_screen(const char* title) {
     question_owner.store(getpid(), std::memory_order_relaxed);
     const int shown = SDL_ShowMessageBox(&box, &answer);
     question_owner.store(0, std::memory_order_relaxed);
+    join_gl_warmup();
     if (shown != 0) return -1;
     return answer == 1 ? 1 : 0;
 }
@@ -605,6 +662,10 @@ void display_close() {
     unwatch_x_connection();
     if (platform.video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) quit_sdl();
+    join_gl_warmup();
+    for (void* library : {gl_warmup.driver, gl_warmup.gl})
+        if (library) dlclose(library);
+    gl_warmup.driver = gl_warmup.gl = nullptr;
     bool cursor_shown = platform.cursor_shown;
     platform = SdlPlatform{};
     platform.cursor_shown = cursor_shown;
