@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
+#include "music/music.h"
 #include "music/music_local.h"
 
 namespace {
@@ -58,7 +60,21 @@ void music_stream_thread() {
     }
 }
 
+namespace {
+
+// A program that ends through exit() while a song streams (Xlib ends it so
+// when the X server goes away) stops the song first: a thread still running
+// when the static records are destroyed would abort the program.
+void stop_music_at_exit() {
+    if (StreamThread.thread.joinable() && StreamThread.thread.get_id() != std::this_thread::get_id())
+        music_stop();
+}
+
+}  // namespace
+
 bool music_stream_start() {
+    static const bool stop_at_exit = std::atexit(stop_music_at_exit) == 0;
+    (void)stop_at_exit;
     StreamThread.stop_request.store(0, std::memory_order_relaxed);
     try {
         StreamThread.thread = std::thread(music_stream_thread);
