@@ -443,8 +443,16 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "history.txt:2:11", "MM-DD POINTS GROUP | TITLE"},
         {"an issue number in the data file", "charts.txt", "issue 5\nday 20\n", "charts.txt:1:1",
          "read from"},
-        {"a release outside the month", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 03-30 1 Late\n",
-         "charts.txt:4:9", "not in the month"},
+        {"a release after the issue's day", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-25 1 Late\n",
+         "charts.txt:4:9",
+         "release \"Late\" by Alder, dated 04-25, is outside the voting window of issue 5 (21 March to 20 April 2026): "
+         "it came out after that issue's day"},
+        {"a history release the issue before had counted", "history.txt",
+         "issue 1 2025-12-20\n12-01 5.0 Birch | Early\nissue 2 2026-01-20\n12-18 2.5 Oak | Once\n"
+         "issue 3 2026-02-20\nissue 4 2026-03-20\n",
+         "history.txt:4:1", "outside the voting window of issue 2 (21 December 2025 to 20 January 2026)"},
+        {"a day that no month has", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-31 1 Late\n",
+         "charts.txt:4:9", "name a day of the month"},
         {"a name too long for its column", "charts.txt", "day 20\ngroup " + std::string(29, 'N') + "\n",
          "charts.txt:2:35", "longer than 28"},
         {"points with two decimals", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-01 1.25 Fine\n",
@@ -470,6 +478,50 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
     }
 }
 
+TEST(Issue, AJanuaryIssueCountsTheLastDaysOfDecemberInDateOrder) {
+    const fs::path dir = scratch_folder("january");
+    write_small_issue(dir / "src");
+    // issue 5 becomes January 2027, after a December issue of the 20th
+    file_write(dir / "issue.txt", "number: 5\nmonth: january\nyear: 2027\n");
+    file_write(dir / "src" / "history.txt",
+               "issue 1 2026-09-20\n09-01 5.0 Birch | Early\nissue 2 2026-10-20\n10-03 2.5 Oak | Once\n"
+               "issue 3 2026-11-20\n11-04 4.0 Birch | Again\nissue 4 2026-12-20\n12-09 1.0 Birch | Late\n");
+    file_write(dir / "src" / "charts.txt",
+               "day 20\ngroup Alder\nlogo alder\nrelease 01-02 3 New Year\nrelease 12-27 2 Boxing Day\n"
+               "group Birch\nlogo birch\nrelease 12-21 1 Solstice\n");
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string stats = file_read(dir / "out" / "page02.txt");
+    const auto solstice = stats.find("  12-21  Birch"), boxing = stats.find("  12-27  Alder"),
+               new_year = stats.find("  01-02  Alder");
+    ASSERT_NE(new_year, std::string::npos) << stats;
+    EXPECT_LT(solstice, boxing);
+    EXPECT_LT(boxing, new_year) << "the calendar runs from December into January";
+    const std::string history = file_read(dir / "out" / "next-history.txt");
+    EXPECT_LT(history.find("12-27 2.0 Alder | Boxing Day"), history.find("01-02 3.0 Alder | New Year"));
+}
+
+TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
+    const fs::path dir = scratch_folder("three_faults");
+    write_small_issue(dir / "src");
+    // three independent faults in three files: a release line, a logo, a page
+    file_write(dir / "src" / "charts.txt",
+               "day 20\n\ngroup Alder\nlogo alder\nrelease 04-02 lots Title\nrelease 04-09 3 Short\n\n"
+               "group Birch\nlogo oak\nrelease 04-11 20.0 Bark\n");
+    file_write(dir / "src" / "page04.txt", blank_lines(3) + std::string(81, '-') + "\n" + blank_lines(2));
+    file_write(dir / "src" / "ticker.txt", "only one message\n");
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    EXPECT_EQ(run.status, 1);
+    const std::string src = (dir / "src").string() + "/";
+    for (const std::string& where : {src + "charts.txt:5:15: error: points must read",
+                                     src + "charts.txt:9:6: error: there is no logo \"oak\"",
+                                     src + "page04.txt:4:81: error: line is 81 characters long",
+                                     src + "ticker.txt:1:16: error: message 1 must end"})
+        EXPECT_NE(run.errors.find(where), std::string::npos) << where << "\n" << run.errors;
+    EXPECT_NE(run.errors.find("\n4 faults in the issue; nothing was written"), std::string::npos) << run.errors;
+    EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
+}
+
 // ---- the issue's own sources ----
 
 int chart_rows(const std::string& page) {
@@ -488,64 +540,77 @@ fs::path copy_of_issue(const std::string& name) {
     return root;
 }
 
-TEST(IssueSeventeen, HasItsPagesOfTheRightSizeAndItsTickerLengths) {
-    const auto outputs = pagebuild_issue(ISSUE_PAGES_DIR);
-    EXPECT_EQ(chart_rows(outputs.at("page03.txt")), 28);
-    EXPECT_EQ(chart_rows(outputs.at("page05.txt")), 28);
-    EXPECT_EQ(chart_rows(outputs.at("page07.txt")), 149);
-    const std::string& stats = outputs.at("page02.txt");
-    int sections = 0;
-    for (std::size_t at = stats.find("THE WORD ON "); at != std::string::npos; at = stats.find("THE WORD ON ", at + 1))
-        ++sections;
-    EXPECT_EQ(sections, 28);
-    // the end marker stands where the reader expects it: 489 lines on page 1, 1264 on page 2
-    EXPECT_EQ(lines_of(outputs.at("page01.cp437")).size(), 489u + 1u);
-    EXPECT_EQ(lines_of(stats).size(), 1264u + 1u);
-    for (int n = 1; n <= 10; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "page%02d.cp437", n);
-        const auto lines = lines_of(outputs.at(name));
-        ASSERT_FALSE(lines.empty()) << name;
-        EXPECT_EQ(lines.back(), "<END>") << name;
-    }
-    const auto messages = lines_of(outputs.at("ticker.cp437"));
-    const std::vector<std::size_t> lengths = {114, 227, 90, 79, 79, 85, 79, 111, 310};
-    ASSERT_EQ(messages.size(), 9u);
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(messages[i].size(), lengths[i]) << "message " << i + 1;
-    EXPECT_NE(messages[0].find("{G}17 "), std::string::npos) << "the welcome names the issue";
-    EXPECT_NE(messages[0].find("22nd December 2026"), std::string::npos) << "and its release date";
-}
-
-TEST(IssueSeventeen, EveryChartIsTheSumOfTheReleases) {
+// The issue in the tree, whichever it is: its pages and ticker follow from
+// its own data (issue.txt and charts.txt), so an editor's next issue passes.
+TEST(IssueInTheTree, HasAChartRowAndASectionPerGroupAndItsIdentityInTheTicker) {
     const std::string dir = ISSUE_PAGES_DIR;
     const IssueFile identity = issue_read_identity(source_read(dir + "/../issue.txt"));
     const IssueData issue = charts_read_issue(source_read(dir + "/charts.txt"), identity);
     const Almanac almanac = almanac_build(identity, issue, history_read(source_read(dir + "/history.txt")));
-    ASSERT_EQ(almanac.months.size(), 17u);
+    const auto outputs = pagebuild_issue(ISSUE_PAGES_DIR);
+    const int groups = static_cast<int>(issue.groups.size());
+    EXPECT_EQ(chart_rows(outputs.at("page03.txt")), groups);
+    EXPECT_EQ(chart_rows(outputs.at("page05.txt")),
+              std::min(issue.yearly_rows, static_cast<int>(almanac.current().yearly.size())));
+    EXPECT_EQ(chart_rows(outputs.at("page07.txt")), static_cast<int>(almanac.current().alltime.size()));
+    const std::string& stats = outputs.at("page02.txt");
+    int sections = 0;
+    for (std::size_t at = stats.find("THE WORD ON "); at != std::string::npos; at = stats.find("THE WORD ON ", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, groups);
+    // the reader finds the end marker last, after two to four blank lines
+    for (int n = 1; n <= 10; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "page%02d.cp437", n);
+        const auto lines = lines_of(outputs.at(name));
+        ASSERT_GE(lines.size(), 6u) << name;
+        EXPECT_LE(lines.size(), 5001u) << name;
+        EXPECT_EQ(lines.back(), "<END>") << name;
+        EXPECT_TRUE(lines[lines.size() - 2].empty() && lines[lines.size() - 3].empty()) << name;
+    }
+    const auto messages = lines_of(outputs.at("ticker.cp437"));
+    ASSERT_EQ(messages.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_TRUE(messages[i].back() == ' ' || messages[i].back() == '}') << "message " << i + 1 << " ends in a gap";
+    const std::string date = std::to_string(issue.day) + " " + charts_month_name(identity.month) + " " +
+                             std::to_string(identity.year);
+    EXPECT_NE(messages[0].find(std::to_string(identity.number) + " "), std::string::npos) << "the welcome names the issue";
+    EXPECT_NE(messages[0].find(date.substr(date.find(' '))), std::string::npos) << "and its release date: " << date;
+}
+
+TEST(IssueInTheTree, EveryChartIsTheSumOfTheReleases) {
+    const std::string dir = ISSUE_PAGES_DIR;
+    const IssueFile identity = issue_read_identity(source_read(dir + "/../issue.txt"));
+    const IssueData issue = charts_read_issue(source_read(dir + "/charts.txt"), identity);
+    const Almanac almanac = almanac_build(identity, issue, history_read(source_read(dir + "/history.txt")));
+    ASSERT_EQ(almanac.months.size(), static_cast<std::size_t>(identity.number));
     EXPECT_EQ(almanac.months.front().year * 100 + almanac.months.front().month, 202508);
     // every release counted once: the all-time chart adds up to every month
-    long all_months = 0, all_time = 0, year_2026 = 0, yearly = 0;
+    long all_months = 0, all_time = 0, this_year = 0, yearly = 0;
     int releases = 0, alltime_releases = 0;
     for (const HistoryIssue& m : almanac.months)
         for (const HistoryRelease& r : m.releases) {
             all_months += r.tenths, ++releases;
-            if (m.year == 2026) year_2026 += r.tenths;
+            if (m.year == identity.year) this_year += r.tenths;
         }
     for (const ChartRow& row : almanac.current().alltime)
         all_time += row.standing.tenths, alltime_releases += row.standing.releases;
     for (const ChartRow& row : almanac.current().yearly) yearly += row.standing.tenths;
     EXPECT_EQ(all_time, all_months);
     EXPECT_EQ(alltime_releases, releases);
-    EXPECT_EQ(yearly, year_2026);
+    EXPECT_EQ(yearly, this_year);
     // the months before 2026 hold no more than their share: no group scores there without releasing
     for (const ChartRow& row : almanac.current().alltime) {
         const GroupRecord record = almanac_group(almanac, row.standing.name);
         EXPECT_GE(row.standing.releases, record.months) << row.standing.name;
         EXPECT_LE(row.standing.tenths, record.months * record.best_tenths) << row.standing.name;
     }
-    // the group of the year 2025 is the leader of December 2025's yearly chart
+    // the group of the year 2025 is the leader of December 2025's yearly
+    // chart (issue 5), whatever issue builds on that history
     EXPECT_EQ(almanac.charts[4].yearly.front().standing.name, "Vox Pelagia");
-    EXPECT_EQ(almanac.current().yearly.front().standing.name, "Ferrocene");
+    if (identity.number == 17) {
+        EXPECT_EQ(almanac.current().yearly.front().standing.name, "Ferrocene");
+    }
 }
 
 TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {

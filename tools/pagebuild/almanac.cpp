@@ -253,6 +253,12 @@ Value eval(const Almanac& almanac, const std::string& expression) {
         return words(id.month == 1 ? charts_month_name(1) + " " + std::to_string(id.year)
                                    : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
     if (e == "yearly-rows") return whole(almanac.issue->yearly_rows);
+    if (e == "window") {
+        // the days this issue counts, from the day after the issue before
+        const std::size_t k = almanac.months.size() - 1;
+        return words(voting_window_text(voting_window(k == 0 ? nullptr : &almanac.months[k - 1], id.year, id.month,
+                                                      almanac.issue->day)));
+    }
     if (e == "releases") return whole(total_releases(almanac.months.back()));
     if (e == "points") return points(total_tenths(almanac.months.back()));
     if (e == "year.releases" || e == "year.groups" || e == "year.months") {
@@ -342,7 +348,8 @@ IssueFile issue_read_identity(const SourceFile& file) {
 
 // ---- the almanac ----
 
-Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history) {
+Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history,
+                      std::vector<TextFault>* faults) {
     const int expected = identity.number - 1;
     const int last = history.issues.empty() ? 0 : history.issues.back().issue;
     if (last != expected) {
@@ -366,6 +373,23 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
     almanac.issue = &issue;
     almanac.months = history.issues;
     almanac.months.push_back(history_of_issue(issue));
+    // every release lies in the voting window of the issue that counts it
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        const HistoryIssue& m = almanac.months[k];
+        const bool current = k + 1 == almanac.months.size();
+        const VotingWindow window = voting_window(k == 0 ? nullptr : &almanac.months[k - 1], m.year, m.month,
+                                                  current ? issue.day : m.day);
+        for (const HistoryRelease& r : m.releases) {
+            const int place = voting_window_place(window, r.date);
+            if (place == 0) continue;
+            std::string message = "release \"" + r.title + "\" by " + r.group + ", dated " + r.date +
+                                  ", is outside the voting window of issue " + std::to_string(m.issue) + " (" +
+                                  voting_window_text(window) + ")";
+            message += place > 0 ? ": it came out after that issue's day, so it counts in the next one"
+                                 : ": it came out before the window opened, so the issue before counted it";
+            fault_note(faults, BuildError(current ? issue.path : history.path, r.line, current ? 9 : 1, message));
+        }
+    }
     for (std::size_t k = 0; k < almanac.months.size(); ++k) almanac.charts.push_back(charts_compute(almanac.months, k));
     return almanac;
 }
@@ -535,7 +559,7 @@ void text_throw(const std::vector<TextFault>& faults) {
     std::string more;
     for (std::size_t i = 1; i < faults.size(); ++i)
         more += std::string("\n") + BuildError(faults[i].file, faults[i].line, faults[i].column, faults[i].message).what();
-    if (faults.size() > 1)
-        more += "\n" + std::to_string(faults.size()) + " lines to change";
+    more += "\n" + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults") +
+            " in the issue; nothing was written";
     throw BuildError(faults[0].file, faults[0].line, faults[0].column, faults[0].message + more);
 }

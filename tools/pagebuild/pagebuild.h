@@ -5,13 +5,14 @@
 // The tool reads them into code page 437 bytes at once, so every later step
 // counts one byte per character, exactly as the viewer draws them.
 //
-// Every fault in a source stops the tool with an error naming the file, the
-// line and the column (both 1-based, columns count characters), in the form
+// Every fault in a source is an error naming the file, the line and the
+// column (both 1-based, columns count characters), in the form
 //     path:line:column: error: what is wrong
 // and nothing is written: the outputs of a build appear all together or not
-// at all. Faults in the prose (placeholders, checked claims, names of other
-// issues and months) are gathered over every page and the ticker and listed
-// together, one line each, so that a new issue's editor sees them all.
+// at all. A whole issue gathers the faults of every source (a bad release
+// line, a missing logo, a long line, a placeholder, a release outside its
+// voting window) and lists them together, one line each and a count last, so
+// that a new issue's editor sees them all in one run.
 //
 // Words used below:
 //   tenths   points are kept as whole tenths (24.5 points = 245) so that sums
@@ -38,7 +39,21 @@ struct BuildError : std::runtime_error {
     std::string file;
     int line;
     int column;
+    std::string message;  // without the "file:line:column: error: " in front
 };
+
+// A fault found while gathering: the checks of a whole issue collect every
+// one of them so that the editor of a new issue sees the whole list at once.
+struct TextFault {
+    std::string file;
+    int line;
+    int column;
+    std::string message;
+};
+
+// Adds the error to `faults`, or throws it when there is no list to gather
+// into (the one-file commands stop at their first fault).
+void fault_note(std::vector<TextFault>* faults, const BuildError& error);
 
 // ---- sources and code page 437 ----
 
@@ -144,7 +159,26 @@ struct History {
     std::string path;
     std::vector<HistoryIssue> issues;
 };
-History history_read(const SourceFile& file);
+// A release line that does not read is a fault in `faults` (and is left out),
+// or thrown when `faults` is null.
+History history_read(const SourceFile& file, std::vector<TextFault>* faults = nullptr);
+
+// The days an issue counts: from the day after the issue before it came out
+// up to its own release day (a release reaches us by the morning of that
+// day). The first issue counted its own month up to its day. A release of 27
+// December thus counts in the January issue.
+struct VotingWindow {
+    int first_year = 0, first_month = 0, first_day = 0;
+    int year = 0, month = 0, day = 0;  // the issue's own release day
+};
+VotingWindow voting_window(const HistoryIssue* previous, int year, int month, int day);
+// "25 November to 22 December 2026", "23 December 2026 to 22 January 2027"
+std::string voting_window_text(const VotingWindow& window);
+// -1 when the release date "MM-DD" lies before the window, 1 after it, 0 in it
+int voting_window_place(const VotingWindow& window, const std::string& date);
+// The order of a release date within an issue's window: the days of the month
+// before come before those of the issue's own month, across a new year too.
+int voting_date_order(int issue_month, const std::string& date);
 
 // The current issue's month in the form of the history.
 HistoryIssue history_of_issue(const IssueData& issue);
@@ -165,7 +199,9 @@ struct IssueCharts {
     std::vector<ChartRow> monthly, yearly, alltime;  // every ranked group
 };
 
-IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity);
+// Faults of single lines are gathered in `faults` when it is given.
+IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
+                            std::vector<TextFault>* faults = nullptr);
 
 // The three charts of month `k` of `months` (issue 1 first). Monthly points
 // are that month's; yearly points add up the months of its calendar year;
@@ -200,7 +236,11 @@ struct Almanac {
     std::vector<IssueCharts> charts;   // charts[k] are those of months[k]
     const IssueCharts& current() const { return charts.back(); }
 };
-Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history);
+// Every release of the history and of the issue must lie in its issue's
+// voting window; one outside is a fault naming the release, the window and
+// its file:line, gathered in `faults` (thrown when it is null).
+Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history,
+                      std::vector<TextFault>* faults = nullptr);
 
 // What a group did in the charts up to the current issue.
 struct GroupRecord {
@@ -217,15 +257,6 @@ GroupRecord almanac_group(const Almanac& almanac, const std::string& name);
 std::string almanac_month_of(const Almanac& almanac, int number);
 
 // ---- placeholders and the issue's identity in hand-written text ----
-
-// A fault found in hand-written text; the checks gather every one of them
-// so that the editor of a new issue sees the whole list at once.
-struct TextFault {
-    std::string file;
-    int line;
-    int column;
-    std::string message;
-};
 
 // Expands the placeholders of one line: "{{issue}}", "{{month}}",
 // "{{monthly.name:#1}}", "{{alltime.rank:Fathom}}", "{{words:issue}}" and
@@ -245,7 +276,8 @@ std::string text_fill(const std::string& text, const std::string& file, int line
 void text_check_identity(const std::string& text, const std::string& file, int line, const Almanac& almanac,
                          std::vector<TextFault>& faults, const std::string& next_line = "");
 
-// Throws one BuildError whose text lists every fault, one line each.
+// Throws one BuildError whose text lists every fault, one line each, and
+// the count last when there is more than one.
 void text_throw(const std::vector<TextFault>& faults);
 
 // ---- logos and the statistics page ----
@@ -291,7 +323,9 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
 // The page rules: at most 80 characters a line, at most 5000 lines, three
 // blank lines at the top, two to four blank lines at the end, and no line
 // that is itself the end marker.
-void pages_check(const std::vector<PageLine>& page, const std::string& path);
+// Each broken rule is a fault in `faults`, or thrown when it is null.
+void pages_check(const std::vector<PageLine>& page, const std::string& path,
+                 std::vector<TextFault>* faults = nullptr);
 
 // The resource bytes: every line and "\n", then "<END>\n".
 std::string pages_encode(const std::vector<PageLine>& page);

@@ -93,11 +93,16 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
     for (const Group* group : groups) {
         const auto logo = logos.art.find(group->logo);
         if (logo == logos.art.end())
-            throw BuildError(issue.path, group->logo_line, 6, "there is no logo \"" + group->logo + "\"");
+            faults.push_back({issue.path, group->logo_line, 6,
+                              "there is no logo \"" + group->logo + "\" in " + logos.path +
+                                  " (add its design to content/art/logo-designs.txt)"});
         const auto chart_row = std::find_if(charts.monthly.begin(), charts.monthly.end(),
                                             [&](const ChartRow& r) { return r.standing.name == group->name; });
+        // a group left without a release is a fault of the data already
+        if (chart_row == charts.monthly.end()) continue;
         auto add = [&](std::string text, int line) { out.push_back(PageLine{std::move(text), issue.path, line}); };
-        for (const SourceLine& art : logo->second) out.push_back(PageLine{art.text, logos.path, art.number});
+        if (logo != logos.art.end())
+            for (const SourceLine& art : logo->second) out.push_back(PageLine{art.text, logos.path, art.number});
         add("", group->line);
         add(with_right("  DATE   RELEASE", "POINTS", 78), group->line);
         add(thin_rule, group->line);
@@ -314,9 +319,9 @@ std::vector<PageLine> stats_calendar(const IssueData& issue) {
     std::vector<Entry> entries;
     for (const Group& g : issue.groups)
         for (const Release& r : g.releases) entries.push_back({&r, &g});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.release->date != b.release->date ? a.release->date < b.release->date
-                                                  : a.group->name < b.group->name;
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int da = voting_date_order(issue.month, a.release->date), db = voting_date_order(issue.month, b.release->date);
+        return da != db ? da < db : a.group->name < b.group->name;
     });
     constexpr int group_width = 30, calendar_title = title_column + group_width;
     std::vector<PageLine> out;
@@ -464,43 +469,47 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
     return page;
 }
 
-void pages_check(const std::vector<PageLine>& page, const std::string& path) {
+void pages_check(const std::vector<PageLine>& page, const std::string& path, std::vector<TextFault>* faults) {
     auto first_text_column = [](const std::string& text) {
         return static_cast<int>(text.find_first_not_of(' ')) + 1;
     };
     for (std::size_t i = 0; i < page.size() && i < 3; ++i)
-        if (!blank(page[i].text))
-            throw BuildError(page[i].file, page[i].line, first_text_column(page[i].text),
-                             "a page begins with three blank lines");
+        if (!blank(page[i].text)) {
+            fault_note(faults, BuildError(page[i].file, page[i].line, first_text_column(page[i].text),
+                                          "a page begins with three blank lines"));
+            break;
+        }
     for (const PageLine& line : page) {
         if (line.text == end_marker)
-            throw BuildError(line.file, line.line, 1,
-                             "a line \"<END>\" would end the page here; the build adds the end marker itself");
+            fault_note(faults, BuildError(line.file, line.line, 1,
+                                          "a line \"<END>\" would end the page here; the build adds the end marker itself"));
         if (static_cast<int>(line.text.size()) > page_width)
-            throw BuildError(line.file, line.line, page_width + 1,
-                             "line is " + std::to_string(line.text.size()) + " characters long; at most " +
-                                 std::to_string(page_width) + " fit");
+            fault_note(faults, BuildError(line.file, line.line, page_width + 1,
+                                          "line is " + std::to_string(line.text.size()) + " characters long; at most " +
+                                              std::to_string(page_width) + " fit"));
     }
     if (static_cast<int>(page.size()) > page_lines)
-        throw BuildError(page[page_lines].file, page[page_lines].line, 1,
-                         "the page has " + std::to_string(page.size()) + " lines; at most " +
-                             std::to_string(page_lines) + " fit");
+        fault_note(faults, BuildError(page[page_lines].file, page[page_lines].line, 1,
+                                      "the page has " + std::to_string(page.size()) + " lines; at most " +
+                                          std::to_string(page_lines) + " fit"));
     if (page.size() < 3) {
         const int next = page.empty() ? 1 : page.back().line + 1;
-        throw BuildError(path, next, 1, "a page begins with three blank lines");
+        fault_note(faults, BuildError(path, next, 1, "a page begins with three blank lines"));
+        return;
     }
     std::size_t trailing = 0;
     while (trailing < page.size() && blank(page[page.size() - 1 - trailing].text)) ++trailing;
+    if (trailing == page.size()) return;  // a page of blank lines: its top was the fault
     if (trailing < 2) {
         // point at the last line of text: the blank lines belong after it
         const PageLine& last = page[page.size() - 1 - trailing];
-        throw BuildError(last.file, last.line, 1,
-                         "a page ends with two to four blank lines; this one has " + std::to_string(trailing));
+        fault_note(faults, BuildError(last.file, last.line, 1,
+                                      "a page ends with two to four blank lines; this one has " + std::to_string(trailing)));
     }
     if (trailing > 4) {
         const PageLine& fifth = page[page.size() - trailing + 4];
-        throw BuildError(fifth.file, fifth.line, 1,
-                         "a page ends with two to four blank lines; this one has " + std::to_string(trailing));
+        fault_note(faults, BuildError(fifth.file, fifth.line, 1,
+                                      "a page ends with two to four blank lines; this one has " + std::to_string(trailing)));
     }
 }
 
