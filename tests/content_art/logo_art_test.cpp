@@ -1,9 +1,7 @@
-// The group logos' lettering: the designs' rules, the block letters' shapes
-// and the logo file the page build reads being the designs' own output.
+// The group logos' lettering: the designs' rules and the block letters' shapes.
+// (The page build letters the designs itself at every build.)
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "tools/artgen/logo_art.h"
 
@@ -72,22 +70,6 @@ TEST(LogoArt, BadDesignsNameLineAndColumn) {
         EXPECT_FALSE(logo_art_build(c.design, logos, error)) << c.design;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.design << "\ngave: " << error;
     }
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// A hand edit of the logo file would be lost the next time the designs are
-// lettered: the file must be exactly what the designs give.
-TEST(LogoArt, TheLogoFileIsTheDesignsLettered) {
-    std::string logos, error;
-    ASSERT_TRUE(logo_art_build(read_file(QV_SOURCE_DIR "/content/art/logo-designs.txt"), logos, error)) << error;
-    EXPECT_EQ(read_file(QV_SOURCE_DIR "/content/pages/logos.txt"), logos)
-        << "run: artgen logo-art content/art/logo-designs.txt content/pages/logos.txt";
 }
 
 }  // namespace

@@ -288,7 +288,8 @@ void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\
                "issue 2 2026-01-20\n01-03 2.5 Oak | Once\n"
                "issue 3 2026-02-20\n02-04 4.0 Birch | Again\n02-05 1.0 Alder | First\n"
                "issue 4 2026-03-20\n03-09 1.0 Birch | Late\n");
-    file_write(dir / "logos.txt", "=== alder\n\xE2\x96\x88 ALDER\n\n=== birch\n\xE2\x95\x90 BIRCH\n");
+    fs::create_directories(dir / ".." / "art");
+    file_write(dir / ".." / "art" / "logo-designs.txt", "=== alder\nword AL\n\n=== birch\nstyle half\nword BI\n");
     file_write(dir / "page01.txt", blank_lines(3) + "Welcome.\n" + blank_lines(2));
     file_write(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
     file_write(dir / "page03.txt", blank_lines(3) + "@@ monthly-chart\n" + blank_lines(2));
@@ -459,8 +460,10 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "charts.txt:4:15", "points must read"},
         {"a logo that was never drawn", "charts.txt", "day 20\ngroup Alder\nlogo oak\nrelease 04-01 1 Fine\n",
          "charts.txt:3:6", "no logo \"oak\""},
-        {"a wide logo", "logos.txt", "=== alder\n" + std::string(81, '#') + "\n=== birch\nB\n", "logos.txt:2:81",
-         "81 characters long"},
+        {"a wide logo", "../art/logo-designs.txt", "=== alder\nword AL\n=== birch\nstyle double\nword MOTHLIGHT\n",
+         "../art/logo-designs.txt:3:1", "logo \"birch\" is 94 characters wide"},
+        {"a lettered logo file left in the folder", "logos.txt", "=== alder\nA\n", "logos.txt",
+         "the build letters the logos from content/art/logo-designs.txt itself"},
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
         {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
          "\"smarch\" is not a month"},
@@ -537,6 +540,8 @@ fs::path copy_of_issue(const std::string& name) {
     fs::create_directories(root);
     fs::copy(ISSUE_PAGES_DIR, root / "pages", fs::copy_options::recursive);
     fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "issue.txt", root / "issue.txt");
+    fs::create_directories(root / "art");
+    fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "art" / "logo-designs.txt", root / "art" / "logo-designs.txt");
     return root;
 }
 

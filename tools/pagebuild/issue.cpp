@@ -1,6 +1,8 @@
 // issue.cpp -- the whole issue from its folder of sources
 #include "pagebuild.h"
 
+#include "tools/artgen/logo_art.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -49,11 +51,17 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
     if (have_identity) have_data = attempt([&] { issue = charts_read_issue(source_read(dir + "charts.txt"), identity, &faults); });
     else attempt([&] { source_read(dir + "charts.txt"); });
     const bool have_history = attempt([&] { history = history_read(source_read(dir + "history.txt"), &faults); });
-    const bool have_logos = attempt([&] { logos = logos_read(source_read(dir + "logos.txt")); });
+    // the logos are lettered from their designs at every build, so there is
+    // one place to change a logo and nothing lettered can go stale
+    // (designs at fault leave the pages to be checked without logos)
+    if (!attempt([&] { logos = logos_letter(dir + "../art/logo-designs.txt"); })) logos.lettered = false;
     std::unique_ptr<Almanac> almanac;
     if (have_data && have_history)
         attempt([&] { almanac = std::make_unique<Almanac>(almanac_build(identity, issue, history, &faults)); });
-    const PageContext context{almanac.get(), have_logos ? &logos : nullptr, &faults};
+    // a release line at fault is left out of the sums, so every claim about
+    // the sums would fail with it: those wait until the data reads
+    const bool data_whole = faults.empty();
+    const PageContext context{almanac.get(), &logos, &faults};
 
     // every page and the ticker are filled and checked, so that one run lists
     // every line whose placeholders, names of issues and months or page rules
@@ -85,10 +93,33 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
         if (std::find(read.begin(), read.end(), path.filename().string()) != read.end()) continue;
         std::string sources;
         for (const std::string& name : read)
-            if (name != "issue.txt") sources += (sources.empty() ? "" : ", ") + name;
-        faults.push_back({path.string(), 0, 0,
-                          "the issue build does not read this file (its sources are " + sources +
-                              "): give it one of those names or move it out of the folder"});
+            if (name != "issue.txt" && name != "logo-designs.txt") sources += (sources.empty() ? "" : ", ") + name;
+        if (path.filename() == "logos.txt")
+            faults.push_back({path.string(), 0, 0,
+                              "the build letters the logos from content/art/logo-designs.txt itself: change a "
+                              "logo there and remove this file"});
+        else
+            faults.push_back({path.string(), 0, 0,
+                              "the issue build does not read this file (its sources are " + sources +
+                                  "): give it one of those names or move it out of the folder"});
+    }
+    if (!data_whole) {
+        const auto claims = std::remove_if(faults.begin(), faults.end(), [](const TextFault& f) {
+            // what a placeholder finds in the data: a sum, a release, a group in a chart
+            for (const char* about_the_data : {"no release of this month is called", "\" is not in that chart",
+                                               "\" has never charted", "\" never charted before"})
+                if (f.message.find(about_the_data) != std::string::npos) return true;
+            return f.message.rfind("the text says \"", 0) == 0;
+        });
+        if (claims != faults.end()) {
+            faults.erase(claims, faults.end());
+            try {
+                text_throw(faults);
+            } catch (const BuildError& error) {
+                throw BuildError(error.file, error.line, error.column,
+                                 error.message + " (the prose's claims wait until the data reads without fault)");
+            }
+        }
     }
     text_throw(faults);
 

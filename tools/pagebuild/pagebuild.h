@@ -293,8 +293,13 @@ struct PageLine {
 struct LogoBook {
     std::string path;
     std::map<std::string, std::vector<SourceLine>> art;
+    bool lettered = true;  // false when the designs were at fault: no logo is then missing
 };
 LogoBook logos_read(const SourceFile& file);
+// The logos lettered from their designs (content/art/logo-designs.txt, see
+// tools/artgen/logo_art.h); a fault of a design names its line there, and
+// every line of a logo's art points back to its "=== name" line.
+LogoBook logos_letter(const std::string& designs_path);
 
 // The statistics sections, one per group of the month, in name order. Logo
 // lines point back into the logo file, the rest into the data file.
@@ -349,8 +354,9 @@ std::string ticker_encode(const std::vector<std::string>& messages);
 // ---- the whole issue ----
 
 // Builds every output of the issue from a folder of sources (page01.txt ..
-// page10.txt, ticker.txt, charts.txt, history.txt, logos.txt) and the
-// issue's identity in issue.txt one folder up. The map goes from output file
+// page10.txt, ticker.txt, charts.txt, history.txt), the issue's identity in
+// issue.txt one folder up and the logos' designs in art/logo-designs.txt
+// beside it. The map goes from output file
 // name to its bytes: page01.cp437 .. page10.cp437 and ticker.cp437 (the
 // resources), pageNN.txt (UTF-8 previews of the finished pages) and
 // next-history.txt (the history the next issue builds on).

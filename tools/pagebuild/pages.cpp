@@ -1,6 +1,8 @@
 // pages.cpp -- logos, the statistics sections, page directives and the page rules
 #include "pagebuild.h"
 
+#include "tools/artgen/logo_art.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -78,6 +80,32 @@ LogoBook logos_read(const SourceFile& file) {
     return book;
 }
 
+LogoBook logos_letter(const std::string& designs_path) {
+    const SourceFile designs = source_read(designs_path);
+    std::string text, logos, error;
+    for (const SourceLine& line : designs.lines) text += cp437_to_utf8(line.text) + '\n';
+    if (!logo_art_build(text, logos, error)) {
+        // "L:C: error: message", placed in the designs file
+        int line = 0, column = 0, used = 0;
+        std::sscanf(error.c_str(), "%d:%d: error: %n", &line, &column, &used);
+        throw BuildError(designs_path, line, column, error.substr(static_cast<std::size_t>(used)));
+    }
+    LogoBook book = logos_read(source_decode(designs_path, logos));
+    // the art points back to the design it was lettered from
+    int at = 0;
+    std::map<std::string, int> design_line;
+    for (const SourceLine& line : designs.lines)
+        if (line.text.rfind("===", 0) == 0) {
+            const auto first = line.text.find_first_not_of(' ', 3);
+            if (first != std::string::npos) design_line[line.text.substr(first)] = line.number;
+        }
+    for (auto& [name, art] : book.art) {
+        at = design_line[name];
+        for (SourceLine& line : art) line.number = at;
+    }
+    return book;
+}
+
 std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults) {
     const IssueData& issue = *almanac.issue;
     const IssueCharts& charts = almanac.current();
@@ -92,10 +120,10 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
     std::vector<PageLine> out;
     for (const Group* group : groups) {
         const auto logo = logos.art.find(group->logo);
-        if (logo == logos.art.end())
+        if (logo == logos.art.end() && logos.lettered)
             faults.push_back({issue.path, group->logo_line, 6,
                               "there is no logo \"" + group->logo + "\" in " + logos.path +
-                                  " (add its design to content/art/logo-designs.txt)"});
+                                  ": add a design \"=== " + group->logo + "\" there"});
         const auto chart_row = std::find_if(charts.monthly.begin(), charts.monthly.end(),
                                             [&](const ChartRow& r) { return r.standing.name == group->name; });
         // a group left without a release is a fault of the data already
@@ -192,6 +220,7 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
     out.push_back(with_right(with_right("  ISSUE  MONTH            GROUP OF THE MONTH", "POINTS", 52) + "  RUNNER-UP",
                              "POINTS", 78));
     out.push_back(thin_rule);
+    bool any_tie = false;
     for (std::size_t k = 0; k < almanac.months.size(); ++k) {
         const auto& monthly = almanac.charts[k].monthly;
         if (monthly.empty()) continue;
@@ -201,12 +230,50 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
         text.resize(26, ' ');
         // a tie for the top is a shared win, marked on both names
         const bool tie = monthly.size() > 1 && monthly[1].rank == 1;
+        any_tie = any_tie || tie;
         text = with_right(text + monthly[0].standing.name + (tie ? " =" : ""), charts_points(monthly[0].standing.tenths), 52);
         if (monthly.size() > 1)
             text = with_right(text + "  " + monthly[1].standing.name + (tie ? " =" : ""),
                               charts_points(monthly[1].standing.tenths), 78);
         out.push_back(text);
     }
+    // the tally of wins under the table, most first, worked out like the rest
+    struct Tally {
+        std::string name;
+        int wins = 0;
+    };
+    std::vector<Tally> tally;
+    for (const IssueCharts& charts : almanac.charts)
+        for (const ChartRow& row : charts.monthly) {
+            if (row.rank != 1) break;
+            auto it = std::find_if(tally.begin(), tally.end(), [&](const Tally& t) { return t.name == row.standing.name; });
+            if (it == tally.end()) tally.push_back({row.standing.name, 0}), it = tally.end() - 1;
+            ++it->wins;
+        }
+    std::stable_sort(tally.begin(), tally.end(), [](const Tally& a, const Tally& b) { return a.wins > b.wins; });
+    std::string text = "Monthly wins:";
+    for (std::size_t i = 0; i < tally.size(); ++i) {
+        text += " " + tally[i].name + " " + std::to_string(tally[i].wins);
+        text += i + 1 < tally.size() ? "," : ".";
+    }
+    // the current run of wins, when there is one of two or more
+    const auto& latest = almanac.charts.back().monthly;
+    if (!latest.empty()) {
+        int streak = 0;
+        for (std::size_t k = almanac.charts.size(); k-- > 0;) {
+            const auto& monthly = almanac.charts[k].monthly;
+            const bool won = std::any_of(monthly.begin(), monthly.end(), [&](const ChartRow& r) {
+                return r.rank == 1 && r.standing.name == latest[0].standing.name;
+            });
+            if (!won) break;
+            ++streak;
+        }
+        if (streak > 1)
+            text += " " + latest[0].standing.name + " have won the last " + std::to_string(streak) + " in a row.";
+    }
+    if (any_tie) text += " A first place shared by two groups is marked \"=\" on both names.";
+    out.push_back("");
+    for (const std::string& line : wrap(text, comment_width)) out.push_back("  " + line);
     return out;
 }
 
@@ -292,6 +359,25 @@ std::vector<std::string> stats_years_of_honour(const Almanac& almanac) {
         }
         out.push_back(text);
     }
+    // what each year was: its issues and its margin
+    std::string text;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        if (k > 0 && almanac.months[k].year != almanac.months[k - 1].year) first = k;
+        if (almanac.months[k].month != 12) continue;
+        const auto& yearly = almanac.charts[k].yearly;
+        text += (text.empty() ? "" : " ") + std::to_string(almanac.months[k].year) + " counts issues " +
+                std::to_string(almanac.months[first].issue) + " to " + std::to_string(almanac.months[k].issue) + " (" +
+                charts_month_name(almanac.months[first].month) + " to December)";
+        if (yearly.size() > 1)
+            text += (yearly[1].rank == 1 ? ", a shared first place"
+                                         : ", won by " + charts_points(yearly[0].standing.tenths - yearly[1].standing.tenths) +
+                                               " points");
+        text += ".";
+    }
+    if (text.empty()) text = "No year has ended yet: the first is decided by its December issue.";
+    out.push_back("");
+    for (const std::string& line : wrap(text, comment_width)) out.push_back("  " + line);
     return out;
 }
 
