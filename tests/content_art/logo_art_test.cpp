@@ -24,10 +24,30 @@ TEST(LogoArt, LettersHaveTheirDiagonals) {
               "  █ █ █ █ █ █\n"
               "  █   █ █  ██\n"
               "  █   █ █   █\n");
+    // W's strokes meet at the baseline: in half blocks no notched H
     EXPECT_EQ(art_of("=== s\nstyle half\nword SAW\n"),
               "  ▄▀▀▀  ▄▀▄  █   █\n"
-              "   ▀▀▄ █▄▄▄█ █▄▀▄█\n"
-              "  ▀▀▀  ▀   ▀ ▀   ▀\n");
+              "   ▀▀▄ █▄▄▄█ █ █ █\n"
+              "  ▀▀▀  ▀   ▀  ▀ ▀\n");
+    // P's bowl is square to the bar, so that beside a shade it is no F
+    EXPECT_EQ(art_of("=== p\nstyle edge\nword P\n"),
+              "  ███████▓\n"
+              "  █▓    █▓\n"
+              "  ███████▓\n"
+              "  █▓\n"
+              "  █▓\n");
+}
+
+TEST(LogoArt, AShadowFallsOnlyOutsideEachLetter) {
+    // the shade lies on the column after each letter and the row below it:
+    // O keeps an empty counter (no Q or 0) and S its open bays
+    EXPECT_EQ(art_of("=== o\nstyle shadow\nword OS\n"),
+              "   ██    ███\n"
+              "  █  █  █   ▒\n"
+              "  █  █▒  ██\n"
+              "  █  █▒    █\n"
+              "   ██ ▒ ███ ▒\n"
+              "    ▒▒   ▒▒▒\n");
 }
 
 TEST(LogoArt, FramesAndRampsKeepTheLettersWhole) {

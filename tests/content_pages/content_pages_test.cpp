@@ -126,14 +126,14 @@ TEST(PageRules, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
 
 // ---- the ticker ----
 
-// Nine messages of issue 17's lengths and tag counts, each ending in a gap.
+// Nine messages of several lengths and tag counts, each ending in a gap.
 std::vector<std::string> good_messages() {
     std::vector<std::string> messages;
     const int lengths[] = {114, 227, 90, 79, 79, 85, 79, 111, 310};
     const int tags[] = {9, 6, 0, 0, 0, 0, 0, 0, 8};
     for (int i = 0; i < 9; ++i) {
         std::string m;
-        for (int t = 0; t < tags[i]; ++t) m += "{G}x ";
+        for (int t = 0; t < tags[i]; ++t) m += "{G}x";
         m += std::string(static_cast<std::size_t>(lengths[i]) - m.size() - 1, 'y') + " ";
         messages.push_back(m);
     }
@@ -179,19 +179,38 @@ TEST(Ticker, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
     }
 }
 
-TEST(Ticker, AnyLengthsAndTagsServeButATagBeforePunctuationIsAWarning) {
-    auto messages = good_messages();
-    messages[0] = "{W}short {G}17{W}, then {R}more ";           // a tag before a comma
-    messages[8] = "credits {G}(desk {D}\"quoted\" end {W}";  // ends in a tag
-    const fs::path dir = scratch_folder("ticker_warning");
-    file_write(dir / "ticker.txt", ticker_source(messages));
-    const ToolRun run = run_pagebuild("ticker", dir / "ticker.txt", dir / "ticker.cp437");
-    ASSERT_EQ(run.status, 0) << run.errors;
-    const auto warnings = lines_of(run.errors);
-    ASSERT_EQ(warnings.size(), 2u) << run.errors;
-    EXPECT_EQ(warnings[0].rfind((dir / "ticker.txt").string() + ":2:15: warning: the tag {W}", 0), 0u) << warnings[0];
-    EXPECT_EQ(warnings[1].rfind((dir / "ticker.txt").string() + ":10:18: warning: the tag {D}", 0), 0u) << warnings[1];
-    EXPECT_EQ(lines_of(file_read(dir / "ticker.cp437"))[0], messages[0]);
+TEST(Ticker, AnyLengthsAndTagsServeButATagThatLeavesAHoleIsAWarning) {
+    // a tag scrolls by as three blank cells: in place of the space between two
+    // phrases it is the pause, beside a space or punctuation it is a hole
+    struct Case {
+        std::string message;
+        std::vector<std::string> warnings;  // "column: what"
+    };
+    const Case cases[] = {
+        {"{W}QUORVANE{G}issue 17{D}out now{W}", {}},
+        {"{W}short{G}17{W}, then more ", {"14: sits next to punctuation"}},
+        {"issue {G}17 out ", {"7: has a space beside it"}},
+        {"credits{G}desk{D}\"quoted\" end{W}", {"15: sits next to punctuation"}},
+        {"the end {W}   ", {}},
+    };
+    for (const Case& c : cases) {
+        auto messages = good_messages();
+        messages[0] = c.message;
+        const fs::path dir = scratch_folder("ticker_warning");
+        file_write(dir / "ticker.txt", ticker_source(messages));
+        const ToolRun run = run_pagebuild("ticker", dir / "ticker.txt", dir / "ticker.cp437");
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const auto warnings = lines_of(run.errors);
+        ASSERT_EQ(warnings.size(), c.warnings.size()) << c.message << "\n" << run.errors;
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            const std::string column = c.warnings[i].substr(0, c.warnings[i].find(':'));
+            EXPECT_EQ(warnings[i].rfind((dir / "ticker.txt").string() + ":2:" + column + ": warning: the tag", 0), 0u)
+                << warnings[i];
+            EXPECT_NE(warnings[i].find(c.warnings[i].substr(c.warnings[i].find(':') + 2)), std::string::npos)
+                << warnings[i];
+        }
+        EXPECT_EQ(lines_of(file_read(dir / "ticker.cp437"))[0], c.message);
+    }
 }
 
 TEST(Ticker, NeedsExactlyNineMessages) {
@@ -663,7 +682,11 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out18");
     ASSERT_EQ(final_run.status, 0) << final_run.errors;
     EXPECT_FALSE(named.empty()) << "issue 17's prose names December: some lines had to change";
-    EXPECT_TRUE(named.count("ticker.txt:19")) << "the ticker's news of the month names December";
+    int news_line = 0;  // the ticker's news of the month names December
+    const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));
+    for (std::size_t i = 0; i < ticker_lines.size() && news_line == 0; ++i)
+        if (ticker_lines[i].find("{{monthly.name:#1") != std::string::npos) news_line = static_cast<int>(i) + 1;
+    EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line))) << "the ticker's news of the month names December";
 
     // what remains names issue 18 and January 2027, and the charts carry on from issue 17
     const std::string page1 = file_read(content / ".." / "out18" / "page01.txt");
@@ -675,7 +698,7 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     const std::string page5 = std::regex_replace(file_read(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
     EXPECT_NE(page5.find("against the final yearly chart of 2026"), std::string::npos) << page5;
     const std::string ticker = file_read(content / ".." / "out18" / "ticker.cp437");
-    EXPECT_NE(ticker.find("issue {G}18 "), std::string::npos);
+    EXPECT_NE(ticker.find("issue 18 "), std::string::npos);
     EXPECT_NE(ticker.find("22nd January 2027"), std::string::npos);
 }
 
