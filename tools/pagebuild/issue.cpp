@@ -61,7 +61,8 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
     // a release line at fault is left out of the sums, so every claim about
     // the sums would fail with it: those wait until the data reads
     const bool data_whole = faults.empty();
-    const PageContext context{almanac.get(), &logos, &faults};
+    std::vector<TextFault> warnings;
+    const PageContext context{almanac.get(), &logos, &faults, &warnings};
 
     // every page and the ticker are filled and checked, so that one run lists
     // every line whose placeholders, names of issues and months or page rules
@@ -82,8 +83,10 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
     std::vector<std::string> messages;
     attempt([&] {
         const SourceFile source = source_read(dir + "ticker.txt");
-        if (almanac != nullptr) messages = ticker_check(source, almanac.get(), &faults);
+        if (almanac != nullptr) messages = ticker_check(source, almanac.get(), &faults, &warnings);
     });
+    for (const TextFault& w : warnings)
+        std::fprintf(stderr, "%s:%d:%d: warning: %s\n", w.file.c_str(), w.line, w.column, w.message.c_str());
 
     // a ".txt" file of the folder that the build does not read is a page
     // nobody would see

@@ -276,6 +276,19 @@ std::string text_fill(const std::string& text, const std::string& file, int line
 void text_check_identity(const std::string& text, const std::string& file, int line, const Almanac& almanac,
                          std::vector<TextFault>& faults, const std::string& next_line = "");
 
+// The claim check of one paragraph of hand-written prose (its source lines
+// in order, as written): a sentence that states a number, a rank, a date, a
+// first, "only", "most", "both", "never", a record or a debut and holds no
+// placeholder (a filled value, a checked claim, or {{?house}} for a sentence
+// about the magazine itself) is a warning at the sentence's first word. A
+// placeholder that follows a sentence's full stop directly belongs to it.
+// It is a plain pattern check of words; see content/README.md for what it
+// does not see.
+// The names of the almanac's groups and of the month's releases, and
+// references to pages ("page 2"), are no claims.
+void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::string& file,
+                        std::vector<TextFault>& warnings, const Almanac* almanac = nullptr);
+
 // Throws one BuildError whose text lists every fault, one line each, and
 // the count last when there is more than one.
 void text_throw(const std::vector<TextFault>& faults);
@@ -304,7 +317,7 @@ LogoBook logos_letter(const std::string& designs_path);
 // The statistics sections, one per group of the month, in name order. Logo
 // lines point back into the logo file, the rest into the data file.
 std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos,
-                                     std::vector<TextFault>& faults);
+                                     std::vector<TextFault>& faults, std::vector<TextFault>* warnings = nullptr);
 
 // Every release of the month by date: date, group, title, points.
 std::vector<PageLine> stats_calendar(const IssueData& issue);
@@ -317,6 +330,7 @@ struct PageContext {
     const Almanac* almanac = nullptr;
     const LogoBook* logos = nullptr;
     std::vector<TextFault>* faults = nullptr;  // where placeholder faults go
+    std::vector<TextFault>* warnings = nullptr;  // sentences whose claims nothing backs
 };
 
 // Replaces the directive lines "@@ monthly-chart", "@@ yearly-chart",
@@ -346,7 +360,8 @@ inline constexpr int ticker_lead_spaces = 101;  // the viewer puts them in front
 // filled when an almanac is given. A tag next to punctuation leaves a visible
 // gap on screen: that is a warning, printed to stderr, not an error.
 std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac = nullptr,
-                                      std::vector<TextFault>* faults = nullptr);
+                                      std::vector<TextFault>* faults = nullptr,
+                                      std::vector<TextFault>* warnings = nullptr);
 
 // The resource bytes: each message and "\n".
 std::string ticker_encode(const std::vector<std::string>& messages);

@@ -106,7 +106,8 @@ LogoBook logos_letter(const std::string& designs_path) {
     return book;
 }
 
-std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults) {
+std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults,
+                                     std::vector<TextFault>* warnings) {
     const IssueData& issue = *almanac.issue;
     const IssueCharts& charts = almanac.current();
     std::vector<const Group*> groups;
@@ -186,6 +187,18 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
         add("", group->line);
         add("  \xB0\xB1\xB2\xDB THE WORD ON " + upper(group->name), group->line);
         add("", group->line);
+        // each paragraph as written, for the claim check
+        if (warnings != nullptr) {
+            std::vector<SourceLine> paragraph;
+            for (std::size_t c = 0; c <= group->comment.size(); ++c) {
+                if (c == group->comment.size() || blank(group->comment[c].text)) {
+                    if (!paragraph.empty()) text_warn_unbacked(paragraph, issue.path, *warnings, &almanac);
+                    paragraph.clear();
+                } else {
+                    paragraph.push_back(group->comment[c]);
+                }
+            }
+        }
         // comment lines: placeholders filled, joined into paragraphs, wrapped
         std::vector<std::pair<std::string, int>> paragraphs;
         bool open_paragraph = false;
@@ -285,7 +298,8 @@ std::vector<std::string> stats_top_releases(const Almanac& almanac, std::size_t 
     std::vector<std::string> out;
     out.push_back(with_right("  PLACE  RELEASE                            GROUP", "POINTS", 78));
     out.push_back(thin_rule);
-    for (std::size_t i = 0; i < releases.size() && i < count; ++i) {
+    // a tie at the last place keeps every release of it
+    for (std::size_t i = 0; i < releases.size() && (i < count || releases[i].tenths == releases[i - 1].tenths); ++i) {
         const bool tied = i > 0 && releases[i].tenths == releases[i - 1].tenths;
         char head[16];
         std::snprintf(head, sizeof head, tied ? "         " : "  %4zu.  ", i + 1);
@@ -482,6 +496,21 @@ void rewrap_filled_prose(std::vector<PageLine>& page, std::size_t from, const st
 }  // namespace
 
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context) {
+    if (context.warnings != nullptr) {
+        // the prose paragraphs as written: lines of two spaces and a word, not
+        // the art, the boxes and the headings of block and line characters
+        std::vector<SourceLine> paragraph;
+        for (std::size_t i = 0; i <= source.lines.size(); ++i) {
+            const bool prose = i < source.lines.size() && is_prose(source.lines[i].text) &&
+                               static_cast<unsigned char>(source.lines[i].text[2]) < 128;
+            if (prose) {
+                paragraph.push_back(source.lines[i]);
+            } else if (!paragraph.empty()) {
+                text_warn_unbacked(paragraph, source.path, *context.warnings, context.almanac);
+                paragraph.clear();
+            }
+        }
+    }
     std::vector<PageLine> page;
     std::vector<bool> filled;  // per page line: did placeholders fill it
     for (std::size_t i = 0; i < source.lines.size(); ++i) {
@@ -544,7 +573,7 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             }
             continue;
         } else {
-            const auto sections = stats_sections(almanac, *context.logos, *context.faults);
+            const auto sections = stats_sections(almanac, *context.logos, *context.faults, context.warnings);
             page.insert(page.end(), sections.begin(), sections.end());
             continue;
         }

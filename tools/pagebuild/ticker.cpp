@@ -14,7 +14,8 @@ bool is_tag(std::string_view three) {
 
 }  // namespace
 
-std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac, std::vector<TextFault>* faults) {
+std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac, std::vector<TextFault>* faults,
+                                      std::vector<TextFault>* claims) {
     std::vector<std::string> warnings;  // printed once the messages are read
     std::vector<std::string> messages;
     int last_line = 0;
@@ -28,6 +29,7 @@ std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* alm
         const std::string which = "message " + std::to_string(index + 1);
         std::string text = line.text;
         if (almanac != nullptr) {
+            if (claims != nullptr) text_warn_unbacked({line}, file.path, *claims, almanac);
             text_check_identity(line.text, file.path, line.number, *almanac, *faults);
             text = text_fill(line.text, file.path, line.number, *almanac, *faults);
         } else if (const auto open = text.find("{{"); open != std::string::npos) {
