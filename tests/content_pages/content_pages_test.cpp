@@ -300,7 +300,7 @@ void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\
     file_write(dir / "charts.txt",
                "day 20\nyearly-rows 2\n\n"
                "group Alder\nlogo alder\nrelease 04-02 12.5 A Title Long Enough To Wrap Onto A Second Line Of The "
-               "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Second part.\n\n"
+               "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Other part.\n\n"
                "group Birch\nlogo birch\nrelease 04-11 20.0 Bark\ncomment Strong.\n");
     file_write(dir / "history.txt",
                "# before issue 5\nissue 1 2025-12-20\n12-01 5.0 Birch | Early\n"
@@ -353,7 +353,7 @@ TEST(Issue, BuildsEveryPageFromTheData) {
               std::string::npos)
         << "the monthly charts Birch topped, this one among them\n"
         << stats;
-    EXPECT_NE(stats.find("  Fine work.\n\n  Second part.\n"), std::string::npos) << "paragraphs stay apart";
+    EXPECT_NE(stats.find("  Fine work.\n\n  Other part.\n"), std::string::npos) << "paragraphs stay apart";
     // the calendar: by date, the date printed once a day
     EXPECT_NE(stats.find("  04-02  Alder                         A Title Long Enough To Wrap"), std::string::npos);
     EXPECT_LT(stats.find("  04-09  Alder                         Short"), stats.find("  04-11  Birch"));
@@ -438,7 +438,7 @@ TEST(Issue, HandWrittenTextNamesOnlyItsOwnIssueAndMonth) {
         EXPECT_EQ(run.status, 1) << c.line;
         int named = 0;
         for (const std::string& error : lines_of(run.errors))
-            named += error.rfind((dir / "src" / "page06.txt").string() + ":4:", 0) == 0 ? 1 : 0;
+            named += error.rfind((dir / "src" / "page06.txt").string() + ":4:", 0) == 0 && error.find(": error: ") != std::string::npos;
         EXPECT_EQ(named, c.faults) << c.line << run.errors;
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.line << run.errors;
     }
@@ -521,6 +521,10 @@ TEST(Issue, AJanuaryIssueCountsTheLastDaysOfDecemberInDateOrder) {
     EXPECT_LT(boxing, new_year) << "the calendar runs from December into January";
     const std::string history = file_read(dir / "out" / "next-history.txt");
     EXPECT_LT(history.find("12-27 2.0 Alder | Boxing Day"), history.find("01-02 3.0 Alder | New Year"));
+    // a release after the issue's day is the next issue's, and the window says so
+    file_write(dir / "src" / "page06.txt", blank_lines(3) + "  {{window}}.\n" + blank_lines(3));
+    ASSERT_EQ(run_pagebuild("issue", dir / "src", dir / "out").status, 0);
+    EXPECT_NE(file_read(dir / "out" / "page06.txt").find("21 December 2026 to 20 January 2027."), std::string::npos);
 }
 
 TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
@@ -542,6 +546,36 @@ TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
         EXPECT_NE(run.errors.find(where), std::string::npos) << where << "\n" << run.errors;
     EXPECT_NE(run.errors.find("\n4 faults in the issue; nothing was written"), std::string::npos) << run.errors;
     EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
+}
+
+TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
+    struct Case {
+        std::string prose;  // page 6, from line 4
+        std::vector<std::string> warned;  // "line:column" of each warning
+    };
+    const Case cases[] = {
+        {"  Birch won by two points. Alder were\n  third. Nothing else happened.\n", {"4:3", "4:28"}},
+        {"  Birch won {{monthly.points:#1}} points. They were first.{{?monthly.rank:Birch=1}} Fine.\n", {}},
+        {"  Each sheet names five releases.{{?house}} Each counts once.\n", {}},
+        {"  Page 3 has the chart, and Birch's release Bark is on page 2.\n", {}},
+        {"  In April 2026 they never stopped.\n", {"4:3"}},
+        {"  The only group. The most points. Both of them. Their debut.\n", {"4:3", "4:19", "4:36", "4:50"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = scratch_folder("claim_check");
+        write_small_issue(dir / "src", c.prose);
+        const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+        ASSERT_EQ(run.status, 0) << c.prose << run.errors;
+        std::vector<std::string> warned;
+        const std::string page = (dir / "src" / "page06.txt").string() + ":";
+        for (const std::string& line : lines_of(run.errors)) {
+            if (line.rfind(page, 0) != 0 || line.find(": warning: ") == std::string::npos) continue;
+            const std::string rest = line.substr(page.size());
+            warned.push_back(rest.substr(0, rest.find(": ")));
+            EXPECT_NE(line.find("with nothing behind it"), std::string::npos) << line;
+        }
+        EXPECT_EQ(warned, c.warned) << c.prose << run.errors;
+    }
 }
 
 // ---- the issue's own sources ----
@@ -639,7 +673,8 @@ TEST(IssueInTheTree, EveryChartIsTheSumOfTheReleases) {
 
 TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     // the guide's mechanical steps: the history grows by issue 17, issue.txt
-    // names issue 18, and the month's releases move into January 2027
+    // names issue 18, and the month's releases move a month on, into issue
+    // 18's window
     const fs::path content = copy_of_issue("issue18");
     const fs::path pages = content / "pages";
     const fs::path out17 = content / ".." / "out17";
@@ -648,14 +683,18 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     fs::copy_file(out17 / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
     file_write(content / "issue.txt", "number: 18\nmonth: january\nyear: 2027\n");
     std::string data = file_read(pages / "charts.txt");
+    // a month on: the days of December after issue 17 and January up to its day
     data = std::regex_replace(data, std::regex("\nrelease 12-"), "\nrelease 01-");
+    data = std::regex_replace(data, std::regex("\nrelease 11-"), "\nrelease 12-");
     file_write(pages / "charts.txt", data);
 
     // the first build names lines; each is rewritten, and the next build runs
     std::set<std::string> named;
+    int rounds = 0;
     for (int round = 0; round < 3; ++round) {
         const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out18");
         if (run.status == 0) break;
+        ++rounds;
         const std::regex fault(R"(^(.*):(\d+):(\d+): error: )");
         std::map<std::string, std::set<int>> lines_to_change;
         for (const std::string& error : lines_of(run.errors)) {
@@ -681,6 +720,7 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     }
     const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out18");
     ASSERT_EQ(final_run.status, 0) << final_run.errors;
+    EXPECT_EQ(rounds, 1) << "the first run named every line to change";
     EXPECT_FALSE(named.empty()) << "issue 17's prose names December: some lines had to change";
     int news_line = 0;  // the ticker's news of the month names December
     const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));

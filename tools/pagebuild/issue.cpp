@@ -26,7 +26,10 @@ std::vector<fs::path> text_files(const std::string& folder) {
 
 }  // namespace
 
+std::vector<std::string> pagebuild_warnings;
+
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir) {
+    pagebuild_warnings.clear();
     const std::string dir = source_dir.empty() || source_dir.back() == '/' ? source_dir : source_dir + "/";
     // every source is read and checked whatever the others hold, and every
     // fault is gathered, so that one run lists them all
@@ -85,8 +88,10 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
         const SourceFile source = source_read(dir + "ticker.txt");
         if (almanac != nullptr) messages = ticker_check(source, almanac.get(), &faults, &warnings);
     });
+    // printed by the tool after the faults, so that the faults lead
     for (const TextFault& w : warnings)
-        std::fprintf(stderr, "%s:%d:%d: warning: %s\n", w.file.c_str(), w.line, w.column, w.message.c_str());
+        pagebuild_warnings.push_back(w.file + ":" + std::to_string(w.line) + ":" + std::to_string(w.column) +
+                                     ": warning: " + w.message);
 
     // a ".txt" file of the folder that the build does not read is a page
     // nobody would see

@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
         }
     } catch (const BuildError& error) {
         std::cerr << error.what() << '\n';
+        for (const std::string& warning : pagebuild_warnings) std::cerr << warning << '\n';
         return 1;
     }
+    for (const std::string& warning : pagebuild_warnings) std::cerr << warning << '\n';
     // the outputs appear together or not at all
     std::vector<std::pair<std::string, std::string_view>> views(files.begin(), files.end());
     std::string error;

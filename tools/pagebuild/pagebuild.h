@@ -376,3 +376,6 @@ std::string ticker_encode(const std::vector<std::string>& messages);
 // resources), pageNN.txt (UTF-8 previews of the finished pages) and
 // next-history.txt (the history the next issue builds on).
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir);
+// The warnings of the last pagebuild_issue(), whole lines: the tool prints
+// them after its faults (or after success).
+extern std::vector<std::string> pagebuild_warnings;
