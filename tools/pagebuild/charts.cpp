@@ -181,9 +181,10 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity, s
     // a group whose "group" line is at fault is skipped to the next group,
     // so that its lines are not charged to the group before
     bool skipping = false;
+    bool release_at_fault = false;  // the group's release lines were no release
     auto finish_group = [&]() {
         if (group == nullptr) return;
-        if (group->releases.empty())
+        if (group->releases.empty() && !release_at_fault)
             fault_note(faults, BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no release"));
         if (group->logo.empty())
             fault_note(faults, BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no logo"));
@@ -212,6 +213,7 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity, s
             data.groups.push_back(Group{words.rest, "", {}, {}, line.number, 0});
             group = &data.groups.back();
             skipping = false;
+            release_at_fault = false;
         } else if (group == nullptr && (words.keyword == "logo" || words.keyword == "release" ||
                                         words.keyword == "comment")) {
             throw fail(line, 1, "\"" + words.keyword + "\" before the first \"group\" line");
@@ -245,6 +247,7 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity, s
             throw fail(line, 1, "unknown keyword \"" + words.keyword + "\"");
         }
         } catch (const BuildError& error) {
+            if (words.keyword == "release") release_at_fault = true;
             fault_note(faults, error);
         }
     }
