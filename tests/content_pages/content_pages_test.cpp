@@ -527,6 +527,24 @@ TEST(Issue, AJanuaryIssueCountsTheLastDaysOfDecemberInDateOrder) {
     EXPECT_NE(file_read(dir / "out" / "page06.txt").find("21 December 2026 to 20 January 2027."), std::string::npos);
 }
 
+TEST(Issue, TheBestReleasesKeepEveryReleaseTiedWithTheTwelfth) {
+    const fs::path dir = scratch_folder("top_releases");
+    write_small_issue(dir / "src");
+    // fourteen releases of 14 down to 1 point, the twelfth and thirteenth level
+    std::string data = "day 20\ngroup Alder\nlogo alder\n";
+    for (int i = 1; i <= 14; ++i)
+        data += "release 04-0" + std::to_string(1 + i % 9) + " " + std::to_string(i == 13 ? 3 : 15 - i) + " R" +
+                std::to_string(i) + "\n";
+    file_write(dir / "src" / "charts.txt", data);
+    file_write(dir / "src" / "page02.txt", blank_lines(4) + "@@ top-releases\n" + blank_lines(2));
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string page = file_read(dir / "out" / "page02.txt");
+    EXPECT_NE(page.find("    12.  R12 "), std::string::npos) << page;
+    EXPECT_NE(page.find("         R13 "), std::string::npos) << "tied with the twelfth, without a place of its own\n" << page;
+    EXPECT_EQ(page.find("R14"), std::string::npos) << page;
+}
+
 TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
     const fs::path dir = scratch_folder("three_faults");
     write_small_issue(dir / "src");
