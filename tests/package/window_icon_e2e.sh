@@ -8,22 +8,8 @@ set -euo pipefail
 program="$1" desktop_entry="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../e2e/xvfb.sh"
-work="$(mktemp -d /tmp/window-icon-e2e.XXXXXX)"
-cleanup() {
-  [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null || true
-  xvfb_stop
-  rm -rf "$work"
-}
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-xvfb_start 24 1024x768 || fail "no X server"
-trap cleanup EXIT
-SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
-viewer_pid=$!
-xvfb_answer_prompt QUORVANE no 15 || fail "no start-up question"
-window="$(xvfb_find_window QUORVANE 15)" || fail "no window"
+xvfb_reader_begin window-icon-e2e
+xvfb_reader_open "$program"
 # 0x40 0x40: width and height, then 4096 ARGB words
 xprop -id "$window" -notype 32c _NET_WM_ICON >"$work/icon" || fail "no icon property"
 words="$(tr -d ' \n' <"$work/icon" | sed 's/^_NET_WM_ICON=//' | tr ',' '\n')"
