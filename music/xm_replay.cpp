@@ -12,12 +12,73 @@ namespace {
 
 const PatternCell empty_cell{};
 
+// The effect column's commands, by the number the pattern stores (the
+// letter trackers show in brackets).
+enum Effect : uint8_t {
+    ARPEGGIO = 0,                   // 0xy
+    PORTA_UP = 1,                   // 1xx
+    PORTA_DOWN = 2,                 // 2xx
+    TONE_PORTA = 3,                 // 3xx
+    VIBRATO = 4,                    // 4xy
+    TONE_PORTA_VOLUME_SLIDE = 5,    // 5xy
+    VIBRATO_VOLUME_SLIDE = 6,       // 6xy
+    TREMOLO = 7,                    // 7xy
+    SET_PANNING = 8,                // 8xx
+    SAMPLE_OFFSET = 9,              // 9xx
+    VOLUME_SLIDE = 10,              // Axy
+    POSITION_JUMP = 11,             // Bxx
+    SET_VOLUME = 12,                // Cxx
+    PATTERN_BREAK = 13,             // Dxy
+    EXTENDED = 14,                  // Exy, see ExtendedEffect
+    SET_SPEED = 15,                 // Fxx: speed below 32, tempo from 32
+    SET_GLOBAL_VOLUME = 16,         // Gxx
+    GLOBAL_VOLUME_SLIDE = 17,       // Hxy
+    KEY_OFF = 20,                   // Kxx
+    SET_ENVELOPE_POSITION = 21,     // Lxx
+    PANNING_SLIDE = 25,             // Pxy
+    MULTI_RETRIGGER = 27,           // Rxy
+    TREMOR = 29,                    // Txy
+    EXTRA_FINE_PORTA = 33,          // X1y up, X2y down
+};
+
+// The sub-commands of Exy, by x.
+enum ExtendedEffect : uint8_t {
+    FINE_PORTA_UP = 1,              // E1y
+    FINE_PORTA_DOWN = 2,            // E2y
+    VIBRATO_WAVEFORM = 4,           // E4y
+    SET_FINETUNE = 5,               // E5y
+    PATTERN_LOOP = 6,               // E6y
+    TREMOLO_WAVEFORM = 7,           // E7y
+    SET_COARSE_PANNING = 8,         // E8y
+    RETRIGGER = 9,                  // E9y
+    FINE_VOLUME_UP = 10,            // EAy
+    FINE_VOLUME_DOWN = 11,          // EBy
+    NOTE_CUT = 12,                  // ECy
+    NOTE_DELAY = 13,                // EDy
+    PATTERN_DELAY = 14,             // EEy
+};
+
 // The highest note a period is formed of; a note plus a relative note beyond
 // 0..118 is held there.
 constexpr int highest_real_note = 118;
 // Bound of the slides that have no bound of their own: far below any audible
 // frequency, and safe from overflow however long they run.
 constexpr int32_t period_bound = 1 << 20;
+
+// The volume column's commands above its set-volume bytes 0x10..0x50, by
+// the byte's high nibble.
+enum VolumeColumnCommand : uint8_t {
+    VOLUME_COLUMN_SLIDE_DOWN = 0x6,
+    VOLUME_COLUMN_SLIDE_UP = 0x7,
+    VOLUME_COLUMN_FINE_DOWN = 0x8,
+    VOLUME_COLUMN_FINE_UP = 0x9,
+    VOLUME_COLUMN_VIBRATO_SPEED = 0xA,
+    VOLUME_COLUMN_VIBRATO_DEPTH = 0xB,
+    VOLUME_COLUMN_SET_PANNING = 0xC,
+    VOLUME_COLUMN_PANNING_LEFT = 0xD,
+    VOLUME_COLUMN_PANNING_RIGHT = 0xE,
+    VOLUME_COLUMN_TONE_PORTA = 0xF,
+};
 
 const Pattern& current_pattern()
 {
@@ -99,7 +160,7 @@ struct RowContext {
 // volume column wait for tick y (ED0 plays the cell at once).
 bool delays_note(const PatternCell& cell)
 {
-    return cell.effect == 14 && (cell.parameter >> 4) == 13 && (cell.parameter & 15) != 0;
+    return cell.effect == EXTENDED && (cell.parameter >> 4) == NOTE_DELAY && (cell.parameter & 15) != 0;
 }
 
 // A key-off: the envelope runs on past its sustain point and the fade-out
@@ -114,46 +175,112 @@ void release_key(Channel& c, const Instrument& ins)
     }
 }
 
+// Tick 0 of Exy.
+void extended_first_tick(Channel& c, int x, int y, RowContext& row)
+{
+    SongState& s = xm_song;
+    switch (x) {
+    case FINE_PORTA_UP:
+        if (y) c.fine_porta_up_memory = static_cast<uint8_t>(y);
+        c.period -= 4 * c.fine_porta_up_memory;
+        c.period = std::max(c.period, -period_bound);
+        break;
+    case FINE_PORTA_DOWN:
+        if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
+        c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
+        break;
+    case VIBRATO_WAVEFORM:
+        c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y);
+        break;
+    case SET_FINETUNE:
+        // Tunes the note of this row only, when its period is formed.
+        break;
+    case PATTERN_LOOP:
+        if (y == 0) {
+            c.loop_row = static_cast<int32_t>(s.row);
+        } else {
+            c.loop_counter = c.loop_counter == 0 ? y : c.loop_counter - 1;
+            if (c.loop_counter != 0)
+                s.next_row = c.loop_row;
+        }
+        break;
+    case TREMOLO_WAVEFORM:
+        c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0x0F) | (y << 4));
+        break;
+    case SET_COARSE_PANNING:
+        c.panning = 16 * y;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case RETRIGGER:
+        // E90 restarts the note on tick 0 (a cell with a note starts it anyway).
+        if (y == 0)
+            c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
+        break;
+    case FINE_VOLUME_UP:
+        // Fine slides up and down each remember their own amount.
+        if (y) c.fine_volume_up_memory = static_cast<uint8_t>(y);
+        c.volume += c.fine_volume_up_memory;
+        break;
+    case FINE_VOLUME_DOWN:
+        if (y) c.fine_volume_down_memory = static_cast<uint8_t>(y);
+        c.volume -= c.fine_volume_down_memory;
+        break;
+    case NOTE_DELAY:
+        if (y == 0)
+            break;
+        c.volume = row.remembered_volume;
+        c.period = row.remembered_period;
+        c.panning = row.remembered_panning;
+        c.update_flags = 0;
+        break;
+    case PATTERN_DELAY:
+        s.extra_ticks = static_cast<uint32_t>(y) * s.speed;
+        break;
+    default:
+        break;
+    }
+}
+
 void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample,
                        RowContext& row)
 {
     const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
     SongState& s = xm_song;
     switch (cell.effect) {
-    case 1:
+    case PORTA_UP:
         if (xx) c.porta_up_memory = static_cast<uint8_t>(xx);
         break;
-    case 2:
+    case PORTA_DOWN:
         if (xx) c.porta_down_memory = static_cast<uint8_t>(xx);
         break;
-    case 3:
+    case TONE_PORTA:
         if (xx) c.porta_speed = static_cast<uint8_t>(xx);
         c.porta_target = c.note_period;
         c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
         break;
-    case 4:
+    case VIBRATO:
         if (x) c.vibrato_speed = static_cast<uint8_t>(x);
         if (y) c.vibrato_depth = static_cast<uint8_t>(y);
         xm_vibrato(c);
         break;
-    case 5:
+    case TONE_PORTA_VOLUME_SLIDE:
         if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
         c.porta_target = c.note_period;
         c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
         break;
-    case 6:
+    case VIBRATO_VOLUME_SLIDE:
         if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
         xm_vibrato(c);
         break;
-    case 7:
+    case TREMOLO:
         if (x) c.tremolo_speed = static_cast<uint8_t>(x);
         if (y) c.tremolo_depth = static_cast<uint8_t>(y);
         break;
-    case 8:
+    case SET_PANNING:
         c.panning = xx;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 9:
+    case SAMPLE_OFFSET:
         if (xx) c.offset_memory = 256u * xx;
         if (static_cast<uint64_t>(c.offset_memory) >= static_cast<uint64_t>(sample.loop_start) + sample.loop_length) {
             // A new note that would start past the end is silent; without a
@@ -167,111 +294,52 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.voice->start_offset = c.offset_memory;
         }
         break;
-    case 10:
+    case VOLUME_SLIDE:
         if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
         break;
-    case 11:
+    case POSITION_JUMP:
         s.next_row = 0;
         s.next_order = xx < s.song_length ? xx : 0;
         row.has_jump = true;
         break;
-    case 12:
+    case SET_VOLUME:
         c.volume = xx;
         break;
-    case 13:
+    case PATTERN_BREAK:
         s.next_row = 10 * x + y;
         if (!row.has_jump)
             s.next_order = s.order + 1 < s.song_length ? static_cast<int32_t>(s.order + 1) : 0;
         break;
-    case 14:
-        switch (x) {
-        case 1:
-            if (y) c.fine_porta_up_memory = static_cast<uint8_t>(y);
-            c.period -= 4 * c.fine_porta_up_memory;
-            c.period = std::max(c.period, -period_bound);
-            break;
-        case 2:
-            if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
-            c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
-            break;
-        case 4:
-            c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y);
-            break;
-        case 5:
-            // Tunes the note of this row only, when its period is formed.
-            break;
-        case 6:
-            if (y == 0) {
-                c.loop_row = static_cast<int32_t>(s.row);
-            } else {
-                c.loop_counter = c.loop_counter == 0 ? y : c.loop_counter - 1;
-                if (c.loop_counter != 0)
-                    s.next_row = c.loop_row;
-            }
-            break;
-        case 7:
-            c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0x0F) | (y << 4));
-            break;
-        case 8:
-            c.panning = 16 * y;
-            c.update_flags |= XM_UPDATE_PANNING;
-            break;
-        case 9:
-            // E90 restarts the note on tick 0 (a cell with a note starts it anyway).
-            if (y == 0)
-                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
-            break;
-        case 10:
-            // Fine slides up and down each remember their own amount.
-            if (y) c.fine_volume_up_memory = static_cast<uint8_t>(y);
-            c.volume += c.fine_volume_up_memory;
-            break;
-        case 11:
-            if (y) c.fine_volume_down_memory = static_cast<uint8_t>(y);
-            c.volume -= c.fine_volume_down_memory;
-            break;
-        case 13:
-            if (y == 0)
-                break;
-            c.volume = row.remembered_volume;
-            c.period = row.remembered_period;
-            c.panning = row.remembered_panning;
-            c.update_flags = 0;
-            break;
-        case 14:
-            s.extra_ticks = static_cast<uint32_t>(y) * s.speed;
-            break;
-        default:
-            break;
-        }
+    case EXTENDED:
+        extended_first_tick(c, x, y, row);
         break;
-    case 15:
+    case SET_SPEED:
         if (xx < 32)
             s.speed = static_cast<uint32_t>(xx);
         else
             xm_set_tempo(static_cast<uint32_t>(xx));
         break;
-    case 16:
+    case SET_GLOBAL_VOLUME:
         s.global_volume = std::min(xx, 64);
         break;
-    case 17:
+    case GLOBAL_VOLUME_SLIDE:
         if (xx) s.global_slide_memory = static_cast<uint8_t>(xx);
         break;
-    case 21:
+    case SET_ENVELOPE_POSITION:
         if (ins.volume_type & XM_ENVELOPE_ON)
             xm_set_envelope_position(c, ins, xx);
         break;
-    case 25:
+    case PANNING_SLIDE:
         if (xx) c.panning_slide_memory = static_cast<uint8_t>(xx);
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 27:
+    case MULTI_RETRIGGER:
         if (xx) {
             c.retrigger_interval = static_cast<uint8_t>(y);
             c.retrigger_volume_change = static_cast<uint8_t>(x);
         }
         break;
-    case 29:
+    case TREMOR:
         if (xx) {
             c.tremor_on = static_cast<uint8_t>(x);
             c.tremor_off = static_cast<uint8_t>(y);
@@ -282,7 +350,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.volume_offset = -c.volume;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
-    case 33:
+    case EXTRA_FINE_PORTA:
         if (x == 1) {
             if (y) c.extra_fine_up_memory = static_cast<uint8_t>(y);
             c.period = std::max(c.period - c.extra_fine_up_memory, -period_bound);
@@ -314,8 +382,33 @@ void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& i
     }
     c.period = c.note_period;
     c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY;
-    if ((cell.volume >= 0x10 && cell.volume <= 0x50) || (cell.volume >> 4) == 0xC)
+    if ((cell.volume >= 0x10 && cell.volume <= 0x50) || (cell.volume >> 4) == VOLUME_COLUMN_SET_PANNING)
         xm_volume_column(c, cell.volume);
+}
+
+// The later ticks of Exy.
+void extended_later_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
+{
+    const int x = cell.parameter >> 4, y = cell.parameter & 15;
+    const uint32_t tick = xm_song.tick;
+    switch (x) {
+    case RETRIGGER:
+        if (y != 0 && tick % y == 0)
+            c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
+        break;
+    case NOTE_CUT:
+        if (tick == static_cast<uint32_t>(y)) {
+            c.volume = 0;
+            c.update_flags |= XM_UPDATE_VOLUME;
+        }
+        break;
+    case NOTE_DELAY:
+        if (y != 0 && tick == static_cast<uint32_t>(y))
+            start_delayed_cell(c, cell, ins, sample);
+        break;
+    default:
+        break;
+    }
 }
 
 void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
@@ -324,7 +417,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
     SongState& s = xm_song;
     const uint32_t tick = s.tick;
     switch (cell.effect) {
-    case 0:
+    case ARPEGGIO:
         if (xx) {
             // The step follows the ticks left in the row, counted down from
             // the speed (again from the speed in each repeat of a pattern
@@ -339,59 +432,42 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.update_flags |= XM_UPDATE_FREQUENCY;
         }
         break;
-    case 1:
+    case PORTA_UP:
         c.period = std::max(c.period - 4 * c.porta_up_memory, 56);
         c.period_offset = 0;
         c.update_flags |= XM_UPDATE_FREQUENCY;
         break;
-    case 2:
+    case PORTA_DOWN:
         c.period = std::min(c.period + 4 * c.porta_down_memory, period_bound);
         c.period_offset = 0;
         c.update_flags |= XM_UPDATE_FREQUENCY;
         break;
-    case 3:
+    case TONE_PORTA:
         xm_tone_porta(c);
         break;
-    case 4:
+    case VIBRATO:
         xm_vibrato(c);
         advance_vibrato(c);
         break;
-    case 5:
+    case TONE_PORTA_VOLUME_SLIDE:
         xm_tone_porta(c);
         volume_slide(c);
         break;
-    case 6:
+    case VIBRATO_VOLUME_SLIDE:
         xm_vibrato(c);
         advance_vibrato(c);
         volume_slide(c);
         break;
-    case 7:
+    case TREMOLO:
         xm_tremolo(c);
         break;
-    case 10:
+    case VOLUME_SLIDE:
         volume_slide(c);
         break;
-    case 14:
-        switch (x) {
-        case 9:
-            if (y != 0 && tick % y == 0)
-                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
-            break;
-        case 12:
-            if (tick == static_cast<uint32_t>(y)) {
-                c.volume = 0;
-                c.update_flags |= XM_UPDATE_VOLUME;
-            }
-            break;
-        case 13:
-            if (y != 0 && tick == static_cast<uint32_t>(y))
-                start_delayed_cell(c, cell, ins, sample);
-            break;
-        default:
-            break;
-        }
+    case EXTENDED:
+        extended_later_tick(c, cell, ins, sample);
         break;
-    case 17: {
+    case GLOBAL_VOLUME_SLIDE: {
         const int up = s.global_slide_memory >> 4;
         if (up != 0)
             s.global_volume = std::min(s.global_volume + up, 64);
@@ -399,7 +475,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
             s.global_volume = std::max(s.global_volume - (s.global_slide_memory & 15), 0);
         break;
     }
-    case 25: {
+    case PANNING_SLIDE: {
         int up = c.panning_slide_memory >> 4;
         if (up != 0)
             c.panning = std::min(c.panning + up, 255);
@@ -408,7 +484,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     }
-    case 27:
+    case MULTI_RETRIGGER:
         if (c.retrigger_interval != 0 && tick % c.retrigger_interval == 0) {
             c.update_flags |= XM_UPDATE_TRIGGER;
             if (c.retrigger_volume_change != 0) {
@@ -417,7 +493,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
             }
         }
         break;
-    case 29:
+    case TREMOR:
         xm_tremor(c);
         break;
     default:
@@ -429,28 +505,28 @@ void volume_column_later_tick(Channel& c, uint8_t v)
 {
     const int y = v & 15;
     switch (v >> 4) {
-    case 0x6:
+    case VOLUME_COLUMN_SLIDE_DOWN:
         c.volume -= y;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
-    case 0x7:
+    case VOLUME_COLUMN_SLIDE_UP:
         c.volume += y;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
-    case 0xB:
+    case VOLUME_COLUMN_VIBRATO_DEPTH:
         c.vibrato_depth = static_cast<uint8_t>(y);
         xm_vibrato(c);
         advance_vibrato(c);
         break;
-    case 0xD:
+    case VOLUME_COLUMN_PANNING_LEFT:
         c.panning -= y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xE:
+    case VOLUME_COLUMN_PANNING_RIGHT:
         c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xF:
+    case VOLUME_COLUMN_TONE_PORTA:
         xm_tone_porta(c);
         break;
     default:
@@ -465,7 +541,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
 {
     Channel& c = xm_channels[index];
     const PatternCell& cell = cell_of(index);
-    const bool porta = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+    const bool porta = cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE || (cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA;
     if (!porta) {
         if (cell.instrument >= 1 && cell.instrument <= 128)
             c.instrument = static_cast<uint8_t>(cell.instrument - 1);
@@ -481,7 +557,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
     row.remembered_period = c.period;
     row.remembered_panning = c.panning;
 
-    if (cell.effect != 7 && c.last_effect == 7)
+    if (cell.effect != TREMOLO && c.last_effect == TREMOLO)
         c.volume += c.volume_offset;
     c.last_effect = cell.effect;
     c.volume_offset = 0;
@@ -493,7 +569,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
         c.real_note = static_cast<uint8_t>(real_note);
         // E5y tunes this note alone, in sixteenths of a semitone around 8.
         Sample tuned = sample;
-        if (cell.effect == 14 && (cell.parameter >> 4) == 5)
+        if (cell.effect == EXTENDED && (cell.parameter >> 4) == SET_FINETUNE)
             tuned.finetune = static_cast<int8_t>(((cell.parameter & 15) - 8) * 16);
         c.note_period = linear_table() ? 7680 - 64 * real_note - tuned.finetune / 2
                                        : xm_amiga_period(real_note, tuned);
@@ -505,7 +581,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
         xm_reset_instrument(c, sample);
     // The key-off comes before the volume column, so that a volume set in the
     // same cell is heard.
-    if ((cell.note >= 97 && !delayed) || cell.effect == 20)
+    if ((cell.note >= 97 && !delayed) || cell.effect == KEY_OFF)
         release_key(c, ins);
     if (!delayed)
         xm_volume_column(c, cell.volume);
@@ -546,33 +622,33 @@ void xm_volume_column(Channel& c, uint8_t v)
         return;
     }
     switch (v >> 4) {
-    case 0x6:
-    case 0x8:
+    case VOLUME_COLUMN_SLIDE_DOWN:
+    case VOLUME_COLUMN_FINE_DOWN:
         c.volume -= y;
         break;
-    case 0x7:
-    case 0x9:
+    case VOLUME_COLUMN_SLIDE_UP:
+    case VOLUME_COLUMN_FINE_UP:
         c.volume += y;
         break;
-    case 0xA:
+    case VOLUME_COLUMN_VIBRATO_SPEED:
         c.vibrato_speed = static_cast<uint8_t>(y);
         break;
-    case 0xB:
+    case VOLUME_COLUMN_VIBRATO_DEPTH:
         c.vibrato_depth = static_cast<uint8_t>(y);
         break;
-    case 0xC:
+    case VOLUME_COLUMN_SET_PANNING:
         c.panning = 16 * y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xD:
+    case VOLUME_COLUMN_PANNING_LEFT:
         c.panning -= y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xE:
+    case VOLUME_COLUMN_PANNING_RIGHT:
         c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xF:
+    case VOLUME_COLUMN_TONE_PORTA:
         if (y != 0)
             c.porta_speed = static_cast<uint8_t>(16 * y);
         c.update_flags &= static_cast<uint8_t>(~XM_UPDATE_TRIGGER);
