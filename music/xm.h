@@ -12,6 +12,18 @@
 // samples-per-tick frames; a period is the tracker's pitch unit (smaller is
 // higher; 64 per semitone on the linear table). Sample positions and steps are
 // 32.32 fixed point, envelope values 16.16.
+//
+// Threads: music/music_local.h holds the map; in short, everything here runs
+// on one thread at a time (the caller's while loading, the streaming thread
+// while playing).
+//
+// What the engine needs from its host: content_find (content/content.h),
+// which a module source of the resource kind looks its name up with; a
+// program without the content links content_none, whose table is
+// empty. Everything else is the engine's own: the song arena (heap.cpp), the
+// module sources (source.cpp), the mixer. It opens no device, starts no
+// thread and reads no clock. Only the engine's files include the private
+// header music/xm_local.h.
 #pragma once
 
 #include <cstddef>
@@ -208,23 +220,44 @@ const Instrument* xm_channel_instrument(const Channel& channel);
 
 // ---- replay (one tick of the song) ----
 
+// Plays the song's next tick: on tick 0 of a row reads the row into the
+// channels, on later ticks runs the effects from the channels' memories, then
+// moves the song position on (rows, orders, the pattern delay). Nothing
+// happens without a loaded song.
 void xm_tick();
-void xm_process_row();
-void xm_process_tick();
-void xm_volume_column(Channel& channel, uint8_t volume_byte);
 
 // ---- envelopes, pitch and voice update ----
 
 enum XmEnvelopeKind { XM_VOLUME_ENVELOPE, XM_PANNING_ENVELOPE };
 
+// What an instrument number restarts: the sample's volume and panning, full
+// envelope levels (panning centred) and fade-out, the envelopes and the
+// auto-vibrato from their start, no release; the vibrato and tremolo
+// positions unless their waveform keeps them.
 void xm_reset_instrument(Channel& channel, const Sample& sample);
+// One tick of the channel's volume or panning envelope: the level moves along
+// the current segment, and at a point the envelope loops, holds at its
+// sustain point until the key is released, or ends at its last point.
 void xm_envelope_step(Channel& channel, const Instrument& instrument, XmEnvelopeKind which);
+// Moves the volume envelope to the given tick (Lxx): the segment that holds
+// it, the level between its points; past the last point the envelope ends.
 void xm_set_envelope_position(Channel& channel, const Instrument& instrument, int tick);
+// Sets this tick's period offset from the vibrato's waveform, position and
+// depth (the position moves on in the replay).
 void xm_vibrato(Channel& channel);
+// Sets this tick's volume offset from the tremolo and moves its position on.
 void xm_tremolo(Channel& channel);
+// One later tick of the tremor: silences the tick in the off phase.
 void xm_tremor(Channel& channel);
+// One tick of tone portamento: the period moves towards the target by four
+// times the speed and stops there.
 void xm_tone_porta(Channel& channel);
+// The Amiga-table period of a real note (0..118) with the sample's finetune.
 int32_t xm_amiga_period(int real_note, const Sample& sample);
+// The end of a channel's tick: auto-vibrato, then what the tick's update
+// flags ask of its voice (start the sample on the twin voice, the volume and
+// panning targets from channel, envelopes, fade-out and global volume, the
+// resampling step from the period).
 void xm_update_voice(Channel& channel, const Sample& sample, const Instrument& instrument);
 
 // ---- mixer ----

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "music/music_local.h"
+#include "music/xm_local.h"
 
 namespace {
 
