@@ -55,7 +55,7 @@ struct Sample {
     uint32_t loop_start;   // in sample values
     uint32_t loop_length;  // in sample values; equals length without a loop
     uint8_t volume;        // 0..64
-    int8_t finetune;       // 1/128 semitone
+    int8_t finetune;       // 1/128 semitone as stored; notes are tuned in steps of 1/16
     uint8_t is_16bit;
     uint8_t panning;       // 0..255
     int8_t relative_note;
@@ -132,8 +132,12 @@ enum : uint8_t {
 
 struct Voice;
 
-// Set in a channel's tremor counter while the last tremor tick was silent.
+// The tremor counter of a channel: the ticks left in the current phase in its
+// low bits, with these two flags. The last tremor tick was silent (and the
+// note stays silent after the tremor until an instrument number or a set
+// volume); the current phase is the on phase.
 constexpr uint8_t XM_TREMOR_SILENT = 0x80;
+constexpr uint8_t XM_TREMOR_ON_PHASE = 0x40;
 
 struct Channel {
     uint8_t note;          // 0..95
@@ -150,13 +154,14 @@ struct Channel {
     int32_t vibrato_sweep_counter, auto_vibrato_position;
     uint8_t released;
     uint8_t volume_envelope_finished, panning_envelope_finished;
-    uint8_t tremor_counter;  // ticks into the tremor's on/off cycle, | XM_TREMOR_SILENT
+    uint8_t tremor_counter;  // ticks left in the tremor's phase | XM_TREMOR_SILENT | XM_TREMOR_ON_PHASE
     int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
     int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
     int32_t fadeout_volume;  // 65536 down to 0
     int32_t note_period;     // of the last note read
     uint32_t offset_memory;  // in sample values
-    int32_t porta_target;
+    int32_t porta_target;    // the last tone portamento's note period; 0 none
+    int8_t finetune;         // of the last note: its sample's, or E5y's (a portamento keeps it)
     int32_t loop_row, loop_counter;  // pattern loop
     uint8_t real_note;
     uint8_t last_effect;
@@ -239,21 +244,26 @@ void xm_reset_instrument(Channel& channel, const Sample& sample);
 // the current segment, and at a point the envelope loops, holds at its
 // sustain point until the key is released, or ends at its last point.
 void xm_envelope_step(Channel& channel, const Instrument& instrument, XmEnvelopeKind which);
-// Moves the volume envelope to the given tick (Lxx): the segment that holds
-// it, the level between its points; past the last point the envelope ends.
-void xm_set_envelope_position(Channel& channel, const Instrument& instrument, int tick);
+// Moves an envelope to the given tick (Lxx): the segment that holds it, the
+// level between its points; past the last point the envelope ends. Nothing
+// when that envelope is off.
+void xm_set_envelope_position(Channel& channel, const Instrument& instrument, int tick,
+                              XmEnvelopeKind which = XM_VOLUME_ENVELOPE);
 // Sets this tick's period offset from the vibrato's waveform, position and
 // depth (the position moves on in the replay).
 void xm_vibrato(Channel& channel);
 // Sets this tick's volume offset from the tremolo and moves its position on.
 void xm_tremolo(Channel& channel);
-// One later tick of the tremor: silences the tick in the off phase.
+// One later tick of the tremor: counts down the ticks left in the on or off
+// phase, switches phase and reloads from the on or off time when none are
+// left, and silences the ticks of the off phase.
 void xm_tremor(Channel& channel);
 // One tick of tone portamento: the period moves towards the target by four
-// times the speed and stops there.
+// times the speed and stops there; nothing without a target.
 void xm_tone_porta(Channel& channel);
-// The Amiga-table period of a real note (0..118) with the sample's finetune.
-int32_t xm_amiga_period(int real_note, const Sample& sample);
+// The Amiga-table period of a real note (0..118) at a finetune (1/128
+// semitone).
+int32_t xm_amiga_period(int real_note, int finetune);
 // The end of a channel's tick: auto-vibrato, then what the tick's update
 // flags ask of its voice (start the sample on the twin voice, the volume and
 // panning targets from channel, envelopes, fade-out and global volume, the

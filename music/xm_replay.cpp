@@ -104,6 +104,23 @@ const Sample& channel_sample(const Channel& c, const Instrument& ins)
 
 bool linear_table() { return (xm_song.flags & 1) != 0; }
 
+// The linear table's period of a real note at a finetune (1/128 semitone).
+int32_t linear_period(int real_note, int finetune) { return 7680 - 64 * real_note - finetune / 2; }
+
+// Notes are tuned in sixteenths of a semitone, as the format's own tracker
+// tunes them: the low three bits of the sample's finetune do not count
+// (rounded down, so -45 plays as -48).
+int8_t note_finetune(const Sample& sample) { return static_cast<int8_t>(sample.finetune & ~7); }
+
+// The period of a note (0..95) on the sample, with the channel's finetune:
+// sets the channel's real note and note period.
+void form_note_period(Channel& c, int note, const Sample& sample)
+{
+    const int real_note = std::clamp(note + sample.relative_note, 0, highest_real_note);
+    c.real_note = static_cast<uint8_t>(real_note);
+    c.note_period = linear_table() ? linear_period(real_note, c.finetune) : xm_amiga_period(real_note, c.finetune);
+}
+
 void advance_vibrato(Channel& c)
 {
     int p = c.vibrato_position + c.vibrato_speed;
@@ -143,11 +160,22 @@ int retrigger_volume(int change, int v)
     }
 }
 
-int32_t arpeggio_offset(const Channel& c, const Sample& sample, int semitones)
+// The highest note an arpeggio reaches: one above B-7. A step that would go
+// higher plays this note, untuned.
+constexpr int highest_arpeggio_note = 96;
+
+int32_t arpeggio_offset(const Channel& c, int semitones)
 {
+    const int note = c.real_note + semitones;
+    // On the linear table the offset raises the pitch by its sign (the
+    // voice subtracts the period but adds the offset).
     if (linear_table())
-        return 64 * semitones;
-    return xm_amiga_period(c.real_note + semitones, sample) - xm_amiga_period(c.real_note, sample);
+        return note > highest_arpeggio_note && semitones > 0 ? c.period - linear_period(highest_arpeggio_note, 0)
+                                                             : 64 * semitones;
+    const int32_t base = xm_amiga_period(c.real_note, c.finetune);
+    if (note > highest_arpeggio_note && semitones > 0)
+        return xm_amiga_period(highest_arpeggio_note, 0) - base;
+    return xm_amiga_period(note, c.finetune) - base;
 }
 
 // State of the row being read, shared by the channels of one row.
@@ -158,7 +186,9 @@ struct RowContext {
 };
 
 // A note delay EDy with y > 0: the cell's note, instrument, key-off and
-// volume column wait for tick y (ED0 plays the cell at once).
+// volume column wait for tick y (ED0 plays the cell at once). Only the row's
+// first pass counts: a delay of the speed or more never starts, even in a
+// row that a pattern delay lengthens.
 bool delays_note(const PatternCell& cell)
 {
     return cell.effect == EXTENDED && (cell.parameter >> 4) == NOTE_DELAY && (cell.parameter & 15) != 0;
@@ -166,14 +196,28 @@ bool delays_note(const PatternCell& cell)
 
 // A key-off: the envelope runs on past its sustain point and the fade-out
 // begins; without a volume envelope the note falls silent at once, until a
-// set-volume or an instrument number brings it back.
-void release_key(Channel& c, const Instrument& ins)
+// set-volume or an instrument number brings it back (an instrument number in
+// the key-off's own cell keeps it sounding, and it fades out).
+void release_key(Channel& c, const Instrument& ins, const PatternCell& cell)
 {
     c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
-    if (!(ins.volume_type & XM_ENVELOPE_ON)) {
+    if (!(ins.volume_type & XM_ENVELOPE_ON) && cell.instrument == 0) {
         c.volume_envelope_level = 0;
         c.update_flags |= XM_UPDATE_VOLUME;
     }
+}
+
+// Kxx releases the key on tick xx of the row (K00 on tick 0; never when the
+// row is shorter).
+bool releases_on(const PatternCell& cell, uint32_t tick)
+{
+    return cell.effect == KEY_OFF && cell.parameter == tick;
+}
+
+// The sample the channel's voice plays; fallback when it plays none.
+const Sample& playing_sample(const Channel& c, const Sample& fallback)
+{
+    return c.voice != nullptr && c.voice->sample != nullptr ? *c.voice->sample : fallback;
 }
 
 // Tick 0 of Exy.
@@ -255,8 +299,10 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         if (xx) c.porta_down_memory = static_cast<uint8_t>(xx);
         break;
     case TONE_PORTA:
-        if (xx) c.porta_speed = static_cast<uint8_t>(xx);
-        c.porta_target = c.note_period;
+        // With a tone portamento in the volume column as well, both slide at
+        // the volume column's speed.
+        if (xx && (cell.volume >> 4) != VOLUME_COLUMN_TONE_PORTA)
+            c.porta_speed = static_cast<uint8_t>(xx);
         c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
         break;
     case VIBRATO:
@@ -266,7 +312,6 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         break;
     case TONE_PORTA_VOLUME_SLIDE:
         if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
-        c.porta_target = c.note_period;
         c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
         break;
     case VIBRATO_VOLUME_SLIDE:
@@ -282,6 +327,9 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     case SAMPLE_OFFSET:
+        // On a tone portamento row the offset does nothing, its memory included.
+        if ((cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA)
+            break;
         if (xx) c.offset_memory = 256u * xx;
         if (static_cast<uint64_t>(c.offset_memory) >= static_cast<uint64_t>(sample.loop_start) + sample.loop_length) {
             // A new note that would start past the end is silent; without a
@@ -291,7 +339,9 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             } else {
                 c.update_flags |= XM_UPDATE_OFFSET_RESET;
             }
-        } else if (c.voice != nullptr) {
+        } else if (c.voice != nullptr && (c.update_flags & XM_UPDATE_TRIGGER)) {
+            // Only a note of this row starts there; without one only the
+            // memory changes.
             c.voice->start_offset = c.offset_memory;
         }
         break;
@@ -305,6 +355,9 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         break;
     case SET_VOLUME:
         c.volume = xx;
+        // In the key-off's own cell the note sounds on at this volume and fades.
+        if (cell.note >= 97 && !(ins.volume_type & XM_ENVELOPE_ON))
+            c.volume_envelope_level = 64;
         break;
     case PATTERN_BREAK:
         s.next_row = 10 * x + y;
@@ -327,8 +380,13 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         if (xx) s.global_slide_memory = static_cast<uint8_t>(xx);
         break;
     case SET_ENVELOPE_POSITION:
-        if (ins.volume_type & XM_ENVELOPE_ON)
+        // The panning envelope moves with the volume envelope when the volume
+        // envelope has its sustain flag, whether or not the key is released.
+        if (ins.volume_type & XM_ENVELOPE_ON) {
             xm_set_envelope_position(c, ins, xx);
+            if (ins.volume_type & XM_ENVELOPE_SUSTAIN)
+                xm_set_envelope_position(c, ins, xx, XM_PANNING_ENVELOPE);
+        }
         break;
     case PANNING_SLIDE:
         if (xx) c.panning_slide_memory = static_cast<uint8_t>(xx);
@@ -365,30 +423,46 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
     }
 }
 
-// Tick y of EDy: the cell's key-off, or its note, starts now. A cell without
-// an instrument number keeps the channel's volume and panning; the envelopes,
-// fade-out and release restart all the same. Of the volume column only a set
-// volume or set panning acts here.
+// Tick y of EDy: the cell starts now. A note, or none, restarts the sample:
+// without an instrument number the channel keeps its volume and panning, and
+// the envelopes, fade-out and release restart all the same; an instrument
+// number without a note plays the note on the new instrument's sample, with
+// its relative note. A key-off restarts the envelopes and the fade-out too,
+// sets no release and leaves the sample playing; without a volume envelope
+// the volume goes to 0. Of the volume column only a set volume or set panning
+// acts here (a key-off's set panning does not).
 void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
 {
+    const bool set_volume = cell.volume >= 0x10 && cell.volume <= 0x50;
+    const int32_t volume = c.volume, panning = c.panning;
     if (cell.note >= 97) {
-        release_key(c, ins);
+        if (cell.instrument != 0) {
+            xm_reset_instrument(c, playing_sample(c, sample));
+        } else {
+            xm_reset_instrument(c, sample);
+            c.volume = (ins.volume_type & XM_ENVELOPE_ON) ? volume : 0;
+            c.panning = panning;
+        }
+        if (set_volume)
+            xm_volume_column(c, cell.volume);
         return;
     }
-    const int32_t volume = c.volume, panning = c.panning;
     xm_reset_instrument(c, sample);
     if (cell.instrument == 0) {
         c.volume = volume;
         c.panning = panning;
+    } else if (cell.note == 0) {
+        c.finetune = note_finetune(sample);
+        form_note_period(c, c.note, sample);
     }
     c.period = c.note_period;
     c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY;
-    if ((cell.volume >= 0x10 && cell.volume <= 0x50) || (cell.volume >> 4) == VOLUME_COLUMN_SET_PANNING)
+    if (set_volume || (cell.volume >> 4) == VOLUME_COLUMN_SET_PANNING)
         xm_volume_column(c, cell.volume);
 }
 
-// The later ticks of Exy.
-void extended_later_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
+// The later ticks of Exy (a delayed cell starts in xm_process_tick).
+void extended_later_tick(Channel& c, const PatternCell& cell)
 {
     const int x = cell.parameter >> 4, y = cell.parameter & 15;
     const uint32_t tick = xm_song.tick;
@@ -403,16 +477,12 @@ void extended_later_tick(Channel& c, const PatternCell& cell, const Instrument& 
             c.update_flags |= XM_UPDATE_VOLUME;
         }
         break;
-    case NOTE_DELAY:
-        if (y != 0 && tick == static_cast<uint32_t>(y))
-            start_delayed_cell(c, cell, ins, sample);
-        break;
     default:
         break;
     }
 }
 
-void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
+void effect_later_tick(Channel& c, const PatternCell& cell)
 {
     const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
     SongState& s = xm_song;
@@ -429,12 +499,12 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
             const uint32_t left = speed - tick % speed;
             const int phase = left < 16 ? static_cast<int>(left % 3) : left == 16 ? 0 : 2;
             int semitones = phase == 0 ? 0 : phase == 1 ? x : y;
-            c.period_offset = arpeggio_offset(c, sample, semitones);
+            c.period_offset = arpeggio_offset(c, semitones);
             c.update_flags |= XM_UPDATE_FREQUENCY;
         }
         break;
     case PORTA_UP:
-        c.period = std::max(c.period - 4 * c.porta_up_memory, 56);
+        c.period = std::max(c.period - 4 * c.porta_up_memory, 1);
         c.period_offset = 0;
         c.update_flags |= XM_UPDATE_FREQUENCY;
         break;
@@ -466,7 +536,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
         volume_slide(c);
         break;
     case EXTENDED:
-        extended_later_tick(c, cell, ins, sample);
+        extended_later_tick(c, cell);
         break;
     case GLOBAL_VOLUME_SLIDE: {
         const int up = s.global_slide_memory >> 4;
@@ -565,25 +635,30 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
     c.period_offset = 0;
     c.update_flags = XM_UPDATE_FREQUENCY | XM_UPDATE_VOLUME;
 
-    if (cell.note >= 1 && cell.note <= 96) {
-        int real_note = std::clamp(cell.note + sample.relative_note - 1, 0, highest_real_note);
-        c.real_note = static_cast<uint8_t>(real_note);
-        // E5y tunes this note alone, in sixteenths of a semitone around 8.
-        Sample tuned = sample;
-        if (cell.effect == EXTENDED && (cell.parameter >> 4) == SET_FINETUNE)
-            tuned.finetune = static_cast<int8_t>(((cell.parameter & 15) - 8) * 16);
-        c.note_period = linear_table() ? 7680 - 64 * real_note - tuned.finetune / 2
-                                       : xm_amiga_period(real_note, tuned);
+    const bool has_note = cell.note >= 1 && cell.note <= 96;
+    if (has_note) {
+        // A note takes its sample's finetune, and E5y tunes it alone in
+        // sixteenths of a semitone around 8; a portamento keeps the tuning of
+        // the note it slides from, as its target is formed with it.
         if (!porta)
+            c.finetune = note_finetune(sample);
+        if (cell.effect == EXTENDED && (cell.parameter >> 4) == SET_FINETUNE)
+            c.finetune = static_cast<int8_t>(((cell.parameter & 15) - 8) * 16);
+        form_note_period(c, cell.note - 1, sample);
+        if (porta)
+            c.porta_target = c.note_period;
+        else
             c.period = c.note_period;
         c.update_flags |= XM_UPDATE_TRIGGER;
     }
+    // An instrument number without a note keeps the volume and panning of the
+    // sample that plays; the new instrument's sample counts from the next note.
     if (cell.instrument != 0 && !delayed)
-        xm_reset_instrument(c, sample);
+        xm_reset_instrument(c, has_note ? sample : playing_sample(c, sample));
     // The key-off comes before the volume column, so that a volume set in the
     // same cell is heard.
-    if ((cell.note >= 97 && !delayed) || cell.effect == KEY_OFF)
-        release_key(c, ins);
+    if ((cell.note >= 97 && !delayed) || releases_on(cell, 0))
+        release_key(c, ins, cell);
     if (!delayed)
         xm_volume_column(c, cell.volume);
     if (ins.volume_type & XM_ENVELOPE_ON)
@@ -593,6 +668,15 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
     if (c.released)
         c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
     effect_first_tick(c, cell, ins, sample, row);
+    // A tremor that ended in its off phase leaves the note silent until an
+    // instrument number or a set volume of the volume column (Cxx does not
+    // bring it back).
+    if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.effect != TREMOR) {
+        if (cell.instrument != 0 || (cell.volume >= 0x10 && cell.volume <= 0x50))
+            c.tremor_counter &= static_cast<uint8_t>(~XM_TREMOR_SILENT);
+        else
+            c.volume_offset = -c.volume;
+    }
     return row.silent_note ? xm_empty_sample : sample;
 }
 
@@ -653,7 +737,6 @@ void xm_volume_column(Channel& c, uint8_t v)
         if (y != 0)
             c.porta_speed = static_cast<uint8_t>(16 * y);
         c.update_flags &= static_cast<uint8_t>(~XM_UPDATE_TRIGGER);
-        c.porta_target = c.note_period;
         break;
     default:
         break;
@@ -682,6 +765,14 @@ void xm_process_tick()
         c.volume_offset = 0;
         c.period_offset = 0;
         c.update_flags = 0;
+        // What starts on this tick comes before its envelope step, so that a
+        // delayed note's envelopes run from this tick on.
+        const uint32_t tick = xm_song.tick, delay = cell.parameter & 15u;
+        const bool delayed = delays_note(cell);
+        if (delayed && tick == delay && delay < xm_song.speed)
+            start_delayed_cell(c, cell, ins, sample);
+        if (releases_on(cell, tick))
+            release_key(c, ins, cell);
         if (ins.volume_type & XM_ENVELOPE_ON)
             xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
         if (ins.panning_type & XM_ENVELOPE_ON)
@@ -691,9 +782,13 @@ void xm_process_tick()
             c.update_flags |= XM_UPDATE_VOLUME;
         }
         // A delayed cell's volume column waits until its note has started.
-        if (!delays_note(cell) || xm_song.tick > static_cast<uint32_t>(cell.parameter & 15))
+        if (!delayed || tick > delay)
             volume_column_later_tick(c, cell.volume);
-        effect_later_tick(c, cell, ins, sample);
+        effect_later_tick(c, cell);
+        if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.effect != TREMOR) {
+            c.volume_offset = -c.volume;
+            c.update_flags |= XM_UPDATE_VOLUME;
+        }
         samples[i] = &sample;
     }
     update_voices(samples, global_volume);
