@@ -38,6 +38,7 @@ std::atomic<uint32_t> status_index{0};
 std::atomic<uint32_t> output_divisor{0};
 char music_title[21];
 void (*xm_tick_hook)(int frame_in_block) = nullptr;
+uint32_t xm_output_rate = 44100;
 
 namespace {
 
@@ -439,7 +440,7 @@ void xm_render_block()
         }
         int n = static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, XM_BLOCK_FRAMES - done));
         mix_planar(MixLeft + done, MixRight + done, n);
-        s.elapsed_ms += static_cast<uint32_t>(20 * n / 882);
+        s.elapsed_ms += static_cast<uint32_t>(1000 * n) / xm_output_rate;
         done += n;
         s.samples_left_in_tick -= static_cast<uint32_t>(n);
     }

@@ -211,13 +211,19 @@ extern const Sample xm_empty_sample;
 // Zeroes the song, the channels and the voices (before every load, and for tests).
 void xm_reset_engine();
 
+// Frames a second the engine mixes at: 44100, which the player always uses.
+// A tool may set another rate (8000..192000) before it loads a song; the
+// steps of the voices and the frames of a tick follow it.
+extern uint32_t xm_output_rate;
+
 // ---- loader ----
 
 // Reads the module whose first XM_HEADER_BYTES already lie in xm_song.header
 // from the open module source, allocating from the song arena. 1 when the
 // song is ready to play from its start, 0 on failure.
 int xm_load();
-// samples per tick := 110250 / bpm (110250 for 0).
+// samples per tick := 110250 / bpm (110250 for 0), at 44100 frames a second;
+// 2.5 x xm_output_rate / bpm at another rate.
 void xm_set_tempo(uint32_t bpm);
 // The instrument that channel's instrument index selects; an instrument
 // without samples when the song has no such instrument.

@@ -329,7 +329,9 @@ void xm_reset_engine()
 void xm_set_tempo(uint32_t bpm)
 {
     xm_song.bpm = bpm;
-    xm_song.samples_per_tick = bpm == 0 ? 110250 : 110250 / bpm;
+    // 2.5 x rate / bpm, truncated: 110250 / bpm at 44100.
+    const uint64_t frames = uint64_t{xm_output_rate} * 5 / 2;
+    xm_song.samples_per_tick = static_cast<uint32_t>(bpm == 0 ? frames : uint64_t{xm_output_rate} * 5 / (2 * uint64_t{bpm}));
 }
 
 const Instrument* xm_channel_instrument(const Channel& channel)

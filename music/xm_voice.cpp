@@ -103,8 +103,9 @@ int auto_vibrato_value(int type, int q)
 
 void set_step(Voice& v, uint32_t frequency)
 {
-    v.step_integer = frequency / 44100;
-    v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % 44100) << 32) / 44100);
+    const uint32_t rate = xm_output_rate;
+    v.step_integer = frequency / rate;
+    v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % rate) << 32) / rate);
 }
 
 }  // namespace
