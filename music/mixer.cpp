@@ -42,7 +42,25 @@ uint32_t xm_output_rate = 44100;
 
 namespace {
 
+// A volume change ramps over 128 frames at 44100 frames a second (2.9 ms),
+// over as long at another rate.
 constexpr int ramp_frames = 128;
+
+struct RampLength {
+    uint32_t rate;
+    int frames;
+    float per_frame;  // the gain change a frame of one volume step, 1 / (frames x 255)
+};
+RampLength ramp_length{44100, ramp_frames, 1.0f / (ramp_frames * 255.0f)};
+
+const RampLength& ramp_at_rate()
+{
+    if (ramp_length.rate != xm_output_rate) {
+        const int frames = std::max(1, static_cast<int>((uint64_t{ramp_frames} * xm_output_rate + 22050) / 44100));
+        ramp_length = {xm_output_rate, frames, 1.0f / (static_cast<float>(frames) * 255.0f)};
+    }
+    return ramp_length;
+}
 constexpr float gain_scale = 1.0f / 255.0f;
 
 // 32.32 positions held in one signed 64-bit number: sample lengths stay far
@@ -122,16 +140,17 @@ int setup_ramp(Voice& v, int frames)
     if (!continues) {
         v.ramp_right_target = v.right_target;
         v.ramp_left_target = v.left_target;
-        constexpr float per_frame = 1.0f / (ramp_frames * 255.0f);
+        const RampLength& ramp = ramp_at_rate();
+        const float per_frame = ramp.per_frame;
         v.right_increment = 0.0f;
         v.left_increment = 0.0f;
         if (v.right_target != v.right_current) {
             v.right_increment = static_cast<float>(static_cast<int>(v.right_target) - static_cast<int>(v.right_current)) * per_frame;
-            v.ramp_frames_left = ramp_frames;
+            v.ramp_frames_left = static_cast<uint32_t>(ramp.frames);
         }
         if (v.left_target != v.left_current) {
             v.left_increment = static_cast<float>(static_cast<int>(v.left_target) - static_cast<int>(v.left_current)) * per_frame;
-            v.ramp_frames_left = ramp_frames;
+            v.ramp_frames_left = static_cast<uint32_t>(ramp.frames);
         }
     }
     if (v.ramp_frames_left != 0)

@@ -316,6 +316,16 @@ TEST(XmTool, RendersAtOtherRates)
         // The pitch stays: a second of channel 1 changes sign 8363 / 16 times.
         const int changes = sign_changes(render_samples(module, "--seconds 1 --solo 1 --rate " + std::to_string(rate)), 1);
         EXPECT_NEAR(changes, 8363.0 / 16, 3);
+        // A note's start ramps up over 2.9 ms (128 frames at 44100) at any
+        // rate: a constant sample reaches its level there.
+        const std::vector<int16_t> start = render_samples(write_module(), "--seconds 0.005 --rate " + std::to_string(rate));
+        int level = 0;
+        for (size_t i = 0; i < start.size(); i += 2)
+            level = std::max<int>(level, start[i]);
+        size_t reached = 0;
+        while (start[2 * reached] < level)
+            ++reached;
+        EXPECT_NEAR(static_cast<double>(reached), 128.0 * rate / 44100, 2);
     }
 }
 
