@@ -154,7 +154,10 @@ Sample* new_sample(const uint8_t* h)
     room = packed ? room * 2 : is_16bit ? room / 2 : room;
     length = static_cast<uint32_t>(std::min<int64_t>(length, room));
 
+    // Both loop bits set: a ping-pong loop, as trackers play it.
     uint8_t loop_type = type & 3;
+    if (loop_type == 3)
+        loop_type = 2;
     if (loop_start >= length)
         loop_type = 0;
     else if (static_cast<uint64_t>(loop_start) + loop_length > length)

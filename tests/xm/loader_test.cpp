@@ -120,6 +120,7 @@ TEST_F(XmLoader, DecodesDeltasAndSetsTheGuard)
         {false, 0, 0, 0, 0, 0, 5},
         {false, 1, 1, 3, 2 * 256, 1, 3},  // guard is the value at the loop start
         {false, 2, 1, 4, -5 * 256, 2, 4}, // guard repeats the last value
+        {false, 3, 1, 4, -5 * 256, 2, 4}, // both loop bits: ping-pong
         {false, 1, 2, 0, 0, 0, 5},        // a loop of length 0 is no loop
         {true, 0, 0, 0, 0, 0, 5},
         {true, 1, 0, 5, 1000, 1, 5},
