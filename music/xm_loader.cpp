@@ -297,6 +297,17 @@ int load_instrument(Instrument& ins)
     return 1;
 }
 
+// The tempo a song starts at. A header tempo outside what Fxx can set
+// (32..255) is held to 32..1000 BPM, 0 counting as the usual 125: a tick
+// stays at least 110 frames long, as the reference players keep it,
+// instead of one frame at a header's 64,935.
+uint32_t playing_tempo(uint32_t header_tempo)
+{
+    if (header_tempo == 0)
+        return 125;
+    return std::clamp<uint32_t>(header_tempo, 32, 1000);
+}
+
 void prepare_playback()
 {
     SongState& s = xm_song;
@@ -315,7 +326,7 @@ void prepare_playback()
     }
     for (uint32_t c = 0; c < s.channel_count; ++c)
         xm_channels[c].voice = &xm_voices[c];
-    xm_set_tempo(s.default_bpm);
+    xm_set_tempo(playing_tempo(s.default_bpm));
 }
 
 }  // namespace

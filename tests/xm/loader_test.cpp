@@ -204,6 +204,23 @@ TEST_F(XmLoader, FailsCleanly)
     }
 }
 
+TEST_F(XmLoader, HoldsAHeaderTempoOutsideTheRangeOfFxx)
+{
+    struct Case {
+        uint16_t header_tempo;
+        uint32_t samples_per_tick;
+    } cases[] = {
+        {0, 110250 / 125}, {1, 110250 / 32}, {31, 110250 / 32}, {32, 110250 / 32},
+        {255, 110250 / 255}, {1000, 110250 / 1000}, {1001, 110250 / 1000}, {64935, 110250 / 1000},
+    };
+    for (const Case& c : cases) {
+        XmModuleSpec spec = xm_one_pattern(1, 1, {});
+        spec.bpm = c.header_tempo;
+        ASSERT_TRUE(xm_test_load(spec));
+        EXPECT_EQ(xm_song.samples_per_tick, c.samples_per_tick) << c.header_tempo;
+    }
+}
+
 TEST_F(XmLoader, PreparesPlaybackFromTheStart)
 {
     XmModuleSpec spec = xm_one_pattern(3, 4, {});
