@@ -60,7 +60,7 @@ struct Sample {
     uint8_t panning;       // 0..255
     int8_t relative_note;
     uint8_t packing;       // 0xAD: 4-bit delta-table packing
-    uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong, 3 play to the loop end and stop
+    uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong (also for a file's 3, both loop bits)
     int16_t* data;         // length + 3 values: the guard at [length], then two zeros
     // A short forward loop repeated to a few thousand positions, each as a
     // pair of its value and the value the sample plays after it (the loop's

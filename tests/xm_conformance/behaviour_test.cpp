@@ -5,9 +5,11 @@
 // every tick is measured in its second half, where the volume ramps of all
 // three have settled: how loud it is (RMS of the mono sum, relative to a
 // reference tick of full volume that each case names), its pitch (from the
-// rises through zero) or the row it plays. Both peers must agree with each
-// other, so that the case shows the behaviour stored modules rely on, and our
-// engine must agree with both. libopenmpt and libxmp serve only as black
+// rises through zero), which side it sounds on or the row it plays. Both
+// peers must agree with each other, so that the case shows the behaviour
+// stored modules rely on, and our engine must agree with both (a case that
+// names libxmp as apart from the format's own tracker is held to libopenmpt
+// alone). libopenmpt and libxmp serve only as black
 // boxes through their public APIs. The modules carry the tracker name that
 // FastTracker 2 writes, for libxmp copies that tracker's quirks only then.
 //
@@ -310,6 +312,9 @@ struct BehaviourCase {
     int ticks;
     Measure what;
     int reference_tick;  // level: the tick that counts as 1 (full volume)
+    // Where libxmp plays otherwise than the format's own tracker, which
+    // libopenmpt follows: our engine is held to libopenmpt alone.
+    bool libopenmpt_only = false;
 };
 
 PatternCell cell(int note, int instrument = 0, int volume = 0, int effect = 0, int parameter = 0)
@@ -571,6 +576,21 @@ const BehaviourCase cases[] = {
                           {3, 0, cell(0, 0, 0, 0x4, 0x11)}, {4, 0, cell(0, 1)}},
                       {tone()}); },
      36, Measure::level, 3},
+    // Samples.
+    {"a loop with both loop bits set plays ping-pong",
+     [] {
+         XmInstrumentSpec ins = unlooped_tone();
+         ins.samples[0].loop_type = 3;
+         ins.samples[0].loop_start = 1024;
+         ins.samples[0].loop_length = 1024;
+         return song(4, {{0, 0, cell(C4, 1)}}, {ins}); },
+     24, Measure::level, 3},
+    {"finetunes within one sixteenth of a semitone play alike",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         return song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2); },
+     48, Measure::level, 3, true},  // libxmp tunes in 1/128 semitone: the two beat
     // The top of the range.
     {"an arpeggio above B-7 plays C-8",
      [] { return song(2, {{0, 0, cell(96, 1, 0, 0, 0x3C)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()}); }, 12, Measure::pitch, -1},
@@ -616,9 +636,9 @@ TEST_P(Behaviour, AgreesWithBothPeers)
         std::printf("%s:%s\n", c.name, table.c_str());
     std::string peers_apart, ours_apart;
     for (int t = 0; t < c.ticks; ++t) {
-        if (!agree(c.what, openmpt[t], xmp[t]))
+        if (!c.libopenmpt_only && !agree(c.what, openmpt[t], xmp[t]))
             peers_apart += " " + std::to_string(t);
-        if (!agree(c.what, ours[t], openmpt[t]) || !agree(c.what, ours[t], xmp[t]))
+        if (!agree(c.what, ours[t], openmpt[t]) || (!c.libopenmpt_only && !agree(c.what, ours[t], xmp[t])))
             ours_apart += " " + std::to_string(t);
     }
     EXPECT_EQ(peers_apart, "") << "the peers disagree on these ticks, so the case shows nothing" << table;
