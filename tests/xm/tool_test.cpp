@@ -386,7 +386,7 @@ TEST(XmTool, StartEndAndFade)
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), faded.begin()));
     for (size_t f = 0; f < 4410; f += 441) {
         const size_t i = plain.size() + 2 * f;
-        const double gain = (4410.0 - f) / 4410.0;
+        const double gain = (4410.0 - static_cast<double>(f)) / 4410.0;
         EXPECT_NEAR(faded[i], long_plain[i] * gain, 1.0) << f;
         EXPECT_NEAR(faded[i + 1], long_plain[i + 1] * gain, 1.0) << f;
     }
