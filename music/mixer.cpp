@@ -53,13 +53,14 @@ struct RampLength {
 };
 RampLength ramp_length{44100, ramp_frames, 1.0f / (ramp_frames * 255.0f)};
 
-const RampLength& ramp_at_rate()
+// Follows the output rate; checked before every run of the mixer, as the
+// rate changes only between songs.
+void follow_rate()
 {
-    if (ramp_length.rate != xm_output_rate) {
-        const int frames = std::max(1, static_cast<int>((uint64_t{ramp_frames} * xm_output_rate + 22050) / 44100));
-        ramp_length = {xm_output_rate, frames, 1.0f / (static_cast<float>(frames) * 255.0f)};
-    }
-    return ramp_length;
+    if (ramp_length.rate == xm_output_rate)
+        return;
+    const int frames = std::max(1, static_cast<int>((uint64_t{ramp_frames} * xm_output_rate + 22050) / 44100));
+    ramp_length = {xm_output_rate, frames, 1.0f / (static_cast<float>(frames) * 255.0f)};
 }
 constexpr float gain_scale = 1.0f / 255.0f;
 
@@ -133,14 +134,16 @@ Pass plan_pass(const Voice& v, int remaining)
 }
 
 // Sets up (or continues) the volume ramp and returns the frames it allows.
-int setup_ramp(Voice& v, int frames)
+// Kept inline in the passes: a call for each pass would cost more than the
+// set-up itself.
+__attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames)
 {
     bool continues = v.ramp_frames_left != 0 && v.right_target == v.ramp_right_target &&
                      v.left_target == v.ramp_left_target;
     if (!continues) {
         v.ramp_right_target = v.right_target;
         v.ramp_left_target = v.left_target;
-        const RampLength& ramp = ramp_at_rate();
+        const RampLength& ramp = ramp_length;
         const float per_frame = ramp.per_frame;
         v.right_increment = 0.0f;
         v.left_increment = 0.0f;
@@ -421,6 +424,7 @@ float* const MixRight = MixRows + row_distance(XM_BLOCK_FRAMES);
 
 void xm_mix(float* destination, int frame_count)
 {
+    follow_rate();
     // The fast kernels sum into rows: the frames go there and come back, each
     // sum added to exactly as in place.
     const size_t distance = row_distance(static_cast<size_t>(frame_count));
@@ -440,6 +444,7 @@ void xm_mix(float* destination, int frame_count)
 
 void xm_mix_reference(float* destination, int frame_count)
 {
+    follow_rate();
     for (Voice& v : xm_voices)
         if (v.sample != nullptr)
             mix_voice<ReferenceKernel>(v, destination, destination + 1, frame_count);
@@ -449,6 +454,7 @@ void xm_render_block()
 {
     SongState& s = xm_song;
     const uint32_t k = render_index.load(std::memory_order_relaxed);
+    follow_rate();
     int done = 0;
     while (done < XM_BLOCK_FRAMES) {
         if (s.samples_left_in_tick == 0) {
