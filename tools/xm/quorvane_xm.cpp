@@ -855,15 +855,18 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
     static int16_t block[2 * XM_BLOCK_FRAMES];
     while (ok && xm_offline_frames() < last && interrupted_by == 0) {
         const uint64_t at = xm_offline_frames();
-        std::memcpy(block, xm_offline_render_block(), sizeof block);
+        const int16_t* rendered = xm_offline_render_block();
         // The part of the block inside the output.
         const uint64_t from = std::max(at, first), to = std::min(at + XM_BLOCK_FRAMES, last);
         if (from >= to)
             continue;
-        int16_t* frames = block + 2 * (from - at);
+        const int16_t* frames = rendered + 2 * (from - at);
         const size_t count = static_cast<size_t>(to - from);
-        if (to > fade_start)
-            fade_frames(frames, count, from, fade_start, plan.fade_frames);
+        if (to > fade_start) {
+            std::memcpy(block, frames, count * 4);
+            fade_frames(block, count, from, fade_start, plan.fade_frames);
+            frames = block;
+        }
         // WAV samples are little-endian, as the engine's are on this machine.
         ok = std::fwrite(frames, 4, count, output.file) == count;
         show_progress(progress, to - first);
@@ -1152,10 +1155,10 @@ int read_plan(const Given& given, bool is_render, Plan& plan)
     return 0;
 }
 
-// The checks that need the module: its channels, orders and rows.
-int check_against_song(const std::vector<unsigned char>& bytes, const Given& given, const Plan& plan)
+// The checks that need the module (open in the offline renderer): its
+// channels, orders and rows.
+int check_against_song(const Given& given, const Plan& plan)
 {
-    xm_offline_open(bytes.data(), bytes.size());
     const uint32_t channels = xm_song.channel_count;
     const char* names[] = {"--mute", "--solo"};
     for (const char* name : names) {
@@ -1163,7 +1166,6 @@ int check_against_song(const std::vector<unsigned char>& bytes, const Given& giv
         uint32_t mask = 0;
         std::string problem;
         if (list != nullptr && parse_channels(list, mask, problem) && highest_channel(mask) > static_cast<int>(channels)) {
-            xm_offline_close();
             return usage_error("%s %s: the module has %u channel%s (1 to %u), no channel %d", name, list, channels,
                                channels == 1 ? "" : "s", channels, highest_channel(mask));
         }
@@ -1171,19 +1173,16 @@ int check_against_song(const std::vector<unsigned char>& bytes, const Given& giv
     if (plan.has_start) {
         const uint32_t length = xm_song.song_length;
         if (plan.start_order >= length) {
-            xm_offline_close();
             return usage_error("--start %u: the song has %u order%s (0 to %u)", plan.start_order, length,
                                length == 1 ? "" : "s", length - 1);
         }
         const uint32_t pattern = xm_song.order_table[plan.start_order];
         const uint32_t rows = xm_song.patterns[pattern].rows;
         if (plan.start_row >= rows) {
-            xm_offline_close();
             return usage_error("--start %u:%u: order %u plays pattern %u, which has %u rows (0 to %u)",
                                plan.start_order, plan.start_row, plan.start_order, pattern, rows, rows - 1);
         }
     }
-    xm_offline_close();
     return 0;
 }
 
@@ -1268,16 +1267,17 @@ int main(int argc, char** argv)
     if (which != INFO)
         if (const int code = read_plan(given, which == RENDER, plan); code != 0)
             return code;
+    xm_output_rate = plan.rate;
     std::vector<unsigned char> bytes;
     if (!read_module(in, bytes) || !open_song(in, bytes))
         return 1;
+    const int code = which == INFO ? 0 : check_against_song(given, plan);
     xm_offline_close();
+    if (code != 0)
+        return code;
     const bool json = given.get("--json") != nullptr;
     if (which == INFO)
         return info(bytes, json);
-    xm_output_rate = plan.rate;
-    if (const int code = check_against_song(bytes, given, plan); code != 0)
-        return code;
     if (which == TRACE) {
         Trace options;
         options.ticks = given.get("--ticks") != nullptr;
