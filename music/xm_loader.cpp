@@ -343,9 +343,9 @@ void xm_reset_engine()
 void xm_set_tempo(uint32_t bpm)
 {
     xm_song.bpm = bpm;
-    // 2.5 x rate / bpm, truncated: 110250 / bpm at 44100.
-    const uint64_t frames = uint64_t{xm_output_rate} * 5 / 2;
-    xm_song.samples_per_tick = static_cast<uint32_t>(bpm == 0 ? frames : uint64_t{xm_output_rate} * 5 / (2 * uint64_t{bpm}));
+    // 2.5 x rate / bpm, truncated: 110250 / bpm at 44100 (bpm 0 counts as 1).
+    const uint64_t twice = 2 * uint64_t{bpm == 0 ? 1 : bpm};
+    xm_song.samples_per_tick = static_cast<uint32_t>(uint64_t{xm_output_rate} * 5 / twice);
 }
 
 const Instrument* xm_channel_instrument(const Channel& channel)
