@@ -8,7 +8,7 @@
 // rises through zero), which side it sounds on or the row it plays. Both
 // peers must agree with each other, so that the case shows the behaviour
 // stored modules rely on, and our engine must agree with both (a case that
-// names libxmp as apart from the format's own tracker is held to libopenmpt
+// names one peer as apart from the format's own tracker is held to the other
 // alone). libopenmpt and libxmp serve only as black
 // boxes through their public APIs. The modules carry the tracker name that
 // FastTracker 2 writes, for libxmp copies that tracker's quirks only then.
@@ -43,6 +43,7 @@ constexpr int C4 = 49, C5 = 61, key_off = 97;
 constexpr double pi = 3.14159265358979323846;
 
 enum class Measure { level, pitch, row, balance };
+enum class Peers { both, libopenmpt, libxmp };
 
 struct TickSound {
     std::vector<double> mono;   // (left + right) / 2 of the tick's frames
@@ -312,9 +313,9 @@ struct BehaviourCase {
     int ticks;
     Measure what;
     int reference_tick;  // level: the tick that counts as 1 (full volume)
-    // Where libxmp plays otherwise than the format's own tracker, which
-    // libopenmpt follows: our engine is held to libopenmpt alone.
-    bool libopenmpt_only = false;
+    // Where one peer plays otherwise than the format's own tracker: our
+    // engine is held to the other alone (the case says why).
+    Peers held_to = Peers::both;
 };
 
 PatternCell cell(int note, int instrument = 0, int volume = 0, int effect = 0, int parameter = 0)
@@ -590,7 +591,14 @@ const BehaviourCase cases[] = {
          XmInstrumentSpec sharp = tone();
          sharp.samples[0].finetune = 7;
          return song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2); },
-     48, Measure::level, 3, true},  // libxmp tunes in 1/128 semitone: the two beat
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp tunes in 1/128 semitone: the two beat
+    // Song.
+    {"an order naming the pattern after the stored ones plays 64 empty rows",
+     [] {
+         XmModuleSpec spec = song(4, {{0, 0, cell(C5, 1)}}, {tone()});
+         spec.orders = {0, 1};
+         return spec; },
+     60, Measure::row, -1, Peers::libxmp},  // libopenmpt skips the order: the song comes round to order 0
     // The top of the range.
     {"an arpeggio above B-7 plays C-8",
      [] { return song(2, {{0, 0, cell(96, 1, 0, 0, 0x3C)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()}); }, 12, Measure::pitch, -1},
@@ -635,10 +643,11 @@ TEST_P(Behaviour, AgreesWithBothPeers)
     if (const char* print = std::getenv("QV_BEHAVIOUR_PRINT"); print != nullptr && print[0] == '1')
         std::printf("%s:%s\n", c.name, table.c_str());
     std::string peers_apart, ours_apart;
+    const bool to_openmpt = c.held_to != Peers::libxmp, to_xmp = c.held_to != Peers::libopenmpt;
     for (int t = 0; t < c.ticks; ++t) {
-        if (!c.libopenmpt_only && !agree(c.what, openmpt[t], xmp[t]))
+        if (c.held_to == Peers::both && !agree(c.what, openmpt[t], xmp[t]))
             peers_apart += " " + std::to_string(t);
-        if (!agree(c.what, ours[t], openmpt[t]) || (!c.libopenmpt_only && !agree(c.what, ours[t], xmp[t])))
+        if ((to_openmpt && !agree(c.what, ours[t], openmpt[t])) || (to_xmp && !agree(c.what, ours[t], xmp[t])))
             ours_apart += " " + std::to_string(t);
     }
     EXPECT_EQ(peers_apart, "") << "the peers disagree on these ticks, so the case shows nothing" << table;
