@@ -1087,7 +1087,7 @@ int read_plan(const Given& given, bool is_render, Plan& plan)
     double number;
     long whole;
     if (const char* rate = given.get("--rate")) {
-        if (!parse_whole(rate, whole) || whole < lowest_rate || whole > highest_rate)
+        if (!parse_whole(rate, whole) || whole < static_cast<long>(lowest_rate) || whole > static_cast<long>(highest_rate))
             return usage_error("--rate needs a whole number of frames a second from %u to %u, not \"%s\"",
                                lowest_rate, highest_rate, rate);
         plan.rate = static_cast<uint32_t>(whole);
