@@ -476,6 +476,18 @@ TEST(XmTool, KeepsProtectedFilesAndReportsFailedWrites)
     struct stat status;
     ASSERT_EQ(stat(wav.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0444u);
+    // A new WAV takes the usual permissions, and its owner keeps reading and
+    // writing it under any mask, so that the next render replaces it.
+    const std::string fresh = mine("fresh.wav");
+    for (const char* mask : {"022", "777"}) {
+        fs::remove(fresh);
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_EQ(run_command("(umask " + std::string(mask) + " && % render " + module + " " + fresh + ")"), 0)
+                << mask << ": " << read(mine("err.txt"));
+        ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, std::string(mask) == "022" ? 0644u : 0600u) << mask;
+    }
+    fs::remove(fresh);
 
     // Standard output on a full device: a message and exit 1, not silence.
     for (const char* command : {"info ", "info --json ", "trace ", "--help", "--version"}) {

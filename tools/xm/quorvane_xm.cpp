@@ -728,10 +728,12 @@ bool open_output(const char* out, bool force, Output& output)
         return false;
     }
     // mkstemp makes the file private; the WAV keeps the permissions of the
-    // file it replaces, or gets the usual ones.
+    // file it replaces, or gets the usual ones, with which its owner at least
+    // reads and writes it (Emscripten's file system reports a mask of 0777,
+    // which would leave a file nobody may open).
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(descriptor, exists ? status.st_mode & 07777 : 0666 & ~mask);
+    fchmod(descriptor, exists ? status.st_mode & 07777 : (0666 & ~mask) | 0600);
     output.temporary = pattern;
     output.file = fdopen(descriptor, "wb");
     if (output.file == nullptr) {
