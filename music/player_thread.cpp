@@ -2,7 +2,7 @@
 //
 // From the end of music_play's prefill until music_stop, a thread of the
 // player's own polls the device's position every 5 ms and refills the block
-// the device has finished with (music/player.cpp says what it shares).
+// the device has finished with (music/music_local.h says what it shares).
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "music/music.h"
-#include "music/music_local.h"
+#include "music/player_local.h"
 
 namespace {
 
