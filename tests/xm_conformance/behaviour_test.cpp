@@ -502,6 +502,9 @@ const BehaviourCase cases[] = {
      36, Measure::level, 3},
     {"delayed key-off sets its cell's volume on its tick",
      [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0x20, 0xE, 0xD3)}}, {released_tone()}); }, 36, Measure::level, 3},
+    {"delayed key-off leaves its cell's set panning alone",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0xC0, 0xE, 0xD3)}}, {released_tone()}); }, 24,
+     Measure::balance, -1},
     // Instrument number without a note.
     {"instrument number without a note keeps the playing sample's volume",
      [] {
