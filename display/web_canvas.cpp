@@ -47,6 +47,7 @@ struct WebPlatform {
     double wheel_remainder = 0;  // a part of a notch not yet reported
     bool cursor_shown = true;
     bool listening = false;
+    bool tap_held = false;  // a finger's tap holds the left button for one frame
 };
 WebPlatform platform;
 
@@ -346,6 +347,24 @@ EM_BOOL on_wheel(int, const EmscriptenWheelEvent* event, void*) {
     return EM_TRUE;  // the page itself does not scroll
 }
 
+// ---- touch ----
+//
+// The page's touch handling (viewer/web/touch.js) takes a finger's gestures
+// on the picture itself; a tap comes here as the place it landed.
+
+}  // namespace
+
+// A tap at (x, y), CSS pixels from the canvas's top-left, is a click there:
+// the left button is held down for the next frame, however short the touch.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_touch_tap(double x, double y) {
+    if (!DisplayState.open) return;
+    record_mouse(std::lround(x), std::lround(y));
+    DisplayState.left_button = 1;
+    platform.tap_held = true;
+}
+
+namespace {
+
 void listen(bool on) {
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     auto key = on ? on_key : nullptr;
@@ -399,6 +418,11 @@ int display_update(const uint32_t* pixels) {
             last = row;
         }
         if (first >= 0) web_put_frame(platform.rgba, w, h, first, last - first + 1);
+    }
+    // The frame that saw the tap's press is done: the finger is lifted.
+    if (platform.tap_held) {
+        platform.tap_held = false;
+        DisplayState.left_button = 0;
     }
     return 1;
 }

@@ -12,7 +12,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { gunzipSync } from 'node:zlib';
@@ -93,11 +93,12 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-test('the page loads its own three files and nothing else, with no error', async () => {
+test('the page loads its own files and nothing else, with no error', async () => {
   ({ page, problems } = await openPage(browser, `${site.url}?record=${recordSeconds}`));
   await page.waitForSelector('#question button', { timeout: 15000 });
   assert.deepEqual(problems, []);
-  assert.deepEqual([...new Set(site.requests)].sort(), ['/', '/quorvane.js', '/quorvane.wasm']);
+  const own = ['/', ...readdirSync(process.env.QV_SITE).filter((f) => f !== 'index.html').map((f) => `/${f}`)];
+  assert.deepEqual([...new Set(site.requests)].sort(), own.sort());
 });
 
 test('the question asks to go full screen, and answering No starts the splash', async () => {
@@ -309,7 +310,8 @@ test('without WebGL 2 the frames go through a 2D canvas, and page 2 shows as the
 function siteWith(name, wasm) {
   const folder = join(work, name);
   mkdirSync(folder, { recursive: true });
-  for (const file of ['index.html', 'quorvane.js']) copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
+  for (const file of readdirSync(process.env.QV_SITE).filter((f) => f !== 'quorvane.wasm'))
+    copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
   writeFileSync(join(folder, 'quorvane.wasm'), wasm);
   return folder;
 }

@@ -1,0 +1,102 @@
+// controls.js -- the reader's controls as real buttons beside the picture:
+// the ten pages and the music switch under their menu titles, the two
+// scroll arrows, full screen, the ticker's pause, the whole picture on
+// demand, and leaving
+//
+// Each acts through the viewer as its key or menu row does: a page opens
+// through the view, the music goes through the F11 switch, a scroll button
+// glides one text window as Page Down and Page Up do, and leaving is the quit
+// mark's request. On a touch screen they stand beside or under the picture,
+// each at least 44 x 44 CSS pixels; on a desk they show only while one has
+// the keyboard focus, so the picture looks as it always has.
+//
+// Keys: f (or F) goes in and out of full screen, except while the find line
+// takes the typed characters.
+'use strict';
+
+qvRead.controls = (function() {
+  var nav = document.getElementById('controls');
+  var windowGlide = 32 * 12;  // one text window of whole lines, in frame pixels
+  var buttons = {};
+
+  function add(id, label, action, pressed) {
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.id = id;
+    button.textContent = label;
+    if (pressed !== undefined) button.setAttribute('aria-pressed', pressed ? 'true' : 'false');
+    button.addEventListener('click', function(event) {
+      event.preventDefault();
+      if (qvRead.phase() === 'reading') action();
+    });
+    nav.appendChild(button);
+    buttons[id] = button;
+    return button;
+  }
+
+  function fullScreen() { return !!document.fullscreenElement; }
+
+  // The whole document goes full screen, so the controls and the text come
+  // along; the layout then sizes the picture to the screen.
+  function toggleFullScreen() {
+    if (fullScreen()) {
+      if (document.exitFullscreen) document.exitFullscreen().catch(function() {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(function() {});
+    }
+  }
+
+  qvRead.titles.slice(0, 10).forEach(function(title, i) {
+    add('page-' + (i + 1), title, function() { qvRead.call('open', i + 1, 0); });
+  });
+  add('music', qvRead.titles[10], function() { qvRead.call('music_switch'); });
+  add('scroll-up', 'Scroll up', function() { qvRead.call('glide', -windowGlide); });
+  add('scroll-down', 'Scroll down', function() { qvRead.call('glide', windowGlide); });
+  add('full-screen', 'Full screen', toggleFullScreen, false);
+  add('ticker', 'Pause the ticker', function() { qvRead.call('toggle_ticker'); }, false);
+  add('whole', 'Whole screen', function() {
+    qvRead.layout.setWhole(!qvRead.layout.state.whole);
+  }, false);
+  add('leave', 'Leave', function() { qvRead.call('leave'); });
+
+  function refresh() {
+    var page = qvRead.call('view_page');
+    for (var n = 1; n <= 10; ++n) {
+      var button = buttons['page-' + n];
+      if (n === page) button.setAttribute('aria-current', 'page');
+      else button.removeAttribute('aria-current');
+    }
+    buttons['full-screen'].setAttribute('aria-pressed', fullScreen() ? 'true' : 'false');
+    buttons.ticker.setAttribute('aria-pressed', qvRead.call('ticker_paused') ? 'true' : 'false');
+    var layout = qvRead.layout.state;
+    buttons.whole.hidden = !(layout.mode === 'text' || layout.whole);
+    buttons.whole.setAttribute('aria-pressed', layout.whole ? 'true' : 'false');
+  }
+
+  qvRead.onFrame(refresh);
+  qvRead.onPhase(function(phase) { nav.hidden = phase !== 'reading'; });
+
+  // The viewer takes Space, Enter's neighbours and the arrows from the whole
+  // window; on a focused button Space and Enter press the button instead.
+  window.addEventListener('keydown', function(event) {
+    var target = event.target;
+    if (target && target.parentNode === nav && (event.key === ' ' || event.key === 'Enter'))
+      event.stopImmediatePropagation();
+  }, true);
+  window.addEventListener('keyup', function(event) {
+    var target = event.target;
+    if (target && target.parentNode === nav && event.key === ' ') event.stopImmediatePropagation();
+  }, true);
+
+  window.addEventListener('keydown', function(event) {
+    if (event.key !== 'f' && event.key !== 'F') return;
+    if (event.ctrlKey || event.altKey || event.metaKey || event.repeat) return;
+    if (qvRead.phase() !== 'reading' || qvRead.call('find_open')) return;
+    var target = event.target;
+    if (target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName))) return;
+    event.preventDefault();
+    toggleFullScreen();
+  });
+
+  return {buttons: buttons, toggleFullScreen: toggleFullScreen};
+})();

@@ -1,0 +1,163 @@
+// text_layer.js -- the current page's text in the document, beside the
+// picture: what a screen reader reads, the browser's find finds and a reader
+// selects and copies
+//
+// The text is the page as the viewer holds it (viewer/read_web.cpp), one
+// element per page line, in fixed-width type so the charts keep their
+// columns. Over the picture it lies as transparent text on the text window,
+// each line on the line the picture draws, and it scrolls with the view; in
+// the reading layout of a small portrait screen it is shown as the page's
+// own text under the picture instead. Where the selection or a find match
+// falls on a line the text window does not show, the view goes there. A new
+// page is announced by its title.
+'use strict';
+
+qvRead.textLayer = (function() {
+  var section = document.getElementById('page-text');
+  var lines = document.getElementById('page-lines');
+  var announce = document.getElementById('announce');
+  var shown = {page: 0, pixel: null, scrollTop: -1};
+  var geometry = null;  // from the layout: the text window's place, or null in the reading layout
+  var scale = 1;
+  var rowPixels = qvRead.layout.rowPixels;
+  var windowRows = qvRead.layout.window.height;
+  // Room above line 0 so the view's smallest pixel (line 0 sunk by the
+  // scroll law) still lies inside the scrolled box.
+  var headRows = rowPixels;
+  var advance = 0;  // CSS pixels per character of the type at font-size 100px
+
+  function lineCount() { return lines.children.length; }
+
+  function fill(page) {
+    var text = UTF8ToString(qvRead.call('page_text', page));
+    var rows = text.split('\n');
+    rows.pop();  // every line ends with "\n"
+    var fragment = document.createDocumentFragment();
+    rows.forEach(function(row) {
+      var line = document.createElement('span');
+      line.className = 'line';
+      line.textContent = row + '\n';
+      fragment.appendChild(line);
+    });
+    lines.textContent = '';
+    lines.appendChild(fragment);
+    var title = qvRead.titles[page - 1] || ('Page ' + page);
+    section.setAttribute('aria-label', 'Page ' + page + ': ' + title);
+    shown.page = page;
+    shown.pixel = null;
+    lines.scrollLeft = 0;
+  }
+
+  // The type's width, so nine frame pixels take one character.
+  function measure() {
+    var probe = document.createElement('span');
+    probe.className = 'probe';
+    probe.textContent = 'MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM';
+    lines.appendChild(probe);
+    advance = probe.getBoundingClientRect().width / 80;
+    probe.remove();
+  }
+
+  function place(layout) {
+    geometry = layout.text;
+    scale = layout.scale;
+    var style = section.style;
+    if (!geometry) {
+      style.left = style.top = style.width = style.height = '';
+      lines.style.fontSize = lines.style.lineHeight = lines.style.letterSpacing = '';
+      lines.style.paddingTop = lines.style.paddingBottom = '';
+      return;
+    }
+    // Over the text window wherever the stage stands in the document.
+    var stage = document.getElementById('stage').getBoundingClientRect();
+    style.left = (stage.left + window.scrollX + geometry.left) + 'px';
+    style.top = (stage.top + window.scrollY + geometry.top) + 'px';
+    style.width = geometry.width + 'px';
+    style.height = geometry.height + 'px';
+    var row = rowPixels * scale;
+    var size = 15 * scale;
+    lines.style.fontSize = size + 'px';
+    lines.style.lineHeight = row + 'px';
+    if (!advance) measure();
+    // At 100px a character is `advance` wide: make it nine frame pixels.
+    lines.style.letterSpacing = advance ? (9 * scale - advance * size / 100) + 'px' : '';
+    lines.style.paddingTop = headRows * scale + 'px';
+    lines.style.paddingBottom = windowRows * scale + 'px';
+    shown.pixel = null;
+  }
+
+  // The view's place in the box that scrolls over the text window.
+  function follow() {
+    var pixel = qvRead.call('view_pixel');
+    if (pixel === shown.pixel) return;
+    shown.pixel = pixel;
+    shown.scrollTop = Math.max(0, (headRows + pixel) * scale);
+    lines.scrollTop = shown.scrollTop;
+    shown.scrollTop = lines.scrollTop;  // as the browser rounded it
+  }
+
+  // The page line an element of the layer belongs to, or -1.
+  function lineOf(node) {
+    while (node && node !== lines) {
+      if (node.parentNode === lines && node.classList && node.classList.contains('line'))
+        return Array.prototype.indexOf.call(lines.children, node);
+      node = node.parentNode;
+    }
+    return -1;
+  }
+
+  // True when page line `line` stands whole in the text window.
+  function inView(line) {
+    var y = line * rowPixels - qvRead.call('view_pixel');
+    return y >= 0 && y + rowPixels <= windowRows;
+  }
+
+  // A line out of view comes into it, a few lines below the window's top.
+  function bringIntoView(line) {
+    if (line < 0 || inView(line)) return;
+    qvRead.call('open', shown.page, Math.max(0, line - 3));
+  }
+
+  document.addEventListener('selectionchange', function() {
+    if (qvRead.phase() !== 'reading') return;
+    var selection = document.getSelection();
+    if (!selection || selection.rangeCount === 0 || !lines.contains(selection.focusNode)) return;
+    bringIntoView(lineOf(selection.focusNode));
+  });
+
+  // The browser's find scrolls the box to show its match: the view follows.
+  lines.addEventListener('scroll', function() {
+    if (!geometry || qvRead.phase() !== 'reading') return;
+    if (Math.abs(lines.scrollTop - shown.scrollTop) < 1) return;
+    var middle = lines.scrollTop / scale - headRows + windowRows / 2;
+    bringIntoView(Math.floor(middle / rowPixels));
+  });
+
+  qvRead.layout.onChange(place);
+  place(qvRead.layout.state);
+
+  qvRead.onFrame(function() {
+    var page = qvRead.call('view_page');
+    if (page !== shown.page && page >= 1) {
+      var first = shown.page === 0;
+      fill(page);
+      // The first page comes with the reading itself; a change is news.
+      if (!first) announce.textContent = qvRead.titles[page - 1] || '';
+    }
+    if (geometry) follow();
+  });
+
+  qvRead.onPhase(function(phase) {
+    section.hidden = phase !== 'reading';
+    if (phase !== 'reading') {
+      lines.textContent = '';
+      shown.page = 0;
+    }
+  });
+
+  return {
+    lineCount: lineCount,
+    // The page line of the layer under a node, for tests and the controls.
+    lineOf: lineOf,
+  };
+})();
