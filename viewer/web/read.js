@@ -33,7 +33,21 @@ var qvRead = (function() {
     return f.apply(null, Array.prototype.slice.call(arguments, 1));
   }
 
+  // The reader's wish for less motion (the splash without its dots' flight,
+  // glides as jumps) goes to the viewer from its first frame on, and again
+  // whenever the wish changes.
+  var motion = window.matchMedia ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+  var motionSent = null;
+  function sendMotion() {
+    var on = motion && motion.matches ? 1 : 0;
+    if (on === motionSent) return;
+    call('reduced_motion', on);
+    motionSent = on;
+    document.documentElement.setAttribute('data-qv-motion', on ? 'reduced' : 'full');
+  }
+
   function tick() {
+    if (ready()) sendMotion();
     // The stage holds the canvas and takes room only while the canvas shows.
     var canvas = document.getElementById('screen'), stage = document.getElementById('stage');
     if (canvas && stage && stage.hidden !== canvas.hidden) stage.hidden = canvas.hidden;
