@@ -49,10 +49,16 @@ void display_close();
 // open and when nothing was opened.
 
 // What the window saw during the last display_update (or display_open).
+// The position lies outside 0..width-1, 0..height-1 while the pointer is off
+// the picture (over a full screen's bars, or outside the window).
+// A button reads 1 while it is down, and also when it went down during the
+// last display_update's events and was let go before the frame read it: a
+// click or tap shorter than a frame counts once, a hold every frame. For
+// such a click the position is where the left button went down.
 int display_mouse_x();
 int display_mouse_y();
-int display_left_button();   // 1 while the left button is down, else 0
-int display_right_button();  // 1 while the right button is down, else 0
+int display_left_button();
+int display_right_button();
 int display_wheel_steps();
 // Mouse-wheel notches turned since the previous call (positive: away from the
 // reader, towards the top of the page; negative: towards the end); the call
@@ -85,3 +91,9 @@ inline constexpr int vk_down = 0x28;
 inline constexpr int vk_f1 = 0x70;  // F1 .. F11 are 0x70 .. 0x7A
 inline constexpr int vk_f10 = 0x79;
 inline constexpr int vk_f11 = 0x7A;
+// The digits 0 .. 9 are 0x30 .. 0x39. A keypad digit counts as the digit
+// while Num Lock is on, and as its navigation twin (End, Down, Page Down ...)
+// while it is off.
+inline constexpr int vk_0 = 0x30;
+inline constexpr int vk_9 = 0x39;
+inline constexpr int vk_p = 0x50;  // the letter P

@@ -37,7 +37,11 @@ struct DisplayStateRecord {
     std::string failure;                   // why display_open failed, for display_failure
     // Recorded while the window's events are handled.
     int mouse_x = 0, mouse_y = 0;          // FrameBuffer pixels
-    int left_button = 0, right_button = 0;
+    int left_button = 0, right_button = 0;  // 1 while down
+    // 1 when the button went down during the events of the frame being read:
+    // a click released before the frame read it still counts as held once.
+    int left_pressed = 0, right_pressed = 0;
+    int press_x = 0, press_y = 0;          // where the left button last went down
     int wheel_steps = 0;                   // notches not yet read by display_wheel_steps
     KeySlot keys[256] = {};                // by virtual-key code
 };
@@ -59,6 +63,14 @@ inline constexpr const char* display_default_prompt = "Fullscreen Mode ?";
 void display_key_event(int vk, bool down);
 // The wheel turned by steps notches (positive: towards the top).
 void display_wheel_event(int steps);
+// A mouse button went down or up (display_button_left or _right).
+void display_button_event(int button, bool down);
+inline constexpr int display_button_left = 0;
+inline constexpr int display_button_right = 1;
+// A new frame's events begin: presses the last frame read are let go, so a
+// released button reads up again. Every backend calls it once per
+// display_update, before it takes that frame's events.
+void display_input_frame_start();
 // Every key up, as when the window loses the keyboard; presses not yet
 // queried stay visible.
 void display_release_keys();
@@ -74,8 +86,9 @@ struct DisplayRect {
 DisplayRect display_fit_rect(int outer_w, int outer_h, int frame_w, int frame_h);
 
 // A window position (pixel x, y of the outer area) as the FrameBuffer pixel
-// under it, clamped into 0..frame_w-1, 0..frame_h-1 (the bars map to the
-// nearest edge).
+// under it. A position outside the picture (in a bar, or outside the window)
+// maps outside 0..frame_w-1, 0..frame_h-1, as far off as it lies, so it hits
+// nothing on the frame.
 void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y,
                        int* frame_x, int* frame_y);
 

@@ -50,10 +50,15 @@ const char* display_failure() { return DisplayState.failure.c_str(); }
 
 // ---- getters ----
 
-int display_mouse_x() { return DisplayState.mouse_x; }
-int display_mouse_y() { return DisplayState.mouse_y; }
-int display_left_button() { return DisplayState.left_button; }
-int display_right_button() { return DisplayState.right_button; }
+// A click let go before the frame read it is read where it went down, even
+// when the mouse moved on at once.
+namespace {
+bool click_released_unread() { return DisplayState.left_pressed && !DisplayState.left_button; }
+}  // namespace
+int display_mouse_x() { return click_released_unread() ? DisplayState.press_x : DisplayState.mouse_x; }
+int display_mouse_y() { return click_released_unread() ? DisplayState.press_y : DisplayState.mouse_y; }
+int display_left_button() { return DisplayState.left_button | DisplayState.left_pressed; }
+int display_right_button() { return DisplayState.right_button | DisplayState.right_pressed; }
 
 int display_wheel_steps() {
     int steps = DisplayState.wheel_steps;
@@ -63,13 +68,29 @@ int display_wheel_steps() {
 
 void display_wheel_event(int steps) { DisplayState.wheel_steps += steps; }
 
+void display_button_event(int button, bool down) {
+    int* level = button == display_button_left ? &DisplayState.left_button : &DisplayState.right_button;
+    int* pressed = button == display_button_left ? &DisplayState.left_pressed : &DisplayState.right_pressed;
+    *level = down ? 1 : 0;
+    if (down) *pressed = 1;
+    if (down && button == display_button_left) {
+        DisplayState.press_x = DisplayState.mouse_x;
+        DisplayState.press_y = DisplayState.mouse_y;
+    }
+}
+
+void display_input_frame_start() {
+    DisplayState.left_pressed = 0;
+    DisplayState.right_pressed = 0;
+}
+
 // ---- keys ----
 
 namespace {
 bool known_key(int vk) {
     return vk == vk_shift || vk == vk_space || vk == vk_page_up || vk == vk_page_down ||
            vk == vk_escape || vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down ||
-           (vk >= vk_f1 && vk <= vk_f11);
+           (vk >= vk_f1 && vk <= vk_f11) || (vk >= vk_0 && vk <= vk_9) || vk == vk_p;
 }
 }  // namespace
 
@@ -112,13 +133,16 @@ DisplayRect display_fit_rect(int outer_w, int outer_h, int frame_w, int frame_h)
 }
 
 namespace {
-// The frame pixel whose span holds the centre of window pixel `at`.
+// a / b rounded down, for b > 0.
+int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0); }
+
+// The frame pixel whose span holds the centre of window pixel `at`; before
+// the picture's start it is negative, past its end frame_extent or more.
 int map_axis(int at, int origin, int extent, int frame_extent) {
-    if (extent <= 0 || frame_extent <= 0) return 0;
-    int64_t offset = int64_t(at) - origin;
-    if (offset < 0) return 0;
-    int64_t frame = (2 * offset + 1) * frame_extent / (2 * int64_t(extent));
-    return int(std::min<int64_t>(frame, frame_extent - 1));
+    if (extent <= 0 || frame_extent <= 0) return -1;
+    const int64_t offset = int64_t(at) - origin;
+    const int64_t frame = floor_div((2 * offset + 1) * frame_extent, 2 * int64_t(extent));
+    return int(std::clamp<int64_t>(frame, INT32_MIN / 2, INT32_MAX / 2));
 }
 }  // namespace
 

@@ -79,8 +79,8 @@ void handle_events() {
                               &DisplayState.mouse_x, &DisplayState.mouse_y);
             break;
         }
-        case EventKind::left_button: DisplayState.left_button = event.a; break;
-        case EventKind::right_button: DisplayState.right_button = event.a; break;
+        case EventKind::left_button: display_button_event(display_button_left, event.a != 0); break;
+        case EventKind::right_button: display_button_event(display_button_right, event.a != 0); break;
         case EventKind::wheel: display_wheel_event(event.a); break;
         case EventKind::close: close_requested(); break;
         }
@@ -129,6 +129,7 @@ int display_open(const char* title, int width, int height) {
 int display_update(const uint32_t* pixels) {
     if (!DisplayState.open) return 0;
     if (platform.script) platform.script(platform.frame_count);
+    display_input_frame_start();
     handle_events();
     if (pixels) {
         uint8_t* row = platform.surface.data();

@@ -54,6 +54,9 @@ void headless_key_up(int vk);
 // In window pixels: FrameBuffer pixels for a window and for a full screen of
 // the default size; on a larger screen they are mapped as the real window's.
 void headless_mouse_move(int x, int y);
+// A button down and up again before the same display_update (a click or tap
+// shorter than a frame) reads as down for that one frame, as a key tapped
+// between two frames reads "pressed since".
 void headless_left_button(int down);
 void headless_right_button(int down);
 // The mouse wheel turned by steps notches (positive: towards the top).

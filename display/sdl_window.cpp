@@ -103,9 +103,16 @@ int ask_full_screen(const char* title) {
 
 // ---- keys, wheel and mouse ----
 
-// Keypad keys count as their main-block twins, with Num Lock on or off: the
-// reader has no use for their digits.
-int virtual_key(SDL_Scancode code) {
+// Keypad keys count as their main-block twins: with Num Lock on its digits
+// are digits, with it off its keys are the navigation keys printed on them.
+int virtual_key(const SDL_Keysym& key) {
+    const SDL_Scancode code = key.scancode;
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return vk_0 + 1 + (code - SDL_SCANCODE_1);
+    if (code == SDL_SCANCODE_0) return vk_0;
+    if (key.mod & KMOD_NUM) {
+        if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return vk_0 + 1 + (code - SDL_SCANCODE_KP_1);
+        if (code == SDL_SCANCODE_KP_0) return vk_0;
+    }
     switch (code) {
     case SDL_SCANCODE_ESCAPE: return vk_escape;
     case SDL_SCANCODE_SPACE: return vk_space;
@@ -123,10 +130,24 @@ int virtual_key(SDL_Scancode code) {
     case SDL_SCANCODE_KP_8: return vk_up;
     case SDL_SCANCODE_DOWN:
     case SDL_SCANCODE_KP_2: return vk_down;
+    case SDL_SCANCODE_P: return vk_p;
     default:
         if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F11) return vk_f1 + (code - SDL_SCANCODE_F1);
         return 0;
     }
+}
+
+// A key goes up as the key it went down as, even when Num Lock changed in
+// between: a keypad key never stays down.
+int key_went_down_as[SDL_NUM_SCANCODES] = {};
+
+int virtual_key_event(const SDL_Keysym& key, bool down) {
+    if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return 0;
+    int& as = key_went_down_as[key.scancode];
+    if (down) return as = virtual_key(key);
+    const int vk = as != 0 ? as : virtual_key(key);
+    as = 0;
+    return vk;
 }
 
 void record_mouse(int window_x, int window_y) {
@@ -167,7 +188,7 @@ void handle_events() {
             // Either Shift key: held while the event's modifiers still say so.
             if (key.scancode == SDL_SCANCODE_LSHIFT || key.scancode == SDL_SCANCODE_RSHIFT)
                 down = (key.mod & KMOD_SHIFT) != 0;
-            display_key_event(virtual_key(key.scancode), down);
+            display_key_event(virtual_key_event(key, event.type == SDL_KEYDOWN), down);
             if (event.type == SDL_KEYDOWN && !event.key.repeat) {
                 if (key.scancode == SDL_SCANCODE_ESCAPE) close_requested();
                 if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
@@ -182,8 +203,8 @@ void handle_events() {
         case SDL_MOUSEBUTTONUP: {
             int down = event.type == SDL_MOUSEBUTTONDOWN;
             record_mouse(event.button.x, event.button.y);
-            if (event.button.button == SDL_BUTTON_LEFT) DisplayState.left_button = down;
-            if (event.button.button == SDL_BUTTON_RIGHT) DisplayState.right_button = down;
+            if (event.button.button == SDL_BUTTON_LEFT) display_button_event(display_button_left, down);
+            if (event.button.button == SDL_BUTTON_RIGHT) display_button_event(display_button_right, down);
             break;
         }
         case SDL_WINDOWEVENT:
@@ -493,6 +514,7 @@ int display_open(const char* title, int width, int height) {
 
 int display_update(const uint32_t* pixels) {
     if (!DisplayState.open) return 0;
+    display_input_frame_start();
     handle_events();
     int result = 1;
     if (platform.visible && pixels) {

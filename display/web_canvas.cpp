@@ -275,18 +275,44 @@ constexpr KeyName key_names[] = {
     {"F3", vk_f1 + 2},        {"F4", vk_f1 + 3},       {"F5", vk_f1 + 4},
     {"F6", vk_f1 + 5},        {"F7", vk_f1 + 6},       {"F8", vk_f1 + 7},
     {"F9", vk_f1 + 8},        {"F10", vk_f1 + 9},      {"F11", vk_f11},
+    {"KeyP", vk_p},
 };
 
-int virtual_key(const char* code) {
+// A keypad digit goes up as the key it went down as, even when Num Lock
+// changed in between.
+int numpad_down_as[10] = {};
+
+// The digits by their place ("Digit1"), whatever the layout; a keypad digit
+// ("Numpad1") is a digit while Num Lock is on (the browser names the key
+// "1"), else its navigation twin from the table.
+int virtual_key(const EmscriptenKeyboardEvent* event, bool down) {
+    const char* code = event->code;
+    if (std::strncmp(code, "Digit", 5) == 0 && code[5] >= '0' && code[5] <= '9' && code[6] == 0)
+        return vk_0 + (code[5] - '0');
+    if (std::strncmp(code, "Numpad", 6) == 0 && code[6] >= '0' && code[6] <= '9' && code[7] == 0) {
+        int& as = numpad_down_as[code[6] - '0'];
+        int vk = as;
+        if (down || vk == 0) {
+            vk = 0;
+            if (event->key[0] >= '0' && event->key[0] <= '9' && event->key[1] == 0) vk = vk_0 + (event->key[0] - '0');
+            for (const KeyName& key : key_names)
+                if (vk == 0 && std::strcmp(key.code, code) == 0) vk = key.vk;
+        }
+        as = down ? vk : 0;
+        return vk;
+    }
     for (const KeyName& key : key_names)
         if (std::strcmp(key.code, code) == 0) return key.vk;
     return 0;
 }
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
-    int vk = virtual_key(event->code);
-    if (vk == 0) return EM_FALSE;  // the browser keeps every other key
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    int vk = virtual_key(event, down);
+    if (vk == 0) return EM_FALSE;  // the browser keeps every other key
+    // With Ctrl, Alt or Meta a digit or P is the browser's (tabs, print).
+    const bool character = (vk >= vk_0 && vk <= vk_9) || vk == vk_p;
+    if (character && down && (event->ctrlKey || event->altKey || event->metaKey)) return EM_FALSE;
     display_key_event(vk, down);
     // Where closing is allowed, ESC ends the program as the native window's
     // does; a page cannot end, so its frame loop stops instead.
@@ -294,7 +320,8 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
         display_close();
         emscripten_cancel_main_loop();
     }
-    // Taken: F1..F11, the arrows, HOME, END, Space and ESC do nothing else.
+    // Taken: F1..F11, the digits, P, the arrows, HOME, END, Space and ESC do
+    // nothing else.
     return EM_TRUE;
 }
 
@@ -319,16 +346,16 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void*) {
     record_mouse(event->targetX, event->targetY);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN || type == EMSCRIPTEN_EVENT_MOUSEUP) {
         int down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
-        if (event->button == 0) DisplayState.left_button = down;
-        if (event->button == 2) DisplayState.right_button = down;
+        if (event->button == 0) display_button_event(display_button_left, down);
+        if (event->button == 2) display_button_event(display_button_right, down);
     }
     return type != EMSCRIPTEN_EVENT_MOUSEMOVE;  // a press selects no text
 }
 
 // A button let go outside the canvas still ends the press.
 EM_BOOL on_window_mouse_up(int, const EmscriptenMouseEvent* event, void*) {
-    if (event->button == 0) DisplayState.left_button = 0;
-    if (event->button == 2) DisplayState.right_button = 0;
+    if (event->button == 0) display_button_event(display_button_left, false);
+    if (event->button == 2) display_button_event(display_button_right, false);
     return EM_FALSE;
 }
 
@@ -404,6 +431,9 @@ int display_open(const char* title, int width, int height) {
 
 int display_update(const uint32_t* pixels) {
     if (!DisplayState.open) return 0;
+    // The events of the next frame arrive after this call, between two
+    // animation frames: the presses this frame read are let go now.
+    display_input_frame_start();
     if (pixels && platform.webgl) {
         web_draw_frame(pixels, DisplayState.width, DisplayState.height);
     } else if (pixels) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "viewer/viewer.h"
+
 // The colour of every highlight: alpha 110 out of 256 over a blue 0x1E3CF0.
 inline constexpr uint32_t highlight_colour = 0x6E1E3CF0;
 
@@ -14,8 +16,7 @@ inline constexpr uint32_t highlight_colour = 0x6E1E3CF0;
 inline constexpr uint32_t status_bar_border = 0xFFFFFF;
 inline constexpr uint32_t status_bar_interior = 0x001122;
 
-inline constexpr int cursor_size = 14;  // the cursor is 14 x 14 pixels
-inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and one spare entry, always 0
+// The cursor's size and entry count are viewer/viewer.h's, beside cursor_pixels.
 
 // One pixel blended: each channel (source * a + destination * (256 - a)) / 256,
 // remainder dropped, with a the top byte of the 0xAARRGGBB colour. The

@@ -15,14 +15,16 @@
 #include "display/display.h"
 #include "music/music.h"
 #include "viewer/draw.h"
+#include "viewer/input.h"
 #include "viewer/pages.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// The key state of ESC when it is down now and was pressed since the last
-// query: only the first query after a press can end the loop.
-constexpr int16_t escape_newly_pressed = static_cast<int16_t>(0x8001);
+// ESC leaves when it was pressed since the last query, whether it is still
+// down or was let go before this frame (a tap shorter than a frame): only the
+// first query after a press can end the loop, and no press is lost.
+constexpr int16_t key_pressed_since = 0x0001;
 constexpr double splash_start_seconds = 1.0;
 constexpr double interface_under_splash_seconds = 12.0;
 constexpr int ticker_lead_spaces = 101;
@@ -56,8 +58,8 @@ void build_ticker_text() {
 int viewer_start() {
     find_module();
     decode_cursor_shape();
-    TextWindow = {42, 765, 185, 579};
-    ScrollState = {0, 0, 1, 0};
+    TextWindow = text_window_start;
+    ScrollState = scroll_state_start;
     // The pictures' storage is static: there is nothing to allocate before decoding.
     decode_background();
     build_content();
@@ -80,7 +82,7 @@ int viewer_start() {
 
 int viewer_frame() {
     // ESC is queried first, every frame, so its "pressed since" bit stays fresh.
-    const bool escape = display_key_state(vk_escape) == escape_newly_pressed;
+    const bool escape = (display_key_state(vk_escape) & key_pressed_since) != 0;
     if (escape || InputState.quit_request != 0) return 0;
 
     InputState.page_request = 0;
@@ -99,6 +101,8 @@ int viewer_frame() {
     InputState.left_button = display_left_button();
 
     if (elapsed() > interface_under_splash_seconds) draw_page();
+    // A finger's drag or fling moves the text only once the interface is up.
+    if (!splash_done) input_drop_finger();
     if (elapsed() > splash_start_seconds && !splash_done) splash_update();
     if (splash_done) {
         // Keys read here, and the page or scroll changes made here, show in

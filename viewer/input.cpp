@@ -1,25 +1,67 @@
-// input.cpp -- the mouse hot zones, the keyboard, the mouse wheel, the music
-// switch and the scroll motion of the text window
+// input.cpp -- the mouse hot zones, the keyboard, the mouse wheel, a finger
+// on the text, the music switch and the scroll motion of the text window
 //
 // All of it runs only once the splash is over, in every frame. Keys and the
 // left button are levels: a held key repeats its action every frame. Each key
 // is queried exactly once per frame, so a tap between two frames (which the
-// key state reports through its "pressed since the last query" bit) counts once.
+// key state reports through its "pressed since the last query" bit) counts
+// once; the display reports a click shorter than a frame as held for one frame.
 //
-// Page Down, Page Up, Space, Shift+Space and the wheel do not move the text
-// themselves: they add a distance to ScrollTravel, and the scroll law then runs
-// as if an arrow were held until that distance is covered, so they glide with
-// the arrows' build-up of speed. Their last step is cut short so the travel
-// ends on the pixel.
+// Page Down, Page Up, Space, Shift+Space, the wheel and a finger's fling do
+// not move the text themselves: they add a distance to ScrollTravel, and the
+// scroll law then runs as if an arrow were held until that distance is
+// covered, so they glide with the arrows' build-up of speed. Their last step
+// is cut short so the travel ends on the pixel. With reduced motion a travel
+// jumps to where it would end instead.
+#include "viewer/input.h"
+
 #include <algorithm>
 #include <cstdint>
 
 #include "display/display.h"
 #include "music/music.h"
+#include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/viewer.h"
 
 namespace {
+
+// ---- the hot zones ----
+//
+// Each zone of the interface picture: where the mouse hits it and the
+// highlight drawn over it, FrameBuffer rectangles with both corners inside.
+// The two differ a little: the quit mark's highlight is wider than its zone
+// and less tall, an arrow's highlight takes one more column and row, and a
+// menu row's the band's two edge columns.
+struct PixelRect {
+    int left, top, right, bottom;
+    bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+struct HotZone {
+    PixelRect hit, highlight;
+};
+constexpr HotZone quit_zone = {{0, 0, 9, 9}, {0, 0, 12, 8}};
+constexpr HotZone down_arrow_zone = {{712, 182, 728, 197}, {712, 182, 729, 198}};
+constexpr HotZone up_arrow_zone = {{739, 182, 755, 197}, {739, 182, 756, 198}};
+// The menu's rows (menu_row_y, menu_row_height) across these columns.
+constexpr HotZone menu_band = {{583, 0, 781, 0}, {582, 0, 782, 0}};
+
+// Menu row `row` (1..11) as a zone: the band's columns, the row's lines.
+HotZone menu_row_zone(int row) {
+    const int top = menu_row_y[row - 1], bottom = top + menu_row_height - 1;
+    HotZone zone = menu_band;
+    zone.hit.top = zone.highlight.top = top;
+    zone.hit.bottom = zone.highlight.bottom = bottom;
+    return zone;
+}
+
+void highlight(const HotZone& zone) {
+    blend_rect(zone.highlight.left, zone.highlight.top, zone.highlight.right, zone.highlight.bottom);
+}
+
+bool mouse_on(const PixelRect& rect) { return rect.holds(InputState.mouse_x, InputState.mouse_y); }
+
+// ---- the scroll law ----
 
 constexpr int music_switch_row = 11;
 constexpr int music_switch_frames = 40;
@@ -31,10 +73,14 @@ constexpr int scroll_tail_lines = end_tail_lines + 1;
 // A wheel notch travels three lines, as desktop programs scroll by default.
 constexpr int notch_lines = 3;
 
+// Down now, or pressed and let go since the last frame's query.
 bool key_pressed(int vk) { return display_key_state(vk) != 0; }
 
 constexpr int16_t key_down_bit = static_cast<int16_t>(0x8000);
 constexpr int16_t key_pressed_bit = 0x0001;
+
+// The page key of page n (1..10): its digit, 0 for page 10.
+int page_digit(int page) { return page == page_count ? vk_0 : vk_0 + page; }
 
 // One text window in whole lines, so the line cut at the window's foot shows
 // again whole at its head: 395 pixels give 32 lines.
@@ -46,9 +92,28 @@ int window_travel_pixels() {
 // How far into the page the window looks, in pixels: grows towards the end.
 int page_position() { return ScrollState.top_line * line_height - ScrollState.pixel_offset; }
 
-bool mouse_in(int left, int top, int right_excl, int bottom_excl) {
-    return InputState.mouse_x >= left && InputState.mouse_x < right_excl &&
-           InputState.mouse_y >= top && InputState.mouse_y < bottom_excl;
+// The page positions that a drag or a jump may reach: from the top of a
+// freshly loaded page to the last top line that scrolling down reaches,
+// widened to take in where the text stands now (END, or Up held at the top,
+// go a little further), so that neither pulls the text back.
+void position_limits(int* lowest, int* highest) {
+    const int top = -page_start_offset;
+    const int end = std::max(top, (ScrollState.page_length - scroll_tail_lines) * line_height);
+    *lowest = std::min(top, page_position());
+    *highest = std::max(end, page_position());
+}
+
+// The text at `position`, clamped to the limits, standing: the line at the
+// window's top is the one whose offset lies in 1..12 (the top line stays 0
+// above the page's start).
+void jump_to(int position) {
+    int lowest = 0, highest = 0;
+    position_limits(&lowest, &highest);
+    position = std::clamp(position, lowest, highest);
+    const int below = position / line_height - (position % line_height < 0 ? 1 : 0);  // rounded down
+    ScrollState.top_line = std::max(0, below + 1);
+    ScrollState.pixel_offset = ScrollState.top_line * line_height - position;
+    ScrollState.velocity = 0;
 }
 
 // The music plays from start-up, so the first switch stops it and the next
@@ -99,10 +164,14 @@ void add_travel() {
     const int16_t page_down = display_key_state(vk_page_down);
     const int16_t page_up = display_key_state(vk_page_up);
     const int16_t space = display_key_state(vk_space);
-    const bool shifted = (display_key_state(vk_shift) & key_down_bit) != 0;
+    // Shift counts when it was down at any time since the last frame: a quick
+    // Shift+Space may let go of both before the frame reads them.
+    const bool shifted = display_key_state(vk_shift) != 0;
     const int wheel = display_wheel_steps();
 
-    const bool idle = ScrollTravel.pixels == 0;
+    // With reduced motion a travel is over as soon as it is asked for: a held
+    // key pages on every jump_repeat_frames, not every frame.
+    const bool idle = ScrollTravel.pixels == 0 && (!reduced_motion || Finger.frames_since_jump >= jump_repeat_frames);
     auto asks = [idle](int16_t state) {
         return (state & key_pressed_bit) != 0 || ((state & key_down_bit) != 0 && idle);
     };
@@ -119,6 +188,12 @@ void add_travel() {
 bool travel_step() {
     int& left = ScrollTravel.pixels;
     if (left == 0) return false;
+    if (reduced_motion) {
+        jump_to(page_position() + left);
+        left = 0;
+        Finger.frames_since_jump = 0;
+        return true;
+    }
     const int position = page_position(), velocity = ScrollState.velocity;
     if (left > 0)
         scroll_towards_end(left);
@@ -134,12 +209,12 @@ bool travel_step() {
 }  // namespace
 
 void handle_menu() {
-    if (!(InputState.mouse_x > 582 && InputState.mouse_x < 782)) return;
+    if (!(InputState.mouse_x >= menu_band.hit.left && InputState.mouse_x <= menu_band.hit.right)) return;
     int selection = 0;  // between two rows nothing is selected
     for (int row = 1; row <= menu_row_count; ++row) {
-        const int top = menu_row_y[row - 1];
-        if (InputState.mouse_y >= top && InputState.mouse_y <= top + 10) {
-            blend_rect(582, top, 782, top + 10);
+        const HotZone zone = menu_row_zone(row);
+        if (mouse_on(zone.hit)) {
+            highlight(zone);
             selection = row;
         }
     }
@@ -148,16 +223,16 @@ void handle_menu() {
 
 void handle_scroll_arrows() {
     const bool pressed = InputState.left_button == 1;
-    if (mouse_in(0, 0, 10, 10)) {  // the quit mark; its highlight is wider than it is tall
-        blend_rect(0, 0, 12, 8);
+    if (mouse_on(quit_zone.hit)) {
+        highlight(quit_zone);
         if (pressed) InputState.quit_request = 1;
     }
-    if (mouse_in(712, 182, 729, 198)) {
-        blend_rect(712, 182, 729, 198);
+    if (mouse_on(down_arrow_zone.hit)) {
+        highlight(down_arrow_zone);
         if (pressed) InputState.scroll_request = 1;
     }
-    if (mouse_in(739, 182, 756, 198)) {
-        blend_rect(739, 182, 756, 198);
+    if (mouse_on(up_arrow_zone.hit)) {
+        highlight(up_arrow_zone);
         if (pressed) InputState.scroll_request = -1;
     }
 }
@@ -174,18 +249,35 @@ void handle_keys() {
         if (ScrollState.top_line < 0) ScrollState.top_line = 0;
         ScrollTravel.pixels = 0;
     }
-    // Of several held page keys the highest wins, and any of them overrides
-    // a menu click made earlier in the frame.
-    for (int page = 1; page <= 10; ++page)
-        if (key_pressed(vk_f1 + page - 1)) InputState.page_request = page;
+    // Of several held page keys (F1..F10, the digits) the highest page wins,
+    // and any of them overrides a menu click made earlier in the frame. The
+    // digits and P are queried even while the find line takes the typing, so
+    // that what was typed there does not act once it closes.
+    const bool typing = find_line_open();
+    for (int page = 1; page <= page_count; ++page) {
+        const bool f_key = key_pressed(vk_f1 + page - 1);
+        const bool digit = key_pressed(page_digit(page));
+        if (f_key || (digit && !typing)) InputState.page_request = page;
+    }
+    // P stands the ticker or sets it going again, once per press.
+    if ((display_key_state(vk_p) & key_pressed_bit) != 0 && !typing) viewer_toggle_ticker_pause();
 
     const bool music_key = key_pressed(vk_f11);
     if (music_key || InputState.page_request == music_switch_row) switch_music();
 
-    if (InputState.page_request >= 1 && InputState.page_request <= 10) {
+    if (InputState.page_request >= 1 && InputState.page_request <= page_count) {
         load_page(InputState.page_request);
         ScrollTravel.pixels = 0;
     }
+
+    // A finger holds the text where it moved it; its fling is a travel.
+    if (Finger.drag_pixels != 0) {
+        jump_to(page_position() + Finger.drag_pixels);
+        ScrollTravel.pixels = 0;
+    }
+    ScrollTravel.pixels += Finger.fling_pixels;
+    Finger.drag_pixels = Finger.fling_pixels = 0;
+    if (Finger.frames_since_jump < jump_repeat_frames) ++Finger.frames_since_jump;
 
     // Both directions may act in one frame, down first.
     bool moved = false;
@@ -214,6 +306,6 @@ void handle_keys() {
     }
 }
 
-void viewer_drag_text(int) {}
-void viewer_fling_text(int) {}
-void viewer_set_reduced_motion(int) {}
+void viewer_drag_text(int pixels) { Finger.drag_pixels += pixels; }
+
+void viewer_fling_text(int pixels) { Finger.fling_pixels += pixels; }

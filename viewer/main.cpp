@@ -38,13 +38,12 @@ constexpr const char* help_text =
     "  --help       print this text and exit\n"
     "  --version    print the program's version and issue and exit\n"
     "\n"
-    "In the reader: F1 to F10 or the menu show a page; Up and Down scroll\n"
-    "(held: faster), Page Up, Page Down, Space, Shift+Space and the mouse wheel\n"
-    "move through the page, HOME and END jump to its top or end; F11 or the\n"
-    "menu's last row switch the music; Alt+Enter switches between full screen\n"
-    "and a window; ESC or the mark in the top-left corner leave.\n";
-
-constexpr int page_count = 10;
+    "In the reader: F1 to F10, the digits 1 to 9 and 0, or the menu show a\n"
+    "page; Up and Down scroll (held: faster), Page Up, Page Down, Space,\n"
+    "Shift+Space and the mouse wheel move through the page, HOME and END jump\n"
+    "to its top or end; F11 or the menu's last row switch the music; P stops\n"
+    "or starts the ticker; Alt+Enter switches between full screen and a\n"
+    "window; ESC or the mark in the top-left corner leave.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "quorvane: %s\n", message.c_str());

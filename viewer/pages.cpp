@@ -63,7 +63,7 @@ void load_page(int n) {
     if (n < 1 || n > page_count) return;
     View.page = n;
     ScrollState.page_length = 1;
-    ScrollState.pixel_offset = 13;  // the first line sits one pixel below the window top
+    ScrollState.pixel_offset = page_start_offset;
     ScrollState.top_line = 0;
     ScrollState.velocity = 0;
     // Every line is copied, not only those up to the marker; assign reuses

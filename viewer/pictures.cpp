@@ -1,4 +1,7 @@
 // pictures.cpp -- the background and splash pictures, and the splash's timing
+//
+// With reduced motion the splash appears whole after the black second and
+// leaves whole when it would start to thin out.
 #include "viewer/pictures.h"
 
 #include <algorithm>
@@ -116,6 +119,8 @@ void splash_update() {
     // Three independent tests, each on a fresh reading of the clock.
     if (splash_clock() > splash_start && !splash_done) {
         const int clicked = display_left_button();
+        // With reduced motion no dots fly in: the splash shows whole at once.
+        if (reduced_motion) dissolve_step = 1;
         splash_dissolve();
         if (clicked == 1) {
             start_time = timer_seconds() - skip_to;
@@ -126,7 +131,9 @@ void splash_update() {
     if (condensing >= splash_start && condensing < splash_condensed && dissolve_step > 1) --dissolve_step;
     const double thinning = splash_clock();
     if (thinning > splash_thinning && thinning < splash_end && !splash_done) {
-        if (dissolve_step < last_dissolve_step)
+        if (reduced_motion)
+            splash_done = true;  // it leaves whole, without thinning out
+        else if (dissolve_step < last_dissolve_step)
             ++dissolve_step;
         else
             splash_done = true;

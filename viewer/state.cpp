@@ -3,6 +3,7 @@
 
 #include "display/display.h"
 #include "viewer/draw.h"
+#include "viewer/input.h"
 #include "viewer/pages.h"
 #include "viewer/pictures.h"
 #include "viewer/text.h"
@@ -10,8 +11,8 @@
 #include "viewer/viewer.h"
 
 uint32_t FrameBuffer[frame_width * frame_height];
-TextWindowRecord TextWindow = {42, 765, 185, 579};
-ScrollStateRecord ScrollState = {0, 0, 1, 0};
+TextWindowRecord TextWindow = text_window_start;
+ScrollStateRecord ScrollState = scroll_state_start;
 ScrollTravelRecord ScrollTravel;
 InputStateRecord InputState;
 MusicToggleRecord MusicToggle;
@@ -19,8 +20,10 @@ double start_time;
 bool splash_done;
 int module_size;
 const unsigned char* module_bytes;
-uint32_t cursor_pixels[197];
+uint32_t cursor_pixels[cursor_entry_count];
 std::string ticker_text;
+bool reduced_motion;
+FingerRecord Finger = finger_start;
 
 // The display layer's clock: a steady high-resolution clock in the program,
 // the virtual clock of the headless backend in tests.
@@ -28,8 +31,8 @@ double timer_seconds() { return display_clock_seconds(); }
 
 void viewer_reset() {
     std::fill(std::begin(FrameBuffer), std::end(FrameBuffer), 0u);
-    TextWindow = {42, 765, 185, 579};
-    ScrollState = {0, 0, 1, 0};
+    TextWindow = text_window_start;
+    ScrollState = scroll_state_start;
     ScrollTravel = {};
     InputState = {};
     MusicToggle = {};
@@ -39,9 +42,13 @@ void viewer_reset() {
     module_bytes = nullptr;
     std::fill(std::begin(cursor_pixels), std::end(cursor_pixels), 0u);
     ticker_text.clear();
+    reduced_motion = false;
     pages_reset();
     ticker_reset();
     text_reset();
     pictures_reset();
     draw_reset();
+    Finger = finger_start;
 }
+
+void viewer_set_reduced_motion(int on) { reduced_motion = on != 0; }

@@ -1,7 +1,7 @@
 // ticker.cpp -- the colour-tagged news line in the status bar
 //
 // The line moves one pixel to the left per frame and one character every 8
-// frames. The text carries colour tags "{R}" "{G}" "{B}" "{W}" "{D}" that
+// frames, unless the reader paused it. The text carries colour tags "{R}" "{G}" "{B}" "{W}" "{D}" that
 // switch the colour of the characters after them; any "{x}" group, a tag or
 // not, is drawn as three blank cells. Characters are 8 pixels apart in one
 // flat colour and clipped to the text window's columns, 42..758.
@@ -13,7 +13,7 @@
 #include "viewer/text.h"
 #include "viewer/viewer.h"
 
-TickerStateRecord TickerState = {0, 0, ticker_start_colour, ticker_start_colour};
+TickerStateRecord TickerState = {0, 0, ticker_start_colour, ticker_start_colour, false};
 
 namespace {
 
@@ -45,7 +45,7 @@ int glyph_column(unsigned char code) { return font_glyph_width * font_glyph_inde
 
 }  // namespace
 
-void ticker_reset() { TickerState = {0, 0, ticker_start_colour, ticker_start_colour}; }
+void ticker_reset() { TickerState = {0, 0, ticker_start_colour, ticker_start_colour, false}; }
 
 void draw_flat_glyph(int x, int y, int atlas_column) {
     // The ticker's row is fixed inside the frame; other rows are cut at the
@@ -88,6 +88,8 @@ void draw_ticker() {
     }
     draw_tagged_text(TickerState.x, ticker_top, visible);
 
+    // Paused, the line is drawn where it stands and moves on from there later.
+    if (TickerState.paused) return;
     --TickerState.x;
     if (TickerState.x < -8) {
         // The character that just scrolled out at the left: a tag there
@@ -100,5 +102,5 @@ void draw_ticker() {
     }
 }
 
-void viewer_toggle_ticker_pause() {}
-int viewer_ticker_paused() { return 0; }
+void viewer_toggle_ticker_pause() { TickerState.paused = !TickerState.paused; }
+int viewer_ticker_paused() { return TickerState.paused ? 1 : 0; }

@@ -11,8 +11,9 @@ struct TickerStateRecord {
     int index;                // 1-based position in ticker_text of that character; 0 = none
     uint32_t colour;          // colour of the next character drawn; tags change it
     uint32_t pending_colour;  // colour in force at the start of the visible text
+    bool paused;              // the line stands where it is, drawn every frame
 };
 extern TickerStateRecord TickerState;
 
-// Back to the start: x 0, index 0, both colours white.
+// Back to the start: x 0, index 0, both colours white, moving.
 void ticker_reset();

@@ -19,9 +19,11 @@ inline constexpr int frame_height = 600;
 extern uint32_t FrameBuffer[frame_width * frame_height];
 
 struct TextWindowRecord {
-    int left, right, top, bottom;  // inclusive: 42, 765, 185, 579
+    int left, right, top, bottom;  // inclusive
 };
 extern TextWindowRecord TextWindow;
+// Where the text window lies in the background picture.
+inline constexpr TextWindowRecord text_window_start = {42, 765, 185, 579};
 
 struct ScrollStateRecord {
     int pixel_offset;  // window line k is drawn at TextWindow.top + pixel_offset - 12 + 12k
@@ -30,6 +32,8 @@ struct ScrollStateRecord {
     int velocity;      // -7..7 pixels per frame, negative = towards the end
 };
 extern ScrollStateRecord ScrollState;
+// Before the first page is loaded: line 0, offset 0, length 1, standing.
+inline constexpr ScrollStateRecord scroll_state_start = {0, 0, 1, 0};
 
 // The page keys and the wheel ask for a distance rather than a held direction:
 // the scroll law runs as if an arrow were held until the distance is covered.
@@ -57,8 +61,14 @@ extern double start_time;  // origin of the phase timing (timer_seconds)
 extern bool splash_done;   // set once when the splash has ended or was skipped
 extern int module_size;    // bytes of the embedded module
 extern const unsigned char* module_bytes;  // the embedded module, or null when there is none
-extern uint32_t cursor_pixels[197];  // 14 x 14 colours row by row, 0 = transparent; [196] spare
+inline constexpr int cursor_size = 14;  // the cursor is 14 x 14 pixels
+inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and one spare entry, always 0
+extern uint32_t cursor_pixels[cursor_entry_count];  // colours row by row, 0 = transparent
 extern std::string ticker_text;      // code page 437 bytes
+extern bool reduced_motion;          // set by viewer_set_reduced_motion
+
+// The pages are 1..page_count.
+inline constexpr int page_count = 10;
 
 // The page being shown: lines 0..5000 of one page, copied by load_page; the
 // lines below ScrollState.page_length are the visible ones.

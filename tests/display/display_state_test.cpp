@@ -41,15 +41,19 @@ TEST(MapPoint, WindowPixelsBecomeFrameBufferPixels) {
         {1920, 1080, 240, 0, 0, 0},         // scaled 1.8 with bars
         {1920, 1080, 1679, 1079, 799, 599},
         {1920, 1080, 960, 540, 400, 300},
-        {1920, 1080, 0, 540, 0, 300},       // in a bar: the nearest edge
-        {1919 + 1, 1080, 1919, 540, 799, 300},
-        {800, 1000, 400, 100, 400, 0},      // bars above and below
-        {800, 1000, 400, 900, 400, 599},
+        {1920, 1080, 0, 540, -134, 300},    // in a bar: outside the frame, as far off as it lies
+        {1920, 1080, 120, 8, -67, 4},       // a click here once hit the quit mark
+        {1920, 1080, 239, 540, -1, 300},    // the bar's last column is not the frame's first
+        {1920, 1080, 1680, 540, 800, 300},
+        {1920, 1080, 1919, 540, 933, 300},
+        {800, 1000, 400, 100, 400, -100},   // bars above and below
+        {800, 1000, 400, 199, 400, -1},
+        {800, 1000, 400, 800, 400, 600},
         {400, 300, 399, 299, 799, 599},     // shrunk to half
         {400, 300, 200, 150, 401, 301},
         {794, 571, 16, 0, 0, 0},            // a popup a few pixels off
         {794, 571, 776, 570, 799, 599},
-        {800, 600, -5, 70000, 0, 599},      // outside the window: clamped
+        {800, 600, -5, 70000, -5, 70000},   // outside the window: outside the frame
     };
     for (const Case& c : cases) {
         DisplayRect picture = display_fit_rect(c.outer_w, c.outer_h, 800, 600);

@@ -114,11 +114,70 @@ TEST_F(Headless, KeyStateBits) {
     }
 }
 
+// A button reads 1 while down, and for one frame after a press that was let
+// go before the frame read it; reading it does not use the press up.
+TEST_F(Headless, AButtonPressShorterThanAFrameReadsDownForOneFrame) {
+    struct Case {
+        const char* name;
+        std::vector<int> events;   // per frame: button levels given before it, in order
+        std::vector<int> reads;    // what display_left_button gives after each frame
+    };
+    constexpr int none = -1;
+    const Case cases[] = {
+        {"0 ms click", {1, 0, none, none}, {1, 0}},
+        {"held two frames", {1, none, none, 0, none}, {1, 1, 0}},
+        {"two clicks in one frame", {1, 0, 1, 0, none, none}, {1, 0}},
+        {"let go and pressed again in one frame", {1, none, 0, 1, none, 0, none}, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless_reset();
+        ASSERT_EQ(display_open("QUORVANE", 800, 600), 1);
+        std::vector<int> reads;
+        for (int e : c.events) {
+            if (e != none) {
+                headless_left_button(e);
+                headless_right_button(e);
+                continue;
+            }
+            update();
+            reads.push_back(display_left_button());
+            EXPECT_EQ(display_left_button(), reads.back()) << "a second reading in the same frame";
+            EXPECT_EQ(display_right_button(), reads.back());
+        }
+        EXPECT_EQ(reads, c.reads);
+        display_close();
+    }
+}
+
+// A click let go before the frame is read where it went down, even when the
+// mouse moved on at once; a held button is read where the mouse is.
+TEST_F(Headless, AShortClickIsReadWhereItWentDown) {
+    ASSERT_EQ(display_open("QUORVANE", 800, 600), 1);
+    headless_mouse_move(650, 36);
+    headless_left_button(1);
+    headless_left_button(0);
+    headless_mouse_move(790, 300);
+    update();
+    EXPECT_EQ(display_left_button(), 1);
+    EXPECT_EQ(display_mouse_x(), 650);
+    EXPECT_EQ(display_mouse_y(), 36);
+    update();
+    EXPECT_EQ(display_mouse_x(), 790);
+    headless_left_button(1);
+    headless_mouse_move(700, 200);
+    update();
+    EXPECT_EQ(display_mouse_x(), 700);
+    EXPECT_EQ(display_mouse_y(), 200);
+}
+
 TEST_F(Headless, EveryViewerKeyIsKnownAndOthersReadZero) {
     display_allow_close(0);  // ESC would end the process
     ASSERT_EQ(display_open("QUORVANE", 800, 600), 1);
     std::vector<int> keys = {vk_escape, vk_end, vk_home, vk_up, vk_down};
     for (int vk = vk_f1; vk <= vk_f11; ++vk) keys.push_back(vk);
+    for (int vk = vk_0; vk <= vk_9; ++vk) keys.push_back(vk);
+    keys.push_back(vk_p);
     for (int vk : keys) headless_key_down(vk);
     headless_key_down('A');
     headless_key_down(0x1234);
@@ -173,7 +232,7 @@ TEST_F(Headless, FullScreenMouseIsMappedThroughTheScaledPicture) {
         int x, y, frame_x, frame_y;
     };
     for (Case c : {Case{640, 360, 400, 300}, Case{160, 0, 0, 0}, Case{1119, 719, 799, 599},
-                   Case{5, 360, 0, 300}, Case{1275, 10, 799, 8}}) {
+                   Case{5, 360, -129, 300}, Case{1275, 10, 929, 8}}) {  // the bars: off the frame
         headless_mouse_move(c.x, c.y);
         update();
         EXPECT_EQ(display_mouse_x(), c.frame_x) << c.x << "," << c.y;

@@ -90,7 +90,7 @@ TEST_F(FrameLoopTest, PhasesFollowTheClockWithStrictBoundaries) {
     EXPECT_TRUE(splash_done);
 }
 
-TEST_F(FrameLoopTest, OnlyAFreshEscapePressLeaves) {
+TEST_F(FrameLoopTest, AnEscapePressLeavesOnceEvenIfLetGoBeforeTheFrame) {
     struct Case {
         const char* name;
         void (*press)();        // before the frame whose display_update delivers it
@@ -105,7 +105,7 @@ TEST_F(FrameLoopTest, OnlyAFreshEscapePressLeaves) {
              headless_key_down(vk_escape);
              headless_key_up(vk_escape);
          },
-         false, false},
+         false, true},
         {"held, already reported (0x8000)", [] { headless_key_down(vk_escape); }, true, false},
     };
     for (const Case& c : cases) {

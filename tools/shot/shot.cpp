@@ -41,8 +41,14 @@ Script: statements separated by newlines or ";", "#" starts a comment.
   frame N:          the following statements act in frame N (0 = the first)
   mouse X Y         the mouse moves to (X, Y), pixels of the 800 x 600 frame
   left down|up      the left button        right down|up   the right button
-  key NAME down|up  a key: ESC, F1 .. F11, UP, DOWN, HOME, END
+  click             the left button goes down and up before frame N reads it
+  key NAME down|up  a key: ESC, F1 .. F11, UP, DOWN, HOME, END, PGUP, PGDN,
+                    SPACE, SHIFT, 0 .. 9, P
   tap NAME          the key goes down and up before frame N reads it
+  drag N            a finger moves the text N pixels (positive: further in)
+  fling N           a finger lets go: the text glides on N pixels
+  motion reduced|full  no dots and no glides, or the full motion
+  ticker pause      the ticker stands, or moves on again
   shot FILE         write frame N, as presented, to DIR/FILE
   end               stop after frame N
 Input for frame N is read by frame N; its effect shows in frame N + 1. The

@@ -20,6 +20,10 @@ constexpr KeyName key_names[] = {
     {"F1", vk_f1},      {"F2", vk_f1 + 1}, {"F3", vk_f1 + 2}, {"F4", vk_f1 + 3}, {"F5", vk_f1 + 4},
     {"F6", vk_f1 + 5},  {"F7", vk_f1 + 6}, {"F8", vk_f1 + 7}, {"F9", vk_f1 + 8}, {"F10", vk_f10},
     {"F11", vk_f11},
+    {"PGUP", vk_page_up}, {"PGDN", vk_page_down}, {"SPACE", vk_space}, {"SHIFT", vk_shift},
+    {"0", vk_0},        {"1", vk_0 + 1},   {"2", vk_0 + 2},   {"3", vk_0 + 3},   {"4", vk_0 + 4},
+    {"5", vk_0 + 5},    {"6", vk_0 + 6},   {"7", vk_0 + 7},   {"8", vk_0 + 8},   {"9", vk_9},
+    {"P", vk_p},
 };
 
 std::string_view trim(std::string_view s) {
@@ -69,6 +73,17 @@ bool parse_statement(std::string_view text, long frame, ShotScript* script) {
         s.kind = s.b ? ShotStatement::key_down : ShotStatement::key_up;
     } else if (w[0] == "tap" && w.size() == 2 && (s.a = shot_key_code(w[1])) != 0) {
         s.kind = ShotStatement::tap;
+    } else if (w[0] == "click" && w.size() == 1) {
+        s.kind = ShotStatement::click;
+    } else if ((w[0] == "drag" || w[0] == "fling") && w.size() == 2 && to_long(w[1], &x) && x >= -1000000 &&
+               x <= 1000000) {
+        s.kind = w[0] == "drag" ? ShotStatement::drag : ShotStatement::fling;
+        s.a = static_cast<int>(x);
+    } else if (w[0] == "motion" && w.size() == 2 && (w[1] == "reduced" || w[1] == "full")) {
+        s.kind = ShotStatement::motion;
+        s.a = w[1] == "reduced";
+    } else if (w[0] == "ticker" && w.size() == 2 && w[1] == "pause") {
+        s.kind = ShotStatement::ticker_pause;
     } else if (w[0] == "shot" && w.size() == 2) {
         s.kind = ShotStatement::shot;
         s.path = std::string(w[1]);
@@ -95,6 +110,15 @@ void apply_input(const ShotScript& script, long frame) {
                 headless_key_down(s.a);
                 headless_key_up(s.a);
                 break;
+            case ShotStatement::click:
+                headless_left_button(1);
+                headless_left_button(0);
+                break;
+            // The page's calls arrive between two frames, as these do.
+            case ShotStatement::drag: viewer_drag_text(s.a); break;
+            case ShotStatement::fling: viewer_fling_text(s.a); break;
+            case ShotStatement::motion: viewer_set_reduced_motion(s.a); break;
+            case ShotStatement::ticker_pause: viewer_toggle_ticker_pause(); break;
             case ShotStatement::shot:
             case ShotStatement::end: break;
         }

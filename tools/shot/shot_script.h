@@ -8,8 +8,16 @@
 //   mouse X Y         the mouse moves to (X, Y), FrameBuffer pixels
 //   left down|up      the left button
 //   right down|up     the right button
-//   key NAME down|up  a key; NAME is ESC, F1 .. F11, UP, DOWN, HOME or END
+//   click             the left button goes down and up again before frame N
+//                     reads it (a click or tap shorter than a frame)
+//   key NAME down|up  a key; NAME is ESC, F1 .. F11, UP, DOWN, HOME, END,
+//                     PGUP, PGDN, SPACE, SHIFT, 0 .. 9 or P
 //   tap NAME          the key goes down and up again before frame N reads it
+//   drag N            a finger moves the text N pixels (positive: up, further
+//                     into the page)
+//   fling N           a finger lets go, the text glides on N pixels
+//   motion reduced|full  the reader's wish for motion (reduced: no dots, no glides)
+//   ticker pause      the ticker stands, or moves on again (the page's control)
 //   shot FILE         frame N, as presented, is kept (written as PNG by the tool)
 //   end               the run stops after frame N
 //
@@ -29,9 +37,10 @@
 #include <vector>
 
 struct ShotStatement {
-    enum Kind { mouse, left, right, key_down, key_up, tap, shot, end } kind = end;
+    enum Kind { mouse, left, right, click, key_down, key_up, tap, drag, fling, motion, ticker_pause, shot, end };
+    Kind kind = end;
     long frame = 0;
-    int a = 0, b = 0;  // mouse x, y; button down (1) or up (0); the key's code
+    int a = 0, b = 0;  // mouse x, y; button down (1) or up (0); the key's code; pixels; reduced (1)
     std::string path;  // shot
 };
 
