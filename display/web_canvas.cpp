@@ -47,7 +47,6 @@ struct WebPlatform {
     double wheel_remainder = 0;  // a part of a notch not yet reported
     bool cursor_shown = true;
     bool listening = false;
-    bool tap_held = false;  // a finger's tap holds the left button for one frame
 };
 WebPlatform platform;
 
@@ -382,12 +381,13 @@ EM_BOOL on_wheel(int, const EmscriptenWheelEvent* event, void*) {
 }  // namespace
 
 // A tap at (x, y), CSS pixels from the canvas's top-left, is a click there:
-// the left button is held down for the next frame, however short the touch.
+// the left button goes down and up at once, and the next frame reads it as
+// held, however short the touch was.
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_touch_tap(double x, double y) {
     if (!DisplayState.open) return;
     record_mouse(std::lround(x), std::lround(y));
-    DisplayState.left_button = 1;
-    platform.tap_held = true;
+    display_button_event(display_button_left, true);
+    display_button_event(display_button_left, false);
 }
 
 namespace {
@@ -448,11 +448,6 @@ int display_update(const uint32_t* pixels) {
             last = row;
         }
         if (first >= 0) web_put_frame(platform.rgba, w, h, first, last - first + 1);
-    }
-    // The frame that saw the tap's press is done: the finger is lifted.
-    if (platform.tap_held) {
-        platform.tap_held = false;
-        DisplayState.left_button = 0;
     }
     return 1;
 }
