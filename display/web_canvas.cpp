@@ -56,7 +56,9 @@ WebPlatform platform;
 
 // Shows the question with its two answers and records the answer in
 // Module.qvAnswer (1 Yes, 0 No) from inside the click or key that gives it.
-// Return answers Yes and Escape No, as in the native box.
+// Return answers Yes and Escape No, as in the native box; Return on a
+// focused answer gives that answer, as a button does in a browser. The
+// question takes the place of the module's progress bar (index.html).
 EM_JS(void, web_ask_question, (const char* title, const char* prompt), {
     var box = document.getElementById('question');
     var canvas = document.getElementById('screen');
@@ -75,7 +77,10 @@ EM_JS(void, web_ask_question, (const char* title, const char* prompt), {
             canvas.requestFullscreen().catch(function() {});
     };
     var keys = function(event) {
-        if (event.key === 'Enter') { event.preventDefault(); answer(1); }
+        if (event.key === 'Enter') {
+            event.preventDefault();
+            answer(document.activeElement && document.activeElement.id === 'answer-no' ? 0 : 1);
+        }
         if (event.key === 'Escape') { event.preventDefault(); answer(0); }
     };
     [['Yes', 1], ['No', 0]].forEach(function(choice) {
@@ -86,6 +91,8 @@ EM_JS(void, web_ask_question, (const char* title, const char* prompt), {
         box.appendChild(button);
     });
     document.addEventListener('keydown', keys, true);
+    var loading = document.getElementById('loading');
+    if (loading) loading.hidden = true;
     box.hidden = false;
     canvas.hidden = true;
     box.querySelector('button').focus();

@@ -21,7 +21,8 @@
 // Sound only starts after a gesture: the browser allows an AudioContext to
 // play once the reader has clicked or pressed a key on the page, which the
 // start-up question asks for before the music starts. A context that is
-// still suspended is resumed on the next click or key.
+// suspended or interrupted later is resumed on the next touch, click or key;
+// in a hidden tab the music goes on.
 #include "music/audio_device.h"
 
 #include <emscripten.h>
@@ -141,6 +142,17 @@ EM_JS(int, web_audio_start, (), {
         audio.waiting.forEach(function(m) { node.port.postMessage(m); });
         audio.waiting = [];
     };
+    /* The same player on the main thread, where no worklet can be had. */
+    var startScript = function() {
+        audio.kind = 'script';
+        var ring = makeRing(progress);
+        var script = context.createScriptProcessor(2048, 0, 2);
+        script.onaudioprocess = function(event) {
+            ring.play(event.outputBuffer.getChannelData(0), event.outputBuffer.getChannelData(1));
+        };
+        script.connect(context.destination);
+        started({port: {postMessage: function(m) { ring.receive(m); }}, script: script});
+    };
     if (context.audioWorklet) {
         var source = 'var makeRing = ' + makeRing.toString() + ';\n' +
             'class RingPlayer extends AudioWorkletProcessor {\n' +
@@ -155,22 +167,28 @@ EM_JS(int, web_audio_start, (), {
             node.port.onmessage = function(event) { progress(event.data); };
             node.connect(context.destination);
             started(node);
-        }).catch(function(error) { console.warn('no sound: ' + error); });
+        }).catch(function(error) {
+            /* A page from file:// may not load the worklet's code. */
+            console.warn('no AudioWorklet (' + error + '): the music plays on the main thread');
+            startScript();
+        });
     } else {
-        var ring = makeRing(progress);
-        var script = context.createScriptProcessor(2048, 0, 2);
-        script.onaudioprocess = function(event) {
-            ring.play(event.outputBuffer.getChannelData(0), event.outputBuffer.getChannelData(1));
-        };
-        script.connect(context.destination);
-        started({port: {postMessage: function(m) { ring.receive(m); }}, script: script});
+        startScript();
     }
+    /* A context that the system suspended or interrupted (a call, the lock
+       screen, the browser's own policy) plays again at the next touch, click
+       or key, the first moment a browser lets a page resume one. A hidden
+       tab is not a reason: the music goes on there, as a native program's
+       does behind other windows, while the picture stands (the browser
+       gives a hidden page no animation frames). */
     var resume = function() {
-        if (context.state === 'suspended') context.resume();
+        if (context.state === 'suspended' || context.state === 'interrupted')
+            context.resume().catch(function() {});
     };
-    ['pointerdown', 'keydown'].forEach(function(name) {
+    ['pointerdown', 'keydown', 'touchend'].forEach(function(name) {
         window.addEventListener(name, resume, true);
     });
+    document.addEventListener('visibilitychange', function() { if (!document.hidden) resume(); });
     resume();
     return 1;
 });

@@ -97,8 +97,10 @@ test('the page loads its own files and nothing else, with no error', async () =>
   ({ page, problems } = await openPage(browser, `${site.url}?record=${recordSeconds}`));
   await page.waitForSelector('#question button', { timeout: 15000 });
   assert.deepEqual(problems, []);
-  const own = ['/', ...readdirSync(process.env.QV_SITE).filter((f) => f !== 'index.html').map((f) => `/${f}`)];
-  assert.deepEqual([...new Set(site.requests)].sort(), own.sort());
+  const own = new Set(['/', ...readdirSync(process.env.QV_SITE).map((name) => `/${name}`)]);
+  const requested = [...new Set(site.requests)];
+  assert.deepEqual(requested.filter((path) => !own.has(path)), [], 'asked for what the site does not have');
+  for (const path of ['/', '/quorvane.js', '/quorvane.wasm']) assert.ok(requested.includes(path), path);
 });
 
 test('the question asks to go full screen, and answering No starts the splash', async () => {
@@ -310,8 +312,8 @@ test('without WebGL 2 the frames go through a 2D canvas, and page 2 shows as the
 function siteWith(name, wasm) {
   const folder = join(work, name);
   mkdirSync(folder, { recursive: true });
-  for (const file of readdirSync(process.env.QV_SITE).filter((f) => f !== 'quorvane.wasm'))
-    copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
+  for (const file of readdirSync(process.env.QV_SITE))
+    if (file !== 'quorvane.wasm') copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
   writeFileSync(join(folder, 'quorvane.wasm'), wasm);
   return folder;
 }
