@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveSite, launchChromium, waitFrames } from './harness.mjs';
+import { serveSite, launchChromium, waitFrames, canvasPixels } from './harness.mjs';
 
 const modules = process.env.QV_NODE_MODULES ||
                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
@@ -113,8 +113,10 @@ async function swipe(page, x, y0, y1, steps, pause, rest) {
 // CSS pixels of one 12-pixel text row as the reader sees the text.
 async function rowHeight(page) {
   return page.evaluate(() => {
-    if (qvRead.layout.state.mode === 'read')
-      return document.querySelector('#page-lines .line').getBoundingClientRect().height;
+    if (qvRead.layout.state.mode === 'read') {  // from one line's top to the next's
+      const lines = document.querySelectorAll('#page-lines .line');
+      return lines[1].getBoundingClientRect().top - lines[0].getBoundingClientRect().top;
+    }
     return document.getElementById('screen').getBoundingClientRect().height / 50;
   });
 }
@@ -139,6 +141,8 @@ for (const device of devices) {
     const row = await rowHeight(page);
     console.log(`# ${device.name}: ${device.layout} layout, a text row is ${row.toFixed(2)} CSS px`);
     assert.ok(row >= 11, `a text row is ${row} CSS px`);
+
+    if (device.layout !== 'read') await assertLinesOnRows(page);
 
     // Every control shown takes a finger.
     const small = await page.$$eval('#controls button', (buttons) => buttons
@@ -203,6 +207,20 @@ async function shows(page, n) {
     .startsWith(`Page ${n}:`), n, { timeout: 3000 });
 }
 
+// The transparent lines lie on the rows the picture draws them on: line 8's
+// box has its middle on its row's middle.
+async function assertLinesOnRows(page) {
+  await waitFrames(page, 2);
+  const [found, wanted] = await page.evaluate(() => {
+    const canvas = document.getElementById('screen').getBoundingClientRect(), s = canvas.width / 800;
+    const line = document.querySelectorAll('#page-lines .line')[8].getBoundingClientRect();
+    return [[line.left, line.top + line.height / 2],
+            [canvas.left + 42 * s, canvas.top + (185 + 12 * 8 - qvRead.call('view_pixel') + 6) * s]];
+  });
+  assert.ok(Math.abs(found[0] - wanted[0]) < 1 && Math.abs(found[1] - wanted[1]) < 2,
+            `line 8 of the text lies at ${found}, its row at ${wanted}`);
+}
+
 // A desk: no touch, and the picture at a whole number of device pixels.
 async function deskReading(size = { width: 800, height: 600 }, deviceScaleFactor = 1) {
   const reader = await open({ viewport: size, deviceScaleFactor });
@@ -245,6 +263,7 @@ test('a screen reader meets the canvas by name, the controls by their menu title
   const { context, page, problems } = await deskReading();
   await page.keyboard.press('F2');
   await shows(page, 2);
+  await assertLinesOnRows(page);
   const tree = await page.locator('body').ariaSnapshot();
   assert.match(tree, /img "QUORVANE, the magazine/);
   for (const title of ['Editorial & help', 'Group statistics', 'Group of the year', 'Music on / off',
@@ -293,7 +312,7 @@ test('the browser\'s find finds a name far down page 2 and the text window goes 
   await context.close();
 });
 
-test('f goes in and out of full screen after No, and so does the control', async () => {
+test('f goes in and out of full screen after No; the controls answer Enter and Space', async () => {
   const { context, page, problems } = await deskReading();
   await page.keyboard.press('f');
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
@@ -306,16 +325,37 @@ test('f goes in and out of full screen after No, and so does the control', async
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
   assert.equal(await page.getAttribute('#full-screen', 'aria-pressed'), 'true');
+  // Enter and Space on a focused control press it, and the viewer does not take them.
+  await page.focus('#ticker');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => qvRead.call('ticker_paused') === 1, null, { timeout: 2000 });
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => qvRead.call('ticker_paused') === 0, null, { timeout: 2000 });
+  assert.equal(await page.getAttribute('#ticker', 'aria-pressed'), 'false');
   assert.deepEqual(problems, []);
   await context.close();
 });
 
-test('prefers-reduced-motion reaches the viewer', async () => {
-  for (const [reducedMotion, said] of [['reduce', 'reduced'], ['no-preference', 'full']]) {
+test('with prefers-reduced-motion a glide is a jump; otherwise it builds up speed', async () => {
+  for (const reducedMotion of ['reduce', 'no-preference']) {
     const { context, page } = await open({ viewport: { width: 800, height: 600 }, reducedMotion });
     await page.click('#answer-no');
-    await page.waitForFunction(() => document.documentElement.dataset.qvMotion, null, { timeout: 5000 });
-    assert.equal(await page.evaluate(() => document.documentElement.dataset.qvMotion), said);
+    await waitFrames(page, 70);
+    await page.mouse.move(400, 300);
+    await page.mouse.down();
+    await waitFrames(page, 3);
+    await page.mouse.up();
+    await framesUntil(page, (v) => v.iface === 1, 5);
+    await page.keyboard.press('F2');
+    await framesUntil(page, (v) => v.page === 2, 3);
+    await page.focus('#scroll-down');
+    const before = (await view(page)).pixel;
+    await page.keyboard.press('Enter');
+    await framesUntil(page, (v) => v.pixel !== before, 3);
+    const first = (await view(page)).pixel - before;
+    if (reducedMotion === 'reduce') assert.equal(first, 384, 'one text window in one frame');
+    else assert.ok(first < 384, `${first} pixels at once`);
+    await framesUntil(page, (v) => v.pixel === before + 384, 120);
     await context.close();
   }
 });

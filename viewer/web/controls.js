@@ -27,7 +27,9 @@ qvRead.controls = (function() {
     if (pressed !== undefined) button.setAttribute('aria-pressed', pressed ? 'true' : 'false');
     button.addEventListener('click', function(event) {
       event.preventDefault();
-      if (qvRead.phase() === 'reading') action();
+      if (qvRead.phase() !== 'reading') return;
+      action();
+      refresh();
     });
     nav.appendChild(button);
     buttons[id] = button;

@@ -43,7 +43,6 @@ var qvRead = (function() {
     if (on === motionSent) return;
     call('reduced_motion', on);
     motionSent = on;
-    document.documentElement.setAttribute('data-qv-motion', on ? 'reduced' : 'full');
   }
 
   function tick() {

@@ -62,16 +62,14 @@ qvRead.textLayer = (function() {
     geometry = layout.text;
     scale = layout.scale;
     var style = section.style;
+    stuck = {left: NaN, top: NaN};
     if (!geometry) {
       style.left = style.top = style.width = style.height = '';
       lines.style.fontSize = lines.style.lineHeight = lines.style.letterSpacing = '';
       lines.style.paddingTop = lines.style.paddingBottom = '';
       return;
     }
-    // Over the text window wherever the stage stands in the document.
-    var stage = document.getElementById('stage').getBoundingClientRect();
-    style.left = (stage.left + window.scrollX + geometry.left) + 'px';
-    style.top = (stage.top + window.scrollY + geometry.top) + 'px';
+    stick();
     style.width = geometry.width + 'px';
     style.height = geometry.height + 'px';
     var row = rowPixels * scale;
@@ -84,6 +82,19 @@ qvRead.textLayer = (function() {
     lines.style.paddingTop = headRows * scale + 'px';
     lines.style.paddingBottom = windowRows * scale + 'px';
     shown.pixel = null;
+  }
+
+  // Over the text window wherever the stage stands in the document: the
+  // stage moves when the controls beside it come or go.
+  var stuck = {left: NaN, top: NaN};
+  function stick() {
+    if (!geometry) return;
+    var stage = document.getElementById('stage').getBoundingClientRect();
+    var left = stage.left + window.scrollX + geometry.left, top = stage.top + window.scrollY + geometry.top;
+    if (left === stuck.left && top === stuck.top) return;
+    stuck = {left: left, top: top};
+    section.style.left = left + 'px';
+    section.style.top = top + 'px';
   }
 
   // The view's place in the box that scrolls over the text window.
@@ -144,7 +155,10 @@ qvRead.textLayer = (function() {
       // The first page comes with the reading itself; a change is news.
       if (!first) announce.textContent = qvRead.titles[page - 1] || '';
     }
-    if (geometry) follow();
+    if (geometry) {
+      stick();
+      follow();
+    }
   });
 
   qvRead.onPhase(function(phase) {
