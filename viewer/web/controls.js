@@ -61,18 +61,31 @@ qvRead.controls = (function() {
   }, false);
   add('leave', 'Leave', function() { qvRead.call('leave'); });
 
+  // The controls' state as last shown: the page touches them only when it
+  // changes, so a frame that changes nothing costs no style work.
+  var shown = {};
+  function show(key, value, apply) {
+    if (shown[key] === value) return;
+    shown[key] = value;
+    apply(value);
+  }
+  function pressed(button) {
+    return function(on) { button.setAttribute('aria-pressed', on ? 'true' : 'false'); };
+  }
+
   function refresh() {
-    var page = qvRead.call('view_page');
-    for (var n = 1; n <= 10; ++n) {
-      var button = buttons['page-' + n];
-      if (n === page) button.setAttribute('aria-current', 'page');
-      else button.removeAttribute('aria-current');
-    }
-    buttons['full-screen'].setAttribute('aria-pressed', fullScreen() ? 'true' : 'false');
-    buttons.ticker.setAttribute('aria-pressed', qvRead.call('ticker_paused') ? 'true' : 'false');
+    show('page', qvRead.call('view_page'), function(page) {
+      for (var n = 1; n <= 10; ++n) {
+        var button = buttons['page-' + n];
+        if (n === page) button.setAttribute('aria-current', 'page');
+        else button.removeAttribute('aria-current');
+      }
+    });
+    show('full', fullScreen(), pressed(buttons['full-screen']));
+    show('ticker', !!qvRead.call('ticker_paused'), pressed(buttons.ticker));
     var layout = qvRead.layout.state;
-    buttons.whole.hidden = !(layout.mode === 'text' || layout.whole);
-    buttons.whole.setAttribute('aria-pressed', layout.whole ? 'true' : 'false');
+    show('wholeShown', layout.mode === 'text' || layout.whole, function(on) { buttons.whole.hidden = !on; });
+    show('whole', layout.whole, pressed(buttons.whole));
   }
 
   qvRead.onFrame(refresh);

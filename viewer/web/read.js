@@ -56,7 +56,14 @@ var qvRead = (function() {
       document.documentElement.setAttribute('data-qv-phase', phase);
       phaseHooks.forEach(function(hook) { hook(phase); });
     }
-    if (phase === 'reading') hooks.forEach(function(hook) { hook(); });
+    if (phase === 'reading') {
+      // Their cost a frame, beside the viewer's own (Module.qvFrames), for the page's benchmark.
+      var start = performance.now();
+      hooks.forEach(function(hook) { hook(); });
+      var layers = Module.qvLayers || (Module.qvLayers = {count: 0, milliseconds: 0});
+      layers.count += 1;
+      layers.milliseconds += performance.now() - start;
+    }
     requestAnimationFrame(tick);
   }
   requestAnimationFrame(tick);

@@ -63,6 +63,7 @@ qvRead.textLayer = (function() {
     scale = layout.scale;
     var style = section.style;
     stuck = {left: NaN, top: NaN};
+    restick = 3;
     if (!geometry) {
       style.left = style.top = style.width = style.height = '';
       lines.style.fontSize = lines.style.lineHeight = lines.style.letterSpacing = '';
@@ -87,6 +88,9 @@ qvRead.textLayer = (function() {
   // Over the text window wherever the stage stands in the document: the
   // stage moves when the controls beside it come or go.
   var stuck = {left: NaN, top: NaN};
+  // Frames in which to look again: reading the stage's place costs a layout,
+  // so it is read only for a few frames after the layout changed.
+  var restick = 0;
   function stick() {
     if (!geometry) return;
     var stage = document.getElementById('stage').getBoundingClientRect();
@@ -156,13 +160,17 @@ qvRead.textLayer = (function() {
       if (!first) announce.textContent = qvRead.titles[page - 1] || '';
     }
     if (geometry) {
-      stick();
+      if (restick > 0) {
+        --restick;
+        stick();
+      }
       follow();
     }
   });
 
   qvRead.onPhase(function(phase) {
     section.hidden = phase !== 'reading';
+    restick = 3;
     if (phase !== 'reading') {
       lines.textContent = '';
       shown.page = 0;
