@@ -163,6 +163,17 @@ for (const device of devices) {
       await page.tap('#page-2');
       await framesUntil(page, (v) => v.page === 2, 3);
     }
+    if (device.layout === 'text') {
+      // The whole picture on demand, its menu taking a tap, and back to the text.
+      await page.tap('#whole');
+      await page.waitForFunction(() => qvRead.layout.state.mode === 'whole');
+      await page.touchscreen.tap(...(await framePoint(page, 650, 49)));
+      await framesUntil(page, (v) => v.page === 4, 3);
+      await page.tap('#whole');
+      await page.waitForFunction(() => qvRead.layout.state.mode === 'text');
+      await page.tap('#page-2');
+      await framesUntil(page, (v) => v.page === 2, 3);
+    }
 
     // A slow drag moves the text with the finger and stops with it.
     const scale = (await page.locator('#screen').boundingBox()).width / 800;

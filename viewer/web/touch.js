@@ -21,7 +21,16 @@ qvRead.touch = (function() {
   var leastGlide = 12;     // frame pixels: a slower release just stops
   var finger = null;
 
-  function canvasRect() { return document.getElementById('screen').getBoundingClientRect(); }
+  // Where the picture stands: the canvas, or in the canvas's own full
+  // screen (the question's Yes) the part of it the browser fits the picture
+  // into, its aspect kept.
+  function canvasRect() {
+    var canvas = document.getElementById('screen'), rect = canvas.getBoundingClientRect();
+    if (document.fullscreenElement !== canvas) return rect;
+    var s = Math.min(rect.width / 800, rect.height / 600);
+    return {left: rect.left + (rect.width - 800 * s) / 2, top: rect.top + (rect.height - 600 * s) / 2,
+            width: 800 * s, height: 600 * s, canvas: rect};
+  }
 
   // CSS pixels per frame pixel.
   function scale(rect) { return rect.width / 800; }
@@ -68,8 +77,10 @@ qvRead.touch = (function() {
     if (cancelled || qvRead.phase() !== 'reading') return;
     var rect = canvasRect();
     if (!done.dragging) {
+      // The canvas maps its own CSS pixels to the frame, bars included.
+      var canvas = rect.canvas || rect;
       if (Math.hypot(event.clientX - done.x, event.clientY - done.y) <= slop)
-        Module._qv_touch_tap(done.x - rect.left, done.y - rect.top);
+        Module._qv_touch_tap(done.x - canvas.left, done.y - canvas.top);
       return;
     }
     var first = done.samples[0], last = {t: event.timeStamp, y: event.clientY};
