@@ -308,6 +308,12 @@ test('the browser\'s find finds a name far down page 2 and the text window goes 
   await framesUntil(page, (v) => v.top <= line && line < v.top + 32, 3);
   assert.equal(await page.evaluate(() => qvRead.textLayer.lineOf(document.getSelection().focusNode)), line);
 
+  // The browser's own find bar scrolls its match into view without a
+  // selection, as scrollIntoView does: the text window follows too.
+  await page.evaluate(() => document.querySelectorAll('#page-lines .line')[300].scrollIntoView());
+  await framesUntil(page, (v) => v.top <= 300 && 300 < v.top + 32, 3);
+  assert.equal(await page.evaluate(() => [window.scrollX, window.scrollY].join()), '0,0', 'the page itself moved');
+
   // A line selected (as a reader does with the keyboard or a screen reader)
   // and copied with Ctrl+C: the clipboard holds that line as printed.
   await page.evaluate((n) => {

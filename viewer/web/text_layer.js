@@ -144,8 +144,11 @@ qvRead.textLayer = (function() {
   lines.addEventListener('scroll', function() {
     if (!geometry || qvRead.phase() !== 'reading') return;
     if (Math.abs(lines.scrollTop - shown.scrollTop) < 1) return;
-    var middle = lines.scrollTop / scale - headRows + windowRows / 2;
-    bringIntoView(Math.floor(middle / rowPixels));
+    // The box mirrors the text window: what the browser scrolled into the box
+    // is what the window shows (a page opens its top line one pixel down).
+    var top = Math.round((lines.scrollTop / scale - headRows + 1) / rowPixels);
+    qvRead.call('open', shown.page, Math.max(0, top));
+    shown.pixel = null;
   });
 
   qvRead.layout.onChange(place);
