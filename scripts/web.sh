@@ -4,7 +4,9 @@
 # installs what is missing (the Debian packages of scripts/packages/web.txt,
 # node and npm where the machine has none, the node packages of the browser
 # tests), configures build-web/ with emcmake, builds, and leaves the static
-# site in build-web/site/ (index.html, quorvane.js, quorvane.wasm). Then it
+# site in build-web/site/ (index.html, its scripts, quorvane.js,
+# quorvane.wasm, the manifest, two icons and the service worker) and the
+# one-file edition build-web/single/quorvane-N.html (docs/web.md). Then it
 # serves that folder on 127.0.0.1 and prints the address; --no-serve stops
 # after the build.
 set -euo pipefail
@@ -40,6 +42,9 @@ emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQV_NATIVE_TREE="$root/build" >/dev/null
 cmake --build "$tree"
 echo "web edition: $tree/site ($(cat "$tree"/site/* | wc -c) bytes)"
+for single in "$tree"/single/quorvane-*.html; do
+  echo "one-file edition: $single ($(wc -c < "$single") bytes)"
+done
 
 [ "$serve" = 1 ] || exit 0
 exec node "$root/tests/web/serve.mjs" "$tree/site" "$port"

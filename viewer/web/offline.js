@@ -6,10 +6,15 @@
 (function() {
   'use strict';
   if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
-  // After the page has loaded, so that caching the files never slows the first reading.
-  window.addEventListener('load', function() {
-    navigator.serviceWorker.register('service-worker.js').catch(function(error) {
-      console.warn('the issue will not be kept for reading offline: ' + (error && error.message || error));
-    });
+  // Once the page and the module have come, so that fetching the files into
+  // the cache never shares the network with the first reading.
+  var loaded = new Promise(function(resolve) {
+    if (document.readyState === 'complete') resolve();
+    else window.addEventListener('load', resolve);
+  });
+  Promise.all([loaded, Module.qvModuleLoaded]).then(function() {
+    return navigator.serviceWorker.register('service-worker.js');
+  }).catch(function(error) {
+    console.warn('the issue will not be kept for reading offline: ' + (error && error.message || error));
   });
 })();

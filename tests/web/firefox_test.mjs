@@ -1,0 +1,122 @@
+// firefox_test.mjs -- the basic walk in Firefox ESR (Debian's firefox-esr,
+// driven by puppeteer-core over WebDriver BiDi): the question, the splash
+// clicked away, page 2 as the headless viewer draws it, scrolling, and ESC.
+//
+// Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_SHOT (the
+// native tree's quorvane-shot, for the reference frame), QV_WORK (a scratch
+// folder); QV_FIREFOX names another Firefox than firefox-esr on PATH.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { delimiter, join, resolve } from 'node:path';
+import { tmpdir } from 'node:os';
+import { fileURLToPath } from 'node:url';
+import { serveSite, canvasPixels, decodePng } from './harness.mjs';
+
+const window = { left: 42, right: 765, top: 185, bottom: 579 };
+const restX = 790, restY = 300;
+
+function textWindow(pixels) {
+  const out = [];
+  for (let y = window.top; y <= window.bottom; ++y)
+    out.push(...pixels.subarray(y * 800 + window.left, y * 800 + window.right + 1));
+  return Uint32Array.from(out);
+}
+
+function firstDifference(a, b) {
+  const w = window.right - window.left + 1;
+  for (let i = 0; i < a.length; ++i)
+    if (a[i] !== b[i])
+      return `first at (${window.left + (i % w)}, ${window.top + Math.floor(i / w)}): ` +
+             `${a[i].toString(16)} against ${b[i].toString(16)}`;
+  return null;
+}
+
+function firefox() {
+  if (process.env.QV_FIREFOX) return process.env.QV_FIREFOX;
+  for (const folder of (process.env.PATH || '').split(delimiter)) {
+    const candidate = join(folder, 'firefox-esr');
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch {}
+  }
+  throw new Error('no firefox-esr on PATH (Debian\'s firefox-esr package; QV_FIREFOX names another)');
+}
+
+let site, browser, page, work, reference;
+const problems = [];
+
+before(async () => {
+  work = mkdtempSync(join(process.env.QV_WORK || tmpdir(), 'web-firefox-'));
+  // Page 2 at its top, after the splash was clicked away, as the headless viewer draws it.
+  execFileSync(process.env.QV_SHOT, ['--out', work, '--exec',
+    `frame 70: mouse 400 300; left down; frame 73: left up; mouse ${restX} ${restY}; ` +
+    'frame 80: tap F2; frame 90: shot top.png; frame 91: end'], { stdio: 'pipe' });
+  reference = textWindow(decodePng(readFileSync(join(work, 'top.png'))).pixels);
+  site = await serveSite(process.env.QV_SITE);
+  const folder = process.env.QV_NODE_MODULES ||
+                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
+  const puppeteer = createRequire(join(resolve(folder), 'index.js'))('puppeteer-core');
+  // As root too, Firefox needs no flag to run headless.
+  browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefox(), headless: true });
+  page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) await site.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+async function waitFrames(count) {
+  const start = await page.evaluate(() => (Module.qvFrames ? Module.qvFrames.count : 0));
+  await page.waitForFunction((target) => Module.qvFrames && Module.qvFrames.count >= target,
+                             { timeout: 20000, polling: 20 }, start + count);
+}
+
+const view = () => page.evaluate(() => ({ page: Module._address_page(), line: Module._address_line(),
+                                          hash: location.hash, title: document.title }));
+
+test('Firefox: the question, the splash clicked away, page 2, scrolling and ESC', async () => {
+  await page.goto(site.url);
+  await page.waitForSelector('#answer-no', { timeout: 20000 });
+  assert.equal(await page.$eval('#question p', (p) => p.textContent), 'GO FULL SCREEN?');
+  await page.click('#answer-no');
+  await page.waitForSelector('#screen', { visible: true, timeout: 5000 });
+
+  await waitFrames(70);
+  await page.mouse.move(400, 300);
+  await page.mouse.down();
+  await waitFrames(3);
+  await page.mouse.up();
+  await page.mouse.move(restX, restY);
+  await page.keyboard.press('F2');
+  await waitFrames(10);
+  assert.deepEqual(await view(), { page: 2, line: 0, hash: '#p2-l0', title: 'Group statistics · QUORVANE 17' });
+  assert.equal(firstDifference(textWindow(await canvasPixels(page)), reference), null, 'page 2 at its top');
+
+  await page.keyboard.down('ArrowDown');
+  await waitFrames(20);
+  await page.keyboard.up('ArrowDown');
+  await page.waitForFunction(() => location.hash === `#p2-l${Module._address_line()}`, { timeout: 5000 });
+  assert.ok((await view()).line > 0, 'holding Down did not move the page');
+  assert.ok(firstDifference(textWindow(await canvasPixels(page)), reference) !== null, 'the picture did not move');
+  const audio = await page.evaluate(() => Module.qvAudio && { kind: Module.qvAudio.kind, played: Module.qvAudio.played,
+                                                              state: Module.qvAudio.context.state });
+  console.log(`# sound in Firefox: ${JSON.stringify(audio)}`);
+
+  await page.keyboard.down('Escape');
+  await waitFrames(2).catch(() => {});  // the loop may stop first
+  await page.keyboard.up('Escape');
+  await page.waitForSelector('#closed', { visible: true, timeout: 10000 });
+  assert.equal(await page.$eval('#closed p', (p) => p.textContent), 'The issue was closed.');
+  assert.deepEqual(problems, []);
+});
