@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveSite, launchChromium, waitFrames, canvasPixels } from './harness.mjs';
+import { serveSite, launchChromium, waitFrames, canvasPixels, decodePng } from './harness.mjs';
 
 const modules = process.env.QV_NODE_MODULES ||
                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
@@ -201,10 +201,19 @@ for (const device of devices) {
     await waitFrames(page, 3);
     assert.ok(Math.abs(rested.pixel - (await view(page)).pixel - 60) <= 1, 'a drag down did not move the text back');
 
-    await page.tap('#music');
-    await page.waitForFunction(() => !Module.qvAudio.playing, null, { timeout: 5000 });
-
-    await page.tap('#leave');
+    if (device.layout === 'whole') {
+      // The picture's own zones take a tap as a click: an arrow, the music row, the quit mark.
+      const before = (await view(page)).pixel;
+      await page.touchscreen.tap(...(await framePoint(page, 741, 190)));  // the up arrow
+      await framesUntil(page, (v) => v.pixel < before, 3);
+      await page.touchscreen.tap(...(await framePoint(page, 650, 128)));
+      await page.waitForFunction(() => !Module.qvAudio.playing, null, { timeout: 5000 });
+      await page.touchscreen.tap(...(await framePoint(page, 4, 4)));
+    } else {
+      await page.tap('#music');
+      await page.waitForFunction(() => !Module.qvAudio.playing, null, { timeout: 5000 });
+      await page.tap('#leave');
+    }
     await page.waitForSelector('#closed', { state: 'visible', timeout: 5000 });
     await page.waitForSelector('#controls', { state: 'hidden', timeout: 1000 });
     assert.deepEqual(problems, []);
@@ -246,7 +255,7 @@ async function deskReading(size = { width: 800, height: 600 }, deviceScaleFactor
   return reader;
 }
 
-test('on a desk the picture stands at a whole number of device pixels per frame pixel, and no control shows', async () => {
+test('on a desk the picture stands at a whole number of device pixels per frame pixel, and nothing else shows over it', async () => {
   const cases = [
     { size: { width: 800, height: 600 }, dpr: 1, device: 800 },
     { size: { width: 1280, height: 900 }, dpr: 1.5, device: 1600 },
@@ -268,6 +277,20 @@ test('on a desk the picture stands at a whole number of device pixels per frame 
     assert.deepEqual(shown, [], name);
     await context.close();
   }
+  // What the screen shows over the text window is the canvas's picture
+  // itself: the page's transparent text and the controls add no pixel.
+  const { context, page } = await deskReading();
+  await page.keyboard.press('F3');
+  await shows(page, 3);
+  await waitFrames(page, 3);
+  const drawn = await canvasPixels(page);
+  const screen = decodePng(await page.screenshot({ clip: { x: 0, y: 0, width: 800, height: 600 } })).pixels;
+  for (let y = 185; y <= 579; ++y)
+    for (let x = 42; x <= 765; ++x)
+      if (screen[y * 800 + x] !== drawn[y * 800 + x])
+        assert.fail(`the screen differs from the canvas at (${x}, ${y}): ` +
+                    `${screen[y * 800 + x].toString(16)} against ${drawn[y * 800 + x].toString(16)}`);
+  await context.close();
 });
 
 test('a screen reader meets the canvas by name, the controls by their menu titles, and the page\'s lines', async () => {
