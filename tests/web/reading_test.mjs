@@ -227,18 +227,25 @@ async function shows(page, n) {
     .startsWith(`Page ${n}:`), n, { timeout: 3000 });
 }
 
-// The transparent lines lie on the rows the picture draws them on: line 8's
-// box has its middle on its row's middle.
+// The transparent lines lie on the rows the picture draws them on: the
+// first line of 40 characters or more in view has its middle on its row's
+// middle, and its first 40 characters take the 360 pixels the font gives them.
 async function assertLinesOnRows(page) {
   await waitFrames(page, 2);
   const [found, wanted] = await page.evaluate(() => {
     const canvas = document.getElementById('screen').getBoundingClientRect(), s = canvas.width / 800;
-    const line = document.querySelectorAll('#page-lines .line')[8].getBoundingClientRect();
-    return [[line.left, line.top + line.height / 2],
-            [canvas.left + 42 * s, canvas.top + (185 + 12 * 8 - qvRead.call('view_pixel') + 6) * s]];
+    const lines = [...document.querySelectorAll('#page-lines .line')];
+    const top = qvRead.call('top_line');
+    const n = lines.findIndex((line, i) => i > top && line.textContent.length > 40);
+    const range = document.createRange();
+    range.setStart(lines[n].firstChild, 0);
+    range.setEnd(lines[n].firstChild, 40);
+    const box = range.getBoundingClientRect();
+    return [[box.left, box.top + box.height / 2, box.width],
+            [canvas.left + 42 * s, canvas.top + (185 + 12 * n - qvRead.call('view_pixel') + 6) * s, 360 * s]];
   });
-  assert.ok(Math.abs(found[0] - wanted[0]) < 1 && Math.abs(found[1] - wanted[1]) < 2,
-            `line 8 of the text lies at ${found}, its row at ${wanted}`);
+  assert.ok(Math.abs(found[0] - wanted[0]) < 1 && Math.abs(found[1] - wanted[1]) < 2 &&
+            Math.abs(found[2] - wanted[2]) < 1.5, `a line of the text lies at ${found}, its row at ${wanted}`);
 }
 
 // A desk: no touch, and the picture at a whole number of device pixels.

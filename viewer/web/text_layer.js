@@ -26,8 +26,6 @@ qvRead.textLayer = (function() {
   var headRows = rowPixels;
   var advance = 0;  // CSS pixels per character of the type at font-size 100px
 
-  function lineCount() { return lines.children.length; }
-
   function fill(page) {
     var text = UTF8ToString(qvRead.call('page_text', page));
     var rows = text.split('\n');
@@ -173,7 +171,8 @@ qvRead.textLayer = (function() {
 
   qvRead.onPhase(function(phase) {
     section.hidden = phase !== 'reading';
-    restick = 3;
+    // Shown now, the type can be measured.
+    if (phase === 'reading') place(qvRead.layout.state);
     if (phase !== 'reading') {
       lines.textContent = '';
       shown.page = 0;
@@ -181,8 +180,7 @@ qvRead.textLayer = (function() {
   });
 
   return {
-    lineCount: lineCount,
-    // The page line of the layer under a node, for tests and the controls.
+    // The page line of the layer under a node, for the tests.
     lineOf: lineOf,
   };
 })();
