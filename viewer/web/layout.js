@@ -91,8 +91,8 @@ qvRead.layout = (function() {
     });
     body.classList.toggle('qv-side', side && mode !== 'read');
     document.documentElement.classList.toggle('qv-read-root', mode === 'read');
-    place(stage, 0, 0, stageW, stageH);
-    stage.style.left = stage.style.top = '';
+    stage.style.width = px(stageW);
+    stage.style.height = px(stageH);
     place(canvas, left, top, frameW * s, frameH * s);
     state.mode = mode;
     state.scale = s;
