@@ -77,6 +77,18 @@ double display_clock_seconds();
 // in the program, a virtual one in the headless backend. Only differences
 // between readings mean anything.
 
+int display_text_input(char* out, int size);
+// The text typed since the previous call, as UTF-8: what the keyboard's layout
+// makes of the keys (Shift, dead keys and compose included), not the keys
+// themselves; keys held with Ctrl type nothing. Written to out with a closing
+// NUL, whole characters only, at most size - 1 bytes; what does not fit waits
+// for the next call. Returns the bytes written without the NUL.
+
+void display_copy_text(const char* utf8);
+// Puts UTF-8 text on the system's clipboard (the headless backend records it;
+// in the browser the page copies its own selection, and this does nothing).
+// The caller keeps the memory; the text is copied during the call.
+
 // Virtual-key codes of the keys the viewer reads. A backend reports a
 // keypad key as its main-block twin.
 inline constexpr int vk_shift = 0x10;  // either Shift key
@@ -91,6 +103,13 @@ inline constexpr int vk_down = 0x28;
 inline constexpr int vk_f1 = 0x70;  // F1 .. F11 are 0x70 .. 0x7A
 inline constexpr int vk_f10 = 0x79;
 inline constexpr int vk_f11 = 0x7A;
+// The find line's editing keys, and the letters read with Ctrl (by the
+// character the layout puts on the key, not by its place).
+inline constexpr int vk_back = 0x08;     // Backspace
+inline constexpr int vk_return = 0x0D;   // either Enter, not with Alt (Alt+Enter is the window's)
+inline constexpr int vk_control = 0x11;  // either Ctrl key
+inline constexpr int vk_c = 0x43;
+inline constexpr int vk_f = 0x46;
 // The digits 0 .. 9 are 0x30 .. 0x39. A keypad digit counts as the digit
 // while Num Lock is on, and as its navigation twin (End, Down, Page Down ...)
 // while it is off.

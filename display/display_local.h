@@ -4,7 +4,10 @@
 // A backend (sdl_window.cpp, headless.cpp, web_canvas.cpp) supplies display_open,
 // display_update, display_close, display_show_system_cursor and
 // display_clock_seconds; the setters, the mouse getters and the key state
-// query live in display_state.cpp and read what the backend recorded here.
+// query live in display_state.cpp and read what the backend recorded here
+// through display_key_event, display_button_event and display_wheel_event.
+// Each display_update calls display_input_frame_start once, before it takes
+// the frame's events (the browser's arrive after it, between two frames).
 // Everything runs on the viewer's main thread.
 #pragma once
 
@@ -44,6 +47,7 @@ struct DisplayStateRecord {
     int press_x = 0, press_y = 0;          // where the left button last went down
     int wheel_steps = 0;                   // notches not yet read by display_wheel_steps
     KeySlot keys[256] = {};                // by virtual-key code
+    std::string typed_text;                // UTF-8 not yet read by display_text_input
 };
 extern DisplayStateRecord DisplayState;
 
@@ -74,6 +78,9 @@ void display_input_frame_start();
 // Every key up, as when the window loses the keyboard; presses not yet
 // queried stay visible.
 void display_release_keys();
+// Text typed, UTF-8, kept for display_text_input; bytes below 32 and DEL
+// (control characters) and malformed sequences are dropped.
+void display_text_event(const char* utf8);
 
 // ---- the picture in the window ----
 

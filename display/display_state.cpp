@@ -90,7 +90,8 @@ namespace {
 bool known_key(int vk) {
     return vk == vk_shift || vk == vk_space || vk == vk_page_up || vk == vk_page_down ||
            vk == vk_escape || vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down ||
-           (vk >= vk_f1 && vk <= vk_f11) || (vk >= vk_0 && vk <= vk_9) || vk == vk_p;
+           (vk >= vk_f1 && vk <= vk_f11) || (vk >= vk_0 && vk <= vk_9) || vk == vk_p ||
+           vk == vk_back || vk == vk_return || vk == vk_control || vk == vk_c || vk == vk_f;
 }
 }  // namespace
 

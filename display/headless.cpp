@@ -19,11 +19,12 @@
 
 namespace {
 
-enum class EventKind { key_down, key_up, mouse_move, left_button, right_button, wheel, close };
+enum class EventKind { key_down, key_up, mouse_move, left_button, right_button, wheel, close, text };
 
 struct HeadlessEvent {
     EventKind kind;
     int a, b;
+    std::string text;  // typed text
 };
 
 struct ScreenFormat {
@@ -48,6 +49,7 @@ struct HeadlessPlatform {
     int was_fullscreen = 0;
     int cursor_shown = 1;
     std::string prompt_asked;
+    std::string clipboard;  // the last display_copy_text
     std::vector<uint32_t> last_frame;
     std::vector<uint8_t> surface;
     int surface_pitch = 0;
@@ -83,11 +85,12 @@ void handle_events() {
         case EventKind::right_button: display_button_event(display_button_right, event.a != 0); break;
         case EventKind::wheel: display_wheel_event(event.a); break;
         case EventKind::close: close_requested(); break;
+        case EventKind::text: display_text_event(event.text.c_str()); break;
         }
     }
 }
 
-void post(EventKind kind, int a, int b = 0) { platform.events.push_back({kind, a, b}); }
+void post(EventKind kind, int a, int b = 0) { platform.events.push_back({kind, a, b, {}}); }
 
 int bytes_per_pixel() { return (platform.format.bit_count + 7) / 8; }
 
@@ -157,6 +160,8 @@ void display_show_system_cursor(int show) { platform.cursor_shown = show != 0; }
 
 double display_clock_seconds() { return platform.clock; }
 
+void display_copy_text(const char* utf8) { platform.clipboard = utf8 ? utf8 : ""; }
+
 // ---- the controls ----
 
 void headless_reset() {
@@ -187,6 +192,8 @@ void headless_left_button(int down) { post(EventKind::left_button, down ? 1 : 0)
 void headless_right_button(int down) { post(EventKind::right_button, down ? 1 : 0); }
 void headless_wheel(int steps) { post(EventKind::wheel, steps); }
 void headless_close_request() { post(EventKind::close, 0); }
+void headless_type_text(const char* utf8) { platform.events.push_back({EventKind::text, 0, 0, utf8 ? utf8 : ""}); }
+const std::string& headless_clipboard() { return platform.clipboard; }
 
 double headless_clock() { return platform.clock; }
 void headless_set_clock_step(double seconds) { platform.clock_step = seconds; }

@@ -64,6 +64,11 @@ void headless_wheel(int steps);
 // The window's close button (or Alt+F4): ends the process with exit code 0
 // when closing is allowed, else nothing.
 void headless_close_request();
+// Text typed, UTF-8, as the window's text input would deliver it (no key
+// goes down for it: tap the key too where a test needs both).
+void headless_type_text(const char* utf8);
+// What the viewer last put on the clipboard ("" when nothing).
+const std::string& headless_clipboard();
 
 // The virtual clock and the frames.
 double headless_clock();               // seconds since reset

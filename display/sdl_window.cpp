@@ -130,10 +130,25 @@ int virtual_key(const SDL_Keysym& key) {
     case SDL_SCANCODE_KP_8: return vk_up;
     case SDL_SCANCODE_DOWN:
     case SDL_SCANCODE_KP_2: return vk_down;
+    case SDL_SCANCODE_BACKSPACE: return vk_back;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return vk_return;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return vk_control;
     case SDL_SCANCODE_P: return vk_p;
     default:
         if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F11) return vk_f1 + (code - SDL_SCANCODE_F1);
         return 0;
+    }
+}
+
+// The letters read with Ctrl go by the character the layout puts on the key,
+// so Ctrl+F is F on any keyboard.
+int letter_key(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_c: return vk_c;
+    case SDLK_f: return vk_f;
+    default: return 0;
     }
 }
 
@@ -188,7 +203,13 @@ void handle_events() {
             // Either Shift key: held while the event's modifiers still say so.
             if (key.scancode == SDL_SCANCODE_LSHIFT || key.scancode == SDL_SCANCODE_RSHIFT)
                 down = (key.mod & KMOD_SHIFT) != 0;
-            display_key_event(virtual_key_event(key, event.type == SDL_KEYDOWN), down);
+            if (key.scancode == SDL_SCANCODE_LCTRL || key.scancode == SDL_SCANCODE_RCTRL)
+                down = (key.mod & KMOD_CTRL) != 0;
+            const bool key_down = event.type == SDL_KEYDOWN;
+            int vk = letter_key(key.sym) ? letter_key(key.sym) : virtual_key_event(key, key_down);
+            // Alt+Enter belongs to the window: it is no Enter for the viewer.
+            if (vk == vk_return && down && (key.mod & KMOD_ALT)) vk = 0;
+            display_key_event(vk, down);
             if (event.type == SDL_KEYDOWN && !event.key.repeat) {
                 if (key.scancode == SDL_SCANCODE_ESCAPE) close_requested();
                 if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
@@ -197,6 +218,10 @@ void handle_events() {
             }
             break;
         }
+        case SDL_TEXTINPUT:
+            // Keys held with Ctrl type nothing, whatever the platform sends.
+            if (!(SDL_GetModState() & KMOD_CTRL)) display_text_event(event.text.text);
+            break;
         case SDL_MOUSEWHEEL: record_wheel(event.wheel); break;
         case SDL_MOUSEMOTION: record_mouse(event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
@@ -502,6 +527,7 @@ int display_open(const char* title, int width, int height) {
     // A window manager's decorations are known once the window is shown.
     if (DisplayState.windowed && window_decorated()) place_window();
     SDL_RaiseWindow(platform.window);
+    SDL_StartTextInput();  // typed text for the find line
     SDL_ShowCursor(platform.cursor_shown ? SDL_ENABLE : SDL_DISABLE);
     SDL_DisableScreenSaver();
     platform.screensaver_held = true;
@@ -570,6 +596,10 @@ void display_show_system_cursor(int show) {
 }
 
 double display_clock_seconds() { return clock_now(); }
+
+void display_copy_text(const char* utf8) {
+    if (platform.video_started && utf8) SDL_SetClipboardText(utf8);
+}
 
 // A sanitizer build's leak checker asks for this at exit. SDL's video opens a
 // D-Bus connection and closes it at SDL_Quit, but the D-Bus library keeps the

@@ -216,6 +216,13 @@ EM_JS(void, web_set_cursor, (int show), {
     document.getElementById('screen').style.cursor = show ? "" : 'none';
 });
 
+// 1 while a field of the page that takes text has the keyboard: what is typed
+// there is the field's, not the reader's.
+EM_JS(int, web_typing_in_field, (), {
+    const e = document.activeElement;
+    return e && (e.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.tagName)) ? 1 : 0;
+});
+
 namespace {
 
 // ---- pixels ----
@@ -281,8 +288,20 @@ constexpr KeyName key_names[] = {
     {"F3", vk_f1 + 2},        {"F4", vk_f1 + 3},       {"F5", vk_f1 + 4},
     {"F6", vk_f1 + 5},        {"F7", vk_f1 + 6},       {"F8", vk_f1 + 7},
     {"F9", vk_f1 + 8},        {"F10", vk_f1 + 9},      {"F11", vk_f11},
+    {"Backspace", vk_back},   {"Enter", vk_return},    {"NumpadEnter", vk_return},
     {"KeyP", vk_p},
 };
+
+// A key that types one character: KeyboardEvent.key is that character (one
+// code point in UTF-8) rather than a key's name such as "Enter". With Ctrl or
+// the command key it types nothing: those stay the browser's (Ctrl+F is its
+// own find).
+bool types_character(const EmscriptenKeyboardEvent* event) {
+    if (event->ctrlKey || event->metaKey || event->key[0] == '\0') return false;
+    const unsigned char lead = static_cast<unsigned char>(event->key[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return std::strlen(event->key) == length;
+}
 
 // A keypad digit goes up as the key it went down as, even when Num Lock
 // changed in between.
@@ -315,7 +334,13 @@ int virtual_key(const EmscriptenKeyboardEvent* event, bool down) {
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     int vk = virtual_key(event, down);
-    if (vk == 0) return EM_FALSE;  // the browser keeps every other key
+    // Alt+Enter is no Enter for the viewer.
+    if (vk == vk_return && event->altKey && down) vk = 0;
+    const bool text = down && types_character(event) && !web_typing_in_field();
+    if (text) display_text_event(event->key);
+    // Typed characters are the viewer's (so "/" opens the find line, not the
+    // browser's quick find); the browser keeps every other key.
+    if (vk == 0) return text ? EM_TRUE : EM_FALSE;
     // With Ctrl, Alt or Meta a digit or P is the browser's (tabs, print).
     const bool character = (vk >= vk_0 && vk <= vk_9) || vk == vk_p;
     if (character && down && (event->ctrlKey || event->altKey || event->metaKey)) return EM_FALSE;
@@ -327,8 +352,9 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
         emscripten_cancel_main_loop();
     }
     // Taken: F1..F11, the digits, P, the arrows, HOME, END, Space and ESC do
-    // nothing else.
-    return EM_TRUE;
+    // nothing else. Enter and Backspace edit the find line and keep their own work too (a
+    // focused control of the page still answers Enter).
+    return vk == vk_return || vk == vk_back ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
@@ -477,3 +503,6 @@ void display_show_system_cursor(int show) {
 
 // performance.now, in seconds.
 double display_clock_seconds() { return emscripten_get_now() / 1000.0; }
+
+// The page copies the reader's selection of its own text layer.
+void display_copy_text(const char*) {}

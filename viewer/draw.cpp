@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "content/content.h"
+#include "viewer/text.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -102,6 +103,52 @@ void draw_status_bar() {
     // The border is one pixel high at top and bottom and two wide at the sides.
     fill_rows(584, 599, TextWindow.left - 4, TextWindow.right - 3, status_bar_border);
     fill_rows(585, 598, TextWindow.left - 2, TextWindow.right - 5, status_bar_interior);
+}
+
+void blend_text_cells(int left, int top, int right, int bottom, uint32_t colour) {
+    left = std::max({left, TextWindow.left, 0});
+    right = std::min({right, TextWindow.right, frame_width - 1});
+    top = std::max({top, TextWindow.top, 0});
+    bottom = std::min({bottom, TextWindow.bottom, frame_height - 1});
+    for (int y = top; y <= bottom; ++y) {
+        uint32_t* row = FrameBuffer + y * frame_width;
+        for (int x = left; x <= right; ++x) row[x] = blend_pixel(row[x], colour);
+    }
+}
+
+namespace {
+
+// The find line's characters sit on the ticker's row, 9 pixels apart, cut to
+// the ticker's columns.
+constexpr int find_line_top = 587;
+constexpr int find_line_end = 758;  // first column not drawn
+
+// One character in a flat colour; returns the next character's x.
+int draw_bar_glyph(int x, unsigned char code, uint32_t colour) {
+    const int column = font_glyph_width * font_glyph_index(code);
+    for (int row = 0; row < font_rows; ++row) {
+        const uint16_t ink = font_ink_row(column, row);
+        uint32_t* pixels = FrameBuffer + (find_line_top + row) * frame_width;
+        for (int k = 0; k < font_glyph_width; ++k)
+            if ((ink >> k & 1) && x + k >= TextWindow.left && x + k < find_line_end) pixels[x + k] = colour;
+    }
+    return x + font_glyph_width;
+}
+
+int draw_bar_text(int x, std::string_view text, uint32_t colour) {
+    for (char c : text) x = draw_bar_glyph(x, static_cast<unsigned char>(c), colour);
+    return x;
+}
+
+}  // namespace
+
+void draw_find_line(std::string_view text, std::string_view status, uint32_t status_colour) {
+    // The bar's interior again, so the ticker under it does not show through.
+    fill_rows(585, 598, TextWindow.left - 2, TextWindow.right - 5, status_bar_interior);
+    int x = draw_bar_text(TextWindow.left, "Find: ", find_prompt_colour);
+    x = draw_bar_text(x, text, find_text_colour);
+    draw_bar_glyph(x, '_', find_text_colour);
+    draw_bar_text(find_line_end - font_glyph_width * int(status.size()), status, status_colour);
 }
 
 void draw_cursor(int x, int y) {

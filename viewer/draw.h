@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "viewer/viewer.h"
 
@@ -15,6 +16,17 @@ inline constexpr uint32_t highlight_colour = 0x6E1E3CF0;
 // The status bar: a white border round a very dark blue interior.
 inline constexpr uint32_t status_bar_border = 0xFFFFFF;
 inline constexpr uint32_t status_bar_interior = 0x001122;
+
+// The find: every match in view under the highlight's blue, the one the
+// status counts under a stronger coat of it; the find line's text in white,
+// its prompt in the ticker's grey, a count in its green, "not found" and a
+// refusal in its red.
+inline constexpr uint32_t find_match_colour = highlight_colour;
+inline constexpr uint32_t find_current_colour = 0xC01E3CF0;
+inline constexpr uint32_t find_text_colour = 0xFFFFFF;
+inline constexpr uint32_t find_prompt_colour = 0xBBBBBB;
+inline constexpr uint32_t find_found_colour = 0x55FF55;
+inline constexpr uint32_t find_missing_colour = 0xFF5555;
 
 // The cursor's size and entry count are viewer/viewer.h's, beside cursor_pixels.
 
@@ -27,6 +39,15 @@ inline uint32_t blend_pixel(uint32_t destination, uint32_t colour) {
     const uint32_t g = ((colour & 0x0000FF00u) * a + (destination & 0x0000FF00u) * (256 - a)) & 0x00FF0000u;
     return (rb | g) >> 8;
 }
+
+// Blends the rectangle (both corners included) cut to the text window: the
+// highlight over a find's match.
+void blend_text_cells(int left, int top, int right, int bottom, uint32_t colour);
+
+// The find line over the status bar (after the ticker, which it covers):
+// "Find: ", the text (code page 437 bytes) and a cursor, and the status at the
+// bar's right end in status_colour.
+void draw_find_line(std::string_view text, std::string_view status, uint32_t status_colour);
 
 // The colour of a cursor shape code: 1 white, 2 near black, 3 grey; 0 and
 // anything else transparent (0).

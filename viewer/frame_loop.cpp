@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "music/music.h"
 #include "viewer/draw.h"
+#include "viewer/find.h"
 #include "viewer/input.h"
 #include "viewer/pages.h"
 #include "viewer/viewer.h"
@@ -83,7 +84,8 @@ int viewer_start() {
 int viewer_frame() {
     // ESC is queried first, every frame, so its "pressed since" bit stays fresh.
     const bool escape = (display_key_state(vk_escape) & key_pressed_since) != 0;
-    if (escape || InputState.quit_request != 0) return 0;
+    // While the find line is open, ESC closes it and only that.
+    if ((escape && !find_escape()) || InputState.quit_request != 0) return 0;
 
     InputState.page_request = 0;
     if (MusicToggle.music_debounce >= 1) --MusicToggle.music_debounce;
@@ -99,6 +101,7 @@ int viewer_frame() {
     InputState.mouse_x = display_mouse_x();
     InputState.mouse_y = display_mouse_y();
     InputState.left_button = display_left_button();
+    InputState.shift = display_key_state(vk_shift) != 0 ? 1 : 0;
 
     if (elapsed() > interface_under_splash_seconds) draw_page();
     // A finger's drag or fling moves the text only once the interface is up.
@@ -111,6 +114,7 @@ int viewer_frame() {
         handle_scroll_arrows();
         draw_status_bar();
         draw_ticker();
+        find_frame();
         handle_keys();
     }
     draw_cursor(InputState.mouse_x, InputState.mouse_y);

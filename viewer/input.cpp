@@ -61,7 +61,7 @@ void highlight(const HotZone& zone) {
 
 bool mouse_on(const PixelRect& rect) { return rect.holds(InputState.mouse_x, InputState.mouse_y); }
 
-// ---- the scroll law ----
+// ---- keys and the scroll law ----
 
 constexpr int music_switch_row = 11;
 constexpr int music_switch_frames = 40;
@@ -72,6 +72,9 @@ constexpr int line_height = 12;  // pixels, the font's height
 constexpr int scroll_tail_lines = end_tail_lines + 1;
 // A wheel notch travels three lines, as desktop programs scroll by default.
 constexpr int notch_lines = 3;
+// No page is longer than this many pixels: a finger moves the text, or asks
+// for a travel, of at most that much, whatever the page hands over.
+constexpr int finger_most = page_line_count * line_height;
 
 // Down now, or pressed and let go since the last frame's query.
 bool key_pressed(int vk) { return display_key_state(vk) != 0; }
@@ -163,10 +166,11 @@ void scroll_towards_start(int most = max_speed) {
 void add_travel() {
     const int16_t page_down = display_key_state(vk_page_down);
     const int16_t page_up = display_key_state(vk_page_up);
-    const int16_t space = display_key_state(vk_space);
+    int16_t space = display_key_state(vk_space);
+    if (find_line_open()) space = 0;  // a space typed into the find line does not page
     // Shift counts when it was down at any time since the last frame: a quick
     // Shift+Space may let go of both before the frame reads them.
-    const bool shifted = display_key_state(vk_shift) != 0;
+    const bool shifted = InputState.shift != 0;
     const int wheel = display_wheel_steps();
 
     // With reduced motion a travel is over as soon as it is asked for: a held
@@ -275,7 +279,7 @@ void handle_keys() {
         jump_to(page_position() + Finger.drag_pixels);
         ScrollTravel.pixels = 0;
     }
-    ScrollTravel.pixels += Finger.fling_pixels;
+    ScrollTravel.pixels = std::clamp(ScrollTravel.pixels + Finger.fling_pixels, -finger_most, finger_most);
     Finger.drag_pixels = Finger.fling_pixels = 0;
     if (Finger.frames_since_jump < jump_repeat_frames) ++Finger.frames_since_jump;
 
@@ -306,6 +310,12 @@ void handle_keys() {
     }
 }
 
-void viewer_drag_text(int pixels) { Finger.drag_pixels += pixels; }
+namespace {
+void add_finger(int* pending, int pixels) {
+    *pending = std::clamp(*pending + std::clamp(pixels, -finger_most, finger_most), -finger_most, finger_most);
+}
+}  // namespace
 
-void viewer_fling_text(int pixels) { Finger.fling_pixels += pixels; }
+void viewer_drag_text(int pixels) { add_finger(&Finger.drag_pixels, pixels); }
+
+void viewer_fling_text(int pixels) { add_finger(&Finger.fling_pixels, pixels); }

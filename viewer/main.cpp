@@ -2,13 +2,14 @@
 // the SDL backends
 //
 //   quorvane              the reader (the start-up question, then the window)
+//   quorvane --page PAGE [--line LINE]
+//                         the reader, opening at that view (viewer/arguments.h)
 //   quorvane --text PAGE  page PAGE (1..10) as UTF-8 text on standard output
 //   quorvane --help       what the program is and how it is used
 //   quorvane --version    the program's version and the issue it carries
 //
 // Exit codes: 0 after a normal exit, -1 when no display could be opened,
 // 1 when standard output cannot be written, 2 for an argument not understood.
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "content/content.h"
 #include "display/display.h"
 #include "content/cp437.h"
+#include "viewer/arguments.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -26,14 +28,23 @@ constexpr const char* version_text =
     "quorvane " QV_VERSION "\n"
     "QUORVANE issue " QV_ISSUE_NUMBER ", " QV_ISSUE_MONTH " " QV_ISSUE_YEAR "\n";
 
+constexpr const char* usage_text =
+    "usage: quorvane [--page PAGE [--line LINE] | --text PAGE | --help | --version]\n";
+
 constexpr const char* help_text =
-    "usage: quorvane [--text PAGE | --help | --version]\n"
+    "usage: quorvane [--page PAGE [--line LINE] | --text PAGE | --help | --version]\n"
     "\n"
     "Reads issue " QV_ISSUE_NUMBER " (" QV_ISSUE_MONTH " " QV_ISSUE_YEAR ") of QUORVANE, the demo scene's\n"
     "monthly chart magazine: ten pages, a news ticker and the issue's music,\n"
     "all built into the program. Without an argument it asks whether to go\n"
     "full screen and opens the reader.\n"
     "\n"
+    "  --page PAGE  open the reader at page PAGE (1 to 10), after the question\n"
+    "               and the splash as always\n"
+    "  --line LINE  with --page: stand that page's line LINE at the top of the\n"
+    "               text window; lines count from 0 (line 0 is the first line\n"
+    "               --text prints), as in the web edition's link #pPAGE-lLINE;\n"
+    "               a line past the page's end opens its end\n"
     "  --text PAGE  print page PAGE (1 to 10) as UTF-8 text and exit\n"
     "  --help       print this text and exit\n"
     "  --version    print the program's version and issue and exit\n"
@@ -43,11 +54,14 @@ constexpr const char* help_text =
     "Shift+Space and the mouse wheel move through the page, HOME and END jump\n"
     "to its top or end; F11 or the menu's last row switch the music; P stops\n"
     "or starts the ticker; Alt+Enter switches between full screen and a\n"
-    "window; ESC or the mark in the top-left corner leave.\n";
+    "window; ESC or the mark in the top-left corner leave.\n"
+    "/ or Ctrl+F opens the find line: what is typed is looked for in all ten\n"
+    "pages, Enter goes to the next match and Shift+Enter to the previous, ESC\n"
+    "closes the line, and then n and N go on. Ctrl+C copies the lines in view.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "quorvane: %s\n", message.c_str());
-    std::fputs("usage: quorvane [--text PAGE | --help | --version]\n", stderr);
+    std::fputs(usage_text, stderr);
     return 2;
 }
 
@@ -76,13 +90,7 @@ std::string page_text(const ContentResource& page) {
     return text;
 }
 
-int print_page(std::string_view number) {
-    int page = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), page);
-    if (number.empty() || error != std::errc() || end != number.data() + number.size() || page < 1 ||
-        page > page_count)
-        return usage_error("--text: no page \"" + std::string(number) + "\"; the pages are 1 to " +
-                           std::to_string(page_count));
+int print_page(int page) {
     const std::string name = (page < 10 ? "page0" : "page") + std::to_string(page);
     const ContentResource* resource = content_find(name.c_str());
     if (resource == nullptr) {
@@ -103,16 +111,16 @@ void set_icon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const std::string_view option = argv[1];
-        if (option == "--help" && argc == 2) return print(help_text);
-        if (option == "--version" && argc == 2) return print(version_text);
-        if (option == "--text" && argc == 3) return print_page(argv[2]);
-        if (option == "--text" && argc == 2) return usage_error("--text needs a page number, 1 to 10");
-        if (option == "--help" || option == "--version" || option == "--text")
-            return usage_error("too many arguments");
-        return usage_error("unknown argument \"" + std::string(option) + "\"");
+    ReaderArguments arguments;
+    std::string error;
+    if (!read_arguments(argc, argv, &arguments, &error)) return usage_error(error);
+    switch (arguments.action) {
+    case ReaderArguments::help: return print(help_text);
+    case ReaderArguments::version: return print(version_text);
+    case ReaderArguments::text: return print_page(arguments.page);
+    case ReaderArguments::read: break;
     }
+    if (arguments.page != 0) view_set_start(arguments.page, arguments.line);
     set_icon();
     return viewer_run();
 }

@@ -3,6 +3,7 @@
 
 #include "display/display.h"
 #include "viewer/draw.h"
+#include "viewer/find.h"
 #include "viewer/input.h"
 #include "viewer/pages.h"
 #include "viewer/pictures.h"
@@ -48,6 +49,7 @@ void viewer_reset() {
     text_reset();
     pictures_reset();
     draw_reset();
+    find_reset();
     Finger = finger_start;
 }
 

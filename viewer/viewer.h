@@ -48,6 +48,11 @@ struct InputStateRecord {
     int page_request;      // 0 none, 1..10 a page, 11 the music switch
     int scroll_request;    // 0 none, 1 towards the end, -1 towards the start
     int quit_request;      // 1 after a click on the quit mark
+    // 1 when either Shift was down at any time since the last frame, read once
+    // per frame for everything that asks (Shift+Space, Shift+Enter): a query
+    // clears the key's "pressed since" bit, so a second reader would miss a
+    // quick Shift.
+    int shift;
 };
 extern InputStateRecord InputState;
 

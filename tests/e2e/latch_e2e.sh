@@ -57,10 +57,18 @@ short_click() {
         mousemove --window "$window" 790 300
 }
 
+# Waits up to 5 s for the screen to show it: a slow machine is given time,
+# but a lost press never shows.
 expect_text_window() {
-    sleep 0.4
-    xvfb_screenshot "$work/shot.xwd"
-    "$compare" "$work/shot.xwd" "$x" "$y" "$@"
+    local end=$((SECONDS + 5))
+    while :; do
+        sleep 0.3
+        xvfb_screenshot "$work/shot.xwd"
+        "$compare" "$work/shot.xwd" "$x" "$y" "$@" >"$work/compare" 2>&1 && return 0
+        [ "$SECONDS" -ge "$end" ] && break
+    done
+    cat "$work/compare"
+    return 1
 }
 
 run_escape() {
@@ -75,7 +83,7 @@ run_escape() {
 
 run_clicks() {
     start_reader
-    sleep 2  # the splash takes clicks after its first second
+    sleep 2.5  # the splash takes clicks after its first second
     short_click 400 300
     expect_text_window interface || fail "the short click on the splash was lost"
     short_click 650 36

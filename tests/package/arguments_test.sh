@@ -2,8 +2,8 @@
 # arguments_test.sh -- the reader's arguments: --help and --version print and
 # exit 0, every other argument is an error with exit 2 and nothing on
 # standard output, --text N prints page N as the build's UTF-8 copy has it
-# (without the "<END>" line), and without an argument the reader starts (and,
-# with no display, ends with -1).
+# (without the "<END>" line), and without an argument, or with --page and
+# --line, the reader starts (and, with no display, ends with -1).
 #   arguments_test.sh QUORVANE PAGES_DIR ISSUE_TXT
 set -uo pipefail
 program="$1" pages="$2" issue="$3"
@@ -21,7 +21,8 @@ run() {
 
 number="$(sed -n 's/^number:[[:space:]]*//p' "$issue")"
 run --help
-[ "$code" = 0 ] && [[ "$out" == "usage: quorvane "* ]] && [[ "$out" == *"--text PAGE"* ]] && [ -z "$err" ] ||
+[ "$code" = 0 ] && [[ "$out" == "usage: quorvane "* ]] && [[ "$out" == *"--text PAGE"* ]] && [ -z "$err" ] &&
+  [[ "$out" == *"--page PAGE"* ]] && [[ "$out" == *"--line LINE"* ]] && [[ "$out" == *"count from 0"* ]] ||
   fail "--help: exit $code, out '${out:0:60}', err '$err'"
 run --version
 [ "$code" = 0 ] && [[ "$out" =~ ^quorvane\ [0-9]+\.[0-9]+\.[0-9]+ ]] && [[ "$out" == *"issue $number,"* ]] ||
@@ -49,6 +50,19 @@ page3|unknown argument "page3"
 --text 3 4|too many arguments
 --help me|too many arguments
 --version --help|too many arguments
+--page|--page needs a page number, 1 to 10
+--page 0|--page: no page "0"; the pages are 1 to 10
+--page 11|--page: no page "11"; the pages are 1 to 10
+--page four|--page: no page "four"
+--page 4 --line -1|--line: no line "-1"; lines count from 0
+--page 4 --line 1.5|--line: no line "1.5"
+--page 4 --line|--line needs a line number
+--line 120|--line needs --page
+--page 4 --page 5|--page given twice
+--page 4 --line 1 --line 2|--line given twice
+--page 4 --text 3|too many arguments
+--text 3 --page 4|too many arguments
+--page 4 --bogus|unknown argument "--bogus"
 CASES
 
 for n in 01 02 03 04 05 06 07 08 09 10; do
@@ -75,6 +89,15 @@ code=$?
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 20 "$program" >/dev/null 2>&1
 code=$?
 [ "$code" = 255 ] || fail "no argument and no display: exit $code, not 255 (-1)"
+# a view to open is no error, a line past the page's end neither (it opens
+# the end): the reader starts
+for arguments in "--page 4" "--line 120 --page 4" "--page 10 --line 0" "--page 2 --line 99999999999999999999"; do
+  read -r -a words <<<"$arguments"
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 20 "$program" "${words[@]}" \
+    >/dev/null 2>"$work/err"
+  code=$?
+  [ "$code" = 255 ] && grep -q 'no display' "$work/err" || fail "'$arguments' and no display: exit $code, not 255 (-1)"
+done
 
 [ "$failures" = 0 ] || exit 1
 echo "arguments: all cases pass"

@@ -2,6 +2,7 @@
 // drag and fling, reduced motion, the ticker's pause. Each call comes between
 // two frames, as the page's events do; through whole frames of the loop.
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -58,6 +59,8 @@ TEST_F(ReaderHooksTest, ADragFollowsTheFingerAndStopsWhereScrollingStops) {
         {"back, in several moves", 1000, 400, {-7, -20, 2}, 400 * 12 - 13 - 25},
         {"past the top", 1000, 3, {-500}, fresh_top},
         {"past the end", 1000, 900, {100000}, end},
+        {"as far as an int goes", 1000, 900, {INT_MAX, INT_MAX}, end},
+        {"back as far as an int goes", 1000, 900, {INT_MIN, INT_MIN}, fresh_top},
         {"a page shorter than the window", 20, 0, {50}, fresh_top},
     };
     for (const Case& c : cases) {

@@ -58,12 +58,14 @@ TEST_F(TravelTest, EachKeyAndNotchTravelsItsDistance) {
         bool shifted;  // Shift held around the key
         int notches;
         int distance;  // pixels, positive towards the end
+        bool quick = false;  // Shift let go too before the frame reads it
     };
     const Case cases[] = {
         {"page down", vk_page_down, false, 0, window_pixels},
         {"page up", vk_page_up, false, 0, -window_pixels},
         {"space", vk_space, false, 0, window_pixels},
         {"shift+space", vk_space, true, 0, -window_pixels},
+        {"shift+space, both let go before the frame", vk_space, true, 0, -window_pixels, true},
         {"wheel towards the reader", 0, false, -1, notch_pixels},
         {"wheel away, two notches", 0, false, 2, -2 * notch_pixels},
     };
@@ -74,8 +76,9 @@ TEST_F(TravelTest, EachKeyAndNotchTravelsItsDistance) {
         if (c.shifted) headless_key_down(vk_shift);
         if (c.vk != 0) tap(c.vk);
         if (c.notches != 0) headless_wheel(c.notches);
+        if (c.quick) headless_key_up(vk_shift);
         frames(1);  // delivered
-        if (c.shifted) headless_key_up(vk_shift);
+        if (c.shifted && !c.quick) headless_key_up(vk_shift);
         glide();
         EXPECT_EQ(position() - start, c.distance);
         EXPECT_EQ(ScrollState.velocity, 0);

@@ -43,8 +43,9 @@ Script: statements separated by newlines or ";", "#" starts a comment.
   left down|up      the left button        right down|up   the right button
   click             the left button goes down and up before frame N reads it
   key NAME down|up  a key: ESC, F1 .. F11, UP, DOWN, HOME, END, PGUP, PGDN,
-                    SPACE, SHIFT, 0 .. 9, P
+                    SPACE, SHIFT, 0 .. 9, P, ENTER, BACKSPACE, CTRL, C, F
   tap NAME          the key goes down and up before frame N reads it
+  type TEXT         TEXT (UTF-8, up to the next ";" or line end) is typed
   drag N            a finger moves the text N pixels (positive: further in)
   fling N           a finger lets go: the text glides on N pixels
   motion reduced|full  no dots and no glides, or the full motion

@@ -24,6 +24,7 @@ constexpr KeyName key_names[] = {
     {"0", vk_0},        {"1", vk_0 + 1},   {"2", vk_0 + 2},   {"3", vk_0 + 3},   {"4", vk_0 + 4},
     {"5", vk_0 + 5},    {"6", vk_0 + 6},   {"7", vk_0 + 7},   {"8", vk_0 + 8},   {"9", vk_9},
     {"P", vk_p},
+    {"ENTER", vk_return}, {"BACKSPACE", vk_back}, {"CTRL", vk_control}, {"C", vk_c}, {"F", vk_f},
 };
 
 std::string_view trim(std::string_view s) {
@@ -63,7 +64,10 @@ bool parse_statement(std::string_view text, long frame, ShotScript* script) {
     ShotStatement s;
     s.frame = frame;
     long x = 0, y = 0;
-    if (w[0] == "mouse" && w.size() == 3 && to_long(w[1], &x) && to_long(w[2], &y)) {
+    if (w[0] == "type" && w.size() >= 2) {
+        s.kind = ShotStatement::type;
+        s.text = std::string(trim(trim(text).substr(4)));
+    } else if (w[0] == "mouse" && w.size() == 3 && to_long(w[1], &x) && to_long(w[2], &y)) {
         s.kind = ShotStatement::mouse;
         s.a = static_cast<int>(x);
         s.b = static_cast<int>(y);
@@ -110,6 +114,7 @@ void apply_input(const ShotScript& script, long frame) {
                 headless_key_down(s.a);
                 headless_key_up(s.a);
                 break;
+            case ShotStatement::type: headless_type_text(s.text.c_str()); break;
             case ShotStatement::click:
                 headless_left_button(1);
                 headless_left_button(0);

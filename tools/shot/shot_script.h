@@ -11,8 +11,11 @@
 //   click             the left button goes down and up again before frame N
 //                     reads it (a click or tap shorter than a frame)
 //   key NAME down|up  a key; NAME is ESC, F1 .. F11, UP, DOWN, HOME, END,
-//                     PGUP, PGDN, SPACE, SHIFT, 0 .. 9 or P
+//                     PGUP, PGDN, SPACE, SHIFT, 0 .. 9, P, ENTER, BACKSPACE,
+//                     CTRL, or C or F (as with Ctrl held)
 //   tap NAME          the key goes down and up again before frame N reads it
+//   type TEXT         TEXT (UTF-8, the rest of the statement without its outer
+//                     spaces) is typed, as the window's text input gives it
 //   drag N            a finger moves the text N pixels (positive: up, further
 //                     into the page)
 //   fling N           a finger lets go, the text glides on N pixels
@@ -37,11 +40,12 @@
 #include <vector>
 
 struct ShotStatement {
-    enum Kind { mouse, left, right, click, key_down, key_up, tap, drag, fling, motion, ticker_pause, shot, end };
+    enum Kind { mouse, left, right, click, key_down, key_up, tap, drag, fling, motion, ticker_pause, type, shot, end };
     Kind kind = end;
     long frame = 0;
     int a = 0, b = 0;  // mouse x, y; button down (1) or up (0); the key's code; pixels; reduced (1)
     std::string path;  // shot
+    std::string text;  // type
 };
 
 struct ShotScript {

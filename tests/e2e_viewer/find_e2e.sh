@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# find_e2e.sh -- the real quorvane in a private Xvfb server, opened with
+# --page 2 --line 40: Ctrl+C must put exactly the lines in view on the
+# clipboard (page 2's lines 40 .. 72, as --text prints them); the find line
+# must take what xdotool types and go to a match of it; ESC must then close
+# only the find line, and a second ESC leave with exit code 0.
+#   find_e2e.sh QUORVANE TEXT_WINDOW_COMPARE CLIPBOARD_PROBE
+set -euo pipefail
+program="$1" compare="$2" probe="$3"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../e2e/xvfb.sh"
+work="$(mktemp -d /tmp/find-e2e.XXXXXX)"
+
+cleanup() {
+    [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null || true
+    xvfb_stop
+    rm -rf "$work"
+}
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/out" >&2 2>/dev/null || true
+    exit 1
+}
+
+xvfb_start 24 1024x768 || fail "no X server"
+trap cleanup EXIT
+SDL_AUDIODRIVER=dummy "$program" --page 2 --line 40 >"$work/out" 2>&1 &
+viewer_pid=$!
+xvfb_answer_prompt QUORVANE no 15 || fail "no start-up question"
+window="$(xvfb_find_window QUORVANE 15)" || fail "no window"
+read -r width height x y < <(xvfb_geometry "$window")
+
+sleep 1.2
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --window "$window" 400 300 mousedown 1 sleep 0.2 mouseup 1
+    xdotool mousemove --window "$window" 790 300
+    sleep 0.3
+    xvfb_screenshot "$work/interface.xwd"
+    "$compare" "$work/interface.xwd" "$x" "$y" interface && break
+    [ "$attempt" = 10 ] && fail "the splash did not go on a click"
+done
+
+# the clipboard once the copy has arrived (a frame or two)
+copied() {
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 0.2
+        "$probe" >"$work/clipboard" 2>/dev/null || true
+        [ -s "$work/clipboard" ] && ! cmp -s "$work/clipboard" "${1:-/dev/null}" && return 0
+    done
+    return 1
+}
+
+xvfb_key "$window" ctrl+c
+copied || fail "Ctrl+C put nothing on the clipboard"
+"$program" --text 2 | sed -n 41,73p >"$work/expected"
+cmp -s "$work/clipboard" "$work/expected" ||
+    fail "the clipboard is not page 2's lines 40 to 72: $(diff "$work/expected" "$work/clipboard" | head -5)"
+cp "$work/clipboard" "$work/first"
+
+_xvfb_focus "$window"
+xdotool type --delay 60 "/nullWAVE"
+xvfb_key "$window" Return ctrl+c
+copied "$work/first" || fail "the find moved nowhere (the clipboard shows the same lines)"
+grep -qi nullwave "$work/clipboard" || fail "the view after the find holds no \"Nullwave\""
+
+xvfb_hold_key "$window" Escape 0.2
+sleep 0.5
+kill -0 "$viewer_pid" 2>/dev/null || fail "ESC with the find line open left the reader"
+xvfb_hold_key "$window" Escape 0.2
+xvfb_wait_exit "$viewer_pid" 15
+viewer_pid=""
+[ "$xvfb_exit_code" = 0 ] || fail "exit code $xvfb_exit_code"
+echo "find end to end: ok"
