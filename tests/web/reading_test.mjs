@@ -359,12 +359,20 @@ test('the browser\'s find finds a name far down page 2 and the text window goes 
   await context.close();
 });
 
-test('f goes in and out of full screen after No; the controls answer Enter and Space', async () => {
+test('f goes in and out of full screen after No, but not in the find line; the controls answer Enter and Space', async () => {
   const { context, page, problems } = await deskReading();
   await page.keyboard.press('f');
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
   await page.keyboard.press('f');
   await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  // While the find line is open an f is a letter of the find.
+  await page.keyboard.press('/');
+  await page.waitForFunction(() => qvRead.call('find_open') === 1, null, { timeout: 2000 });
+  await page.keyboard.press('f');
+  await waitFrames(page, 5);
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null, 'f in the find line went full screen');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => qvRead.call('find_open') === 0, null, { timeout: 2000 });
   // The control, reached with the keyboard: shown while focused.
   await page.focus('#full-screen');
   const box = await page.locator('#full-screen').boundingBox();
