@@ -131,6 +131,9 @@ for (const device of devices) {
   test(`touch alone on a ${device.name}: splash, pages, swipes, music, leaving`, async () => {
     const { context, page, problems } = await open({ viewport: device.viewport, hasTouch: true, isMobile: true,
                                                      deviceScaleFactor: device.deviceScaleFactor });
+    const answers = await page.$$eval('#question button', (buttons) =>
+      buttons.map((b) => b.getBoundingClientRect()).filter((r) => r.width < 44 || r.height < 44).length);
+    assert.equal(answers, 0, 'an answer to the question is smaller than a finger');
     await page.tap('#answer-no');
     await waitFrames(page, 80);  // the splash condenses from the first second on
     const stage = await stageBox(page);
