@@ -251,6 +251,19 @@ async function assertLinesOnRows(page) {
             Math.abs(found[2] - wanted[2]) < 1.5, `a line of the text lies at ${found}, its row at ${wanted}`);
 }
 
+test('on a touch screen Yes puts the whole page in full screen, controls and large text with it', async () => {
+  const { context, page, problems } = await open({ viewport: devices[0].viewport, hasTouch: true, isMobile: true,
+                                                   deviceScaleFactor: devices[0].deviceScaleFactor });
+  await page.tap('#answer-yes');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
+  await page.waitForFunction(() => qvRead.phase() === 'reading');
+  assert.equal(await page.evaluate(() => qvRead.layout.state.mode), 'text');
+  assert.ok(await rowHeight(page) >= 11);
+  assert.equal(await page.isVisible('#page-1'), true);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 // A desk: no touch, and the picture at a whole number of device pixels.
 async function deskReading(size = { width: 800, height: 600 }, deviceScaleFactor = 1) {
   const reader = await open({ viewport: size, deviceScaleFactor });

@@ -48,6 +48,16 @@ qvRead.controls = (function() {
     }
   }
 
+  // On a touch screen Yes puts the whole page in full screen rather than the
+  // canvas alone, so the controls and the large text come along. The request
+  // is made first, inside the same tap; the canvas's own request after it
+  // then finds the tap used and is refused.
+  document.addEventListener('click', function(event) {
+    if (!event.target || event.target.id !== 'answer-yes') return;
+    if (!qvRead.layout.touchScreen() || fullScreen() || !document.documentElement.requestFullscreen) return;
+    document.documentElement.requestFullscreen().catch(function() {});
+  }, true);
+
   qvRead.titles.slice(0, 10).forEach(function(title, i) {
     add('page-' + (i + 1), title, function() { qvRead.call('open', i + 1, 0); });
   });

@@ -122,5 +122,6 @@ qvRead.layout = (function() {
     setWhole: function(on) { state.whole = !!on; apply(); },
     window: win,
     rowPixels: rowPixels,
+    touchScreen: touchScreen,
   };
 })();
