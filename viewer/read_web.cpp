@@ -65,6 +65,10 @@ EMSCRIPTEN_KEEPALIVE void qv_read_open(int page, int line) { view_open(page, lin
 // 1 once the splash is over and the interface takes the reader's input.
 EMSCRIPTEN_KEEPALIVE int qv_read_interface() { return splash_done ? 1 : 0; }
 
+// Where the viewer last read the mouse, in frame pixels.
+EMSCRIPTEN_KEEPALIVE int qv_read_mouse_x() { return InputState.mouse_x; }
+EMSCRIPTEN_KEEPALIVE int qv_read_mouse_y() { return InputState.mouse_y; }
+
 // 1 while the find line takes the typed characters.
 EMSCRIPTEN_KEEPALIVE int qv_read_find_open() { return find_line_open() ? 1 : 0; }
 

@@ -343,7 +343,7 @@ test('a screen reader meets the canvas by name, the controls by their menu title
   await context.close();
 });
 
-test('the browser\'s find finds a name far down page 2 and the text window goes there; copy takes the selection', async () => {
+test('the browser\'s find finds a name far down page 2 and the text window goes there; the mouse selects and Ctrl+C copies', async () => {
   const { context, page, problems } = await deskReading();
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
   await page.keyboard.press('F2');
@@ -360,17 +360,28 @@ test('the browser\'s find finds a name far down page 2 and the text window goes 
   await framesUntil(page, (v) => v.top <= 300 && 300 < v.top + 32, 3);
   assert.equal(await page.evaluate(() => [window.scrollX, window.scrollY].join()), '0,0', 'the page itself moved');
 
-  // A line selected (as a reader does with the keyboard or a screen reader)
-  // and copied with Ctrl+C: the clipboard holds that line as printed.
-  await page.evaluate((n) => {
-    const range = document.createRange();
-    range.selectNodeContents(document.querySelectorAll('#page-lines .line')[n]);
-    document.getSelection().removeAllRanges();
-    document.getSelection().addRange(range);
-  }, line + 1);
-  await page.locator('#screen').focus();
+  // Two lines selected with the mouse over the picture, from the first
+  // character of one to the end of the next, and copied with Ctrl+C: the
+  // clipboard holds those lines as printed, columns and all.
+  const { top, pixel } = await view(page);
+  const rowMiddle = (n) => 185 + 12 * n - pixel + 6;
+  const first = top + 8;
+  await page.mouse.move(42.5, rowMiddle(first));
+  await page.mouse.down();
+  await page.mouse.move(400, rowMiddle(first + 1), { steps: 5 });
+  await page.mouse.move(764, rowMiddle(first + 1), { steps: 5 });
+  await page.mouse.up();
   await page.keyboard.press('Control+C');
-  assert.equal((await page.evaluate(() => navigator.clipboard.readText())).replace(/\n$/, ''), textOf(2)[line + 1]);
+  assert.equal((await page.evaluate(() => navigator.clipboard.readText())).replace(/\n$/, ''),
+               textOf(2).slice(first, first + 2).join('\n'));
+  assert.equal((await view(page)).top, top, 'selecting in view moved the view');
+  // The picture still sees the mouse where the text lies over it, and its wheel.
+  await page.mouse.move(400, 300);
+  await waitFrames(page, 2);
+  assert.deepEqual(await page.evaluate(() => [qvRead.call('mouse_x'), qvRead.call('mouse_y')]), [400, 300]);
+  const before = (await view(page)).pixel;
+  await page.mouse.wheel(0, 100);  // one notch towards the end: three lines
+  await framesUntil(page, (v) => v.pixel === before + 36, 60);
   assert.deepEqual(problems, []);
   await context.close();
 });

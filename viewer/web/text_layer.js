@@ -7,9 +7,9 @@
 // columns. Over the picture it lies as transparent text on the text window,
 // each line on the line the picture draws, and it scrolls with the view; in
 // the reading layout of a small portrait screen it is shown as the page's
-// own text under the picture instead. Where the selection or a find match
-// falls on a line the text window does not show, the view goes there. A new
-// page is announced by its title.
+// own text under the picture instead. On a desk the mouse selects in it.
+// Where the selection or a find match falls on a line the text window does
+// not show, the view goes there. A new page is announced by its title.
 'use strict';
 
 qvRead.textLayer = (function() {
@@ -62,6 +62,11 @@ qvRead.textLayer = (function() {
     var style = section.style;
     stuck = {left: NaN, top: NaN};
     restick = 3;
+    // Under the picture the text scrolls sideways and takes the keyboard's
+    // focus for it; over the picture a click in it must not give it a focus
+    // ring over the text window.
+    if (geometry) lines.removeAttribute('tabindex');
+    else lines.setAttribute('tabindex', '0');
     if (!geometry) {
       style.left = style.top = style.width = style.height = '';
       lines.style.fontSize = lines.style.lineHeight = lines.style.letterSpacing = '';
@@ -147,6 +152,26 @@ qvRead.textLayer = (function() {
     var top = Math.round((lines.scrollTop / scale - headRows + 1) / rowPixels);
     qvRead.call('open', shown.page, Math.max(0, top));
     shown.pixel = null;
+  });
+
+  // On a desk the mouse selects the text over the text window, and the
+  // picture under it still sees the mouse as before (the viewer draws its
+  // own cursor there and skips the splash on a click).
+  ['mousemove', 'mousedown', 'mouseup', 'wheel', 'contextmenu'].forEach(function(type) {
+    section.addEventListener(type, function(event) {
+      var init = {bubbles: true, cancelable: true, clientX: event.clientX, clientY: event.clientY,
+                  screenX: event.screenX, screenY: event.screenY, button: event.button, buttons: event.buttons,
+                  ctrlKey: event.ctrlKey, shiftKey: event.shiftKey, altKey: event.altKey, metaKey: event.metaKey};
+      if (type === 'wheel') {
+        init.deltaX = event.deltaX;
+        init.deltaY = event.deltaY;
+        init.deltaZ = event.deltaZ;
+        init.deltaMode = event.deltaMode;
+      }
+      document.getElementById('screen').dispatchEvent(type === 'wheel' ? new WheelEvent(type, init)
+                                                                      : new MouseEvent(type, init));
+      if (type === 'wheel' || type === 'contextmenu') event.preventDefault();
+    });
   });
 
   qvRead.layout.onChange(place);
