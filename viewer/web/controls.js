@@ -101,8 +101,8 @@ qvRead.controls = (function() {
   qvRead.onFrame(refresh);
   qvRead.onPhase(function(phase) { nav.hidden = phase !== 'reading'; });
 
-  // The viewer takes Space, Enter's neighbours and the arrows from the whole
-  // window; on a focused button Space and Enter press the button instead.
+  // The viewer reads Space (paging) and Enter (the find line's) from the
+  // whole window; on a focused button they press the button instead.
   window.addEventListener('keydown', function(event) {
     var target = event.target;
     if (target && target.parentNode === nav && (event.key === ' ' || event.key === 'Enter'))
