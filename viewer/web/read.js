@@ -1,6 +1,6 @@
 // read.js -- what the page's reading layers share: the viewer's entry points
-// (viewer/read_web.cpp), the phase the page is in, and one animation-frame
-// hook that every layer runs in each animation frame, beside the viewer's own
+// (viewer/read_web.cpp), the phase the page is in, and the hooks every layer
+// runs in each animation frame, beside the viewer's own frame
 //
 // The layers beside the canvas (layout.js, text_layer.js, controls.js,
 // touch.js) never draw into the picture: they read the view, and ask the
