@@ -405,8 +405,9 @@ test('f goes in and out of full screen after No, but not in the find line; the c
   const box = await page.locator('#full-screen').boundingBox();
   assert.ok(box.width >= 44 && box.height >= 44, `the focused control is ${box.width}x${box.height}`);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
-  assert.equal(await page.getAttribute('#full-screen', 'aria-pressed'), 'true');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement &&
+                                   document.getElementById('full-screen').getAttribute('aria-pressed') === 'true',
+                             null, { timeout: 5000 });
   // Enter and Space on a focused control press it, and the viewer does not take them.
   await page.focus('#ticker');
   await page.keyboard.press('Enter');

@@ -99,6 +99,9 @@ qvRead.controls = (function() {
   }
 
   qvRead.onFrame(refresh);
+  document.addEventListener('fullscreenchange', function() {
+    if (qvRead.phase() === 'reading') refresh();
+  });
   qvRead.onPhase(function(phase) { nav.hidden = phase !== 'reading'; });
 
   // The viewer reads Space (paging) and Enter (the find line's) from the
