@@ -4,7 +4,9 @@
 // operation below: display/sdl_window.cpp (the program),
 // display/headless.cpp (tests and tools, see display/headless.h) and
 // display/web_canvas.cpp (the web edition, in a browser's page). All of it
-// runs on the viewer's main thread.
+// runs on the viewer's main thread (the SDL backend loads the GL driver on a
+// thread of its own while the start-up question is up, and joins it when the
+// answer is in).
 //
 // Units: a frame is width x height 32-bit pixels 0x00RRGGBB, rows of exactly
 // width pixels back to back (the viewer's FrameBuffer, 800 x 600). Mouse

@@ -9,11 +9,15 @@
 // prints a line of its own.
 //
 // The window opens at the largest whole-number scale of the frame that fits
-// the usable desktop, its top-left corner on the screen; Alt+Enter switches
-// between it and full screen. Whole-number scales are sampled nearest, so the
-// frame stays sharp and costs no filtering; only a full screen of another
-// aspect or size is filtered.
+// the usable desktop, or on a desktop with less room than the frame at the
+// largest size of its aspect that fits; Alt+Enter switches between it and
+// full screen. Whole-number scales are sampled nearest, so the frame stays
+// sharp and costs no filtering; only a full screen of another aspect or size,
+// or a window smaller than the frame, is filtered.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <link.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -27,7 +31,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "display/display.h"
 #include "display/display_local.h"
@@ -74,8 +81,63 @@ void end_helper_with_program() {
     if (getppid() != owner) _exit(1);
 }
 
+// ---- while the question is up ----
+//
+// The question leaves the program waiting for the reader, and the window
+// that follows needs the GL driver, whose loading is most of the renderer's
+// start (Mesa's, with LLVM: some 60 ms here). Once SDL has forked the box's
+// helper, a thread of the display's own loads that driver, so that the
+// renderer finds it loaded and the window comes that much sooner after the
+// answer. The thread only loads a library (no X, no SDL), and it is joined
+// as soon as the answer is in. Mesa keeps all its drivers in one file under
+// several names: its software driver's name loads the driver of any GPU.
+
+struct GlWarmup {
+    std::thread thread;
+    void* gl = nullptr;      // our own holds on libGL and the driver, dropped at display_close
+    void* driver = nullptr;
+};
+GlWarmup gl_warmup;
+
+// Where Mesa's loader looks first: LIBGL_DRIVERS_PATH, else the dri folder
+// beside the system's libGL.
+std::string gl_driver_path() {
+    const char* paths = std::getenv("LIBGL_DRIVERS_PATH");
+    std::string folder;
+    if (paths && paths[0]) {
+        folder.assign(paths, std::strcspn(paths, ":"));
+    } else {
+        gl_warmup.gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+        char origin[4096] = {};
+        if (!gl_warmup.gl || dlinfo(gl_warmup.gl, RTLD_DI_ORIGIN, origin) != 0) return {};
+        folder = std::string(origin) + "/dri";
+    }
+    return folder.empty() ? folder : folder + "/swrast_dri.so";
+}
+
+void warm_gl_driver() {
+    const std::string path = gl_driver_path();
+    if (!path.empty()) gl_warmup.driver = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// Runs in the program after each fork it makes.
+void question_helper_forked() {
+    if (question_owner.load(std::memory_order_relaxed) != getpid() || gl_warmup.thread.joinable() ||
+        gl_warmup.gl)
+        return;
+    try {
+        gl_warmup.thread = std::thread(warm_gl_driver);
+    } catch (const std::system_error&) {
+    }
+}
+
+void join_gl_warmup() {
+    if (gl_warmup.thread.joinable()) gl_warmup.thread.join();
+}
+
 void watch_question_helpers() {
-    static const bool registered = pthread_atfork(nullptr, nullptr, end_helper_with_program) == 0;
+    static const bool registered =
+        pthread_atfork(nullptr, question_helper_forked, end_helper_with_program) == 0;
     (void)registered;
 }
 
@@ -97,6 +159,7 @@ int ask_full_screen(const char* title) {
     question_owner.store(getpid(), std::memory_order_relaxed);
     const int shown = SDL_ShowMessageBox(&box, &answer);
     question_owner.store(0, std::memory_order_relaxed);
+    join_gl_warmup();
     if (shown != 0) return -1;
     return answer == 1 ? 1 : 0;
 }
@@ -296,6 +359,63 @@ bool start_video() {
     return true;
 }
 
+// ---- a display that goes away ----
+//
+// When the X server's connection breaks (the server ends, the session logs
+// out) Xlib calls its I/O error handler and ends the process through exit()
+// as soon as the handler returns; nothing can draw again. Ours ends it as for
+// a display that could not be opened: one line and exit code -1, and exit's
+// handlers stop the music on the way out. Xlib is the one SDL loaded: it is
+// looked up, never loaded here.
+
+using XIoErrorHandler = int (*)(void*);
+using SetXIoErrorHandler = XIoErrorHandler (*)(XIoErrorHandler);
+SetXIoErrorHandler set_x_io_error_handler = nullptr;
+XIoErrorHandler previous_x_io_error_handler = nullptr;
+
+int display_lost(void*) {
+    std::fprintf(stderr, "%s: lost the display: the X server of %s closed the connection\n",
+                 program_invocation_short_name, display_names().c_str());
+    std::exit(-1);
+}
+
+void watch_x_connection() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    set_x_io_error_handler = reinterpret_cast<SetXIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    dlclose(xlib);  // SDL keeps it loaded until the video ends
+    if (set_x_io_error_handler) previous_x_io_error_handler = set_x_io_error_handler(display_lost);
+}
+
+void unwatch_x_connection() {
+    if (set_x_io_error_handler) set_x_io_error_handler(previous_x_io_error_handler);
+    set_x_io_error_handler = nullptr;
+    previous_x_io_error_handler = nullptr;
+}
+
+// ---- Mesa's drivers under the leak checker ----
+
+std::atomic<bool> leak_checker_present{false};  // set by the leak checker's options hook
+
+// Keeps every loaded Mesa DRI driver ("*_dri.so") loaded to the end of the
+// process, so that the leak checker sees its memory and names its frames.
+// The names are gathered first: the loader is not to be entered again from
+// inside its own walk.
+void keep_gl_drivers_loaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() > 7 && name.substr(name.size() - 7) == "_dri.so")
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 // ---- the window's size and place ----
 
 int window_display() {
@@ -314,8 +434,9 @@ SDL_Rect usable_desktop(int display) {
 
 // The windowed display: the largest whole-number scale of the frame that fits
 // the usable desktop with the window's decorations (known once it is shown),
-// centred; on a desktop smaller than the window its top-left corner, and with
-// it the leave mark, stays on the screen.
+// centred. A desktop with less room than the frame itself gets the largest
+// window of the frame's aspect that fits (the picture then filtered), so the
+// whole frame, the leave mark included, stays on the screen.
 SDL_Rect window_place() {
     const SDL_Rect area = usable_desktop(window_display());
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -323,7 +444,11 @@ SDL_Rect window_place() {
         top = left = bottom = right = 0;
     const int room_w = area.w - left - right, room_h = area.h - top - bottom;
     const int scale = display_window_scale(room_w, room_h, DisplayState.width, DisplayState.height);
-    const int w = DisplayState.width * scale, h = DisplayState.height * scale;
+    int w = DisplayState.width * scale, h = DisplayState.height * scale;
+    if (w > room_w || h > room_h) {
+        const DisplayRect fit = display_fit_rect(room_w, room_h, DisplayState.width, DisplayState.height);
+        if (fit.w > 0 && fit.h > 0) w = fit.w, h = fit.h;
+    }
     return {area.x + left + display_window_offset(room_w, w), area.y + top + display_window_offset(room_h, h),
             w, h};
 }
@@ -533,6 +658,7 @@ int display_open(const char* title, int width, int height) {
     platform.screensaver_held = true;
     platform.visible = true;
     DisplayState.open = 1;
+    watch_x_connection();
     handle_events();
     start_pacing();
     return 1;
@@ -574,14 +700,20 @@ int display_update(const uint32_t* pixels) {
 }
 
 void display_close() {
+    if (platform.renderer && leak_checker_present.load(std::memory_order_relaxed)) keep_gl_drivers_loaded();
     if (platform.texture) SDL_DestroyTexture(platform.texture);
     if (platform.renderer) SDL_DestroyRenderer(platform.renderer);
     if (platform.window) SDL_DestroyWindow(platform.window);
     // Lifts only our own hold on the screen saver: the system's settings were
     // never touched.
     if (platform.screensaver_held) SDL_EnableScreenSaver();
+    unwatch_x_connection();
     if (platform.video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) quit_sdl();
+    join_gl_warmup();
+    for (void* library : {gl_warmup.driver, gl_warmup.gl})
+        if (library) dlclose(library);
+    gl_warmup.driver = gl_warmup.gl = nullptr;
     bool cursor_shown = platform.cursor_shown;
     platform = SdlPlatform{};
     platform.cursor_shown = cursor_shown;
@@ -601,7 +733,20 @@ void display_copy_text(const char* utf8) {
     if (platform.video_started && utf8) SDL_SetClipboardText(utf8);
 }
 
-// A sanitizer build's leak checker asks for this at exit. SDL's video opens a
-// D-Bus connection and closes it at SDL_Quit, but the D-Bus library keeps the
-// connection's first read buffer whatever the program does.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// ---- the leak checker ----
+//
+// A sanitizer build's leak checker asks for its options when the process
+// starts and for its suppressions at exit; a plain build never calls either.
+// Two libraries keep memory that no program can release:
+//   - D-Bus: SDL's video opens a connection and closes it at SDL_Quit, but
+//     the library keeps the connection's first read buffer;
+//   - Mesa's DRI drivers (swrast_dri.so under Xvfb): the GL loader unloads
+//     the driver when the window's GL context goes, and a few blocks that
+//     only the driver's globals pointed to are left. The driver stays loaded
+//     under the leak checker (see display_close), so its frames carry its
+//     name and the suppression can match them.
+extern "C" const char* __lsan_default_options() {
+    leak_checker_present.store(true, std::memory_order_relaxed);
+    return "";
+}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }

@@ -1,18 +1,22 @@
 // music_local.h -- what the player and the XM engine share
 //
-// Threads. Two threads touch the music in the program:
+// This is the one map of the music's threads; the other files point here.
+//
+// Two threads touch the music in the program:
 //   - the caller's thread (the viewer's main thread) runs music_play and the
 //     other operations of music/music.h, and with them everything below
 //     except xm_render_block: music_song_open and music_song_close, the
 //     module source, the song arena (music_heap_alloc, only while loading),
 //     and the prefill of the first 16 blocks;
-//   - the streaming thread runs only the streaming step (music_refill_block:
-//     xm_render_block and what it calls, xm_tick, xm_mix, the engine's
-//     records), never allocating.
+//   - the streaming thread (player_thread.cpp) runs only the streaming step
+//     (music_refill_block: xm_render_block and what it calls, xm_tick,
+//     xm_mix, the engine's records), never allocating.
 // The player starts the streaming thread after music_song_open and the
 // prefill, and ends it (waiting for it) before music_song_close, so the song
 // model, SongState, Channel and Voice records, OutputRing and MixRing are only
-// ever used by one thread at a time and need no locks.
+// ever used by one thread at a time and need no locks. A third thread, the
+// sound device's own (SDL's audio callback, audio_sdl.cpp), reads only the
+// ring and the device's position.
 //
 // The web edition has one thread only: the streaming step runs on the page's
 // main thread, between frames, whenever the browser's sound device reports
@@ -20,12 +24,22 @@
 // that one thread and the atomics are plain words.
 //
 // Shared while the streaming thread runs, each a std::atomic:
+//   stop request        set by music_stop, polled every 5 ms (player_thread.cpp)
+//   PlayerState.heard_level
+//                       written by the streaming step, read by music_get_level
 //   render_index        written by xm_render_block, read by the streaming loop
 //   BlockStatus, status_index
 //                       written on the streaming thread, read by the queries
 //   output_divisor      written by music_set_volume, read per block
-// Relaxed ordering suffices: each is one self-contained word and a query may
-// see the entry of the block before or after the one it aims at.
+//   the device's position
+//                       moved by the device, read by the streaming thread
+// Relaxed ordering suffices for the first five: each is one self-contained
+// word and a query may see the entry of the block before or after the one it
+// aims at. The ring itself is written by the streaming thread only behind the
+// device's position, and read by the device only at and ahead of it: the
+// device publishes its position with release and the thread reads it with
+// acquire; the thread announces every rendered block with audio_ring_written
+// (release), which the device takes up (acquire) before it reads the ring.
 #pragma once
 
 #include <atomic>
@@ -113,28 +127,3 @@ int music_song_open(const void* source, uintptr_t size, int kind);
 // status_index, the title, render_index. output_divisor stays. Call it only
 // when no thread renders.
 void music_song_close();
-
-// ---- the player and its streaming step ----
-
-struct PlayerStateRecord {
-    int device;  // 1 while the sound device is open; its address is the handle music_play returns
-    // The level of the block heard just before the current one. The engine
-    // keeps a block's level in the entry after the block's own, and the
-    // render that follows the block's end (15 blocks ahead of the ear)
-    // overwrites that entry at once; so the streaming step copies it here first.
-    std::atomic<uint32_t> heard_level;
-};
-// music_stop brings it back to idle; it is also the reset for tests.
-extern PlayerStateRecord PlayerState;
-
-// The block of the ring the device plays now, 0..15 (any thread).
-uint32_t music_playing_block();
-// The streaming step for one block the device has finished with: moves the
-// queries' status on and renders the block anew (on the streaming side).
-void music_refill_block();
-// Starts the streaming side once the ring is prefilled and the device plays
-// (false when it cannot, and the song is then stopped), and ends it again,
-// waiting for it; the stop is harmless when nothing streams. The build picks
-// the thread (player_thread.cpp) or the pump (player_pump.cpp).
-bool music_stream_start();
-void music_stream_stop();

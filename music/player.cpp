@@ -7,31 +7,13 @@
 // has finished with, so the song is produced about 15 blocks (350 ms) ahead of
 // the ear and nothing is allocated while it plays.
 //
-// Who runs the streaming step is the build's choice (music_local.h): a
+// Who runs the streaming step is the build's choice (player_local.h): a
 // streaming thread of the player's own (player_thread.cpp, the program) or
 // the page's main thread whenever the browser's device has moved on
 // (player_pump.cpp, the web edition).
 //
-// Threads, where the streaming thread exists:
-//   - the caller's thread (the viewer's main thread) runs every operation of
-//     music/music.h: music_play (loading and the prefill included),
-//     music_stop, pause, resume, volume and the queries;
-//   - the streaming thread runs music_stream_thread only, and with it
-//     xm_render_block. It exists from the end of the prefill until music_stop
-//     has joined it, so the engine's records are never used by two threads at
-//     once.
-// Shared while the streaming thread runs, each a std::atomic:
-//   stop request               set by music_stop, polled every 5 ms
-//   PlayerState.heard_level    written by the thread, read by music_get_level
-//   render_index, BlockStatus, status_index
-//                              written by the thread, read by the queries
-//   output_divisor             written by music_set_volume, read per block
-//   the device's position      moved by the device, read by the thread
-// The ring itself is written by the thread only behind the device's
-// position, and read by the device only at and ahead of it: the device
-// publishes its position with release and the thread reads it with acquire;
-// the thread announces every rendered block with audio_ring_written
-// (release), which the device takes up (acquire) before it reads the ring.
+// Threads: music/music_local.h holds the map of what runs where and what
+// the streaming side shares.
 //
 // Limitations: one song at a time; a stream that falls behind catches up
 // (the thread one block per 5 ms) and meanwhile the device replays older
@@ -43,7 +25,7 @@
 #include <atomic>
 
 #include "music/audio_device.h"
-#include "music/music_local.h"
+#include "music/player_local.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "music/audio_web.h"
-#include "music/music_local.h"
+#include "music/player_local.h"
 
 namespace {
 

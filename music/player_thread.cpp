@@ -2,7 +2,7 @@
 //
 // From the end of music_play's prefill until music_stop, a thread of the
 // player's own polls the device's position every 5 ms and refills the block
-// the device has finished with (music/player.cpp says what it shares).
+// the device has finished with (music/music_local.h says what it shares).
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
-#include "music/music_local.h"
+#include "music/music.h"
+#include "music/player_local.h"
 
 namespace {
 
@@ -58,7 +60,21 @@ void music_stream_thread() {
     }
 }
 
+namespace {
+
+// A program that ends through exit() while a song streams (Xlib ends it so
+// when the X server goes away) stops the song first: a thread still running
+// when the static records are destroyed would abort the program.
+void stop_music_at_exit() {
+    if (StreamThread.thread.joinable() && StreamThread.thread.get_id() != std::this_thread::get_id())
+        music_stop();
+}
+
+}  // namespace
+
 bool music_stream_start() {
+    static const bool stop_at_exit = std::atexit(stop_music_at_exit) == 0;
+    (void)stop_at_exit;
     StreamThread.stop_request.store(0, std::memory_order_relaxed);
     try {
         StreamThread.thread = std::thread(music_stream_thread);

@@ -12,6 +12,18 @@
 // samples-per-tick frames; a period is the tracker's pitch unit (smaller is
 // higher; 64 per semitone on the linear table). Sample positions and steps are
 // 32.32 fixed point, envelope values 16.16.
+//
+// Threads: music/music_local.h holds the map; in short, everything here runs
+// on one thread at a time (the caller's while loading, the streaming thread
+// while playing).
+//
+// What the engine needs from its host: content_find (content/content.h),
+// which a module source of the resource kind looks its name up with; a
+// program without the content links content_none, whose table is
+// empty. Everything else is the engine's own: the song arena (heap.cpp), the
+// module sources (source.cpp), the mixer. It opens no device, starts no
+// thread and reads no clock. Only the engine's files include the private
+// header music/xm_local.h.
 #pragma once
 
 #include <cstddef>
@@ -43,12 +55,12 @@ struct Sample {
     uint32_t loop_start;   // in sample values
     uint32_t loop_length;  // in sample values; equals length without a loop
     uint8_t volume;        // 0..64
-    int8_t finetune;       // 1/128 semitone
+    int8_t finetune;       // 1/128 semitone as stored; notes are tuned in steps of 1/16
     uint8_t is_16bit;
     uint8_t panning;       // 0..255
     int8_t relative_note;
     uint8_t packing;       // 0xAD: 4-bit delta-table packing
-    uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong, 3 play to the loop end and stop
+    uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong (also for a file's 3, both loop bits)
     int16_t* data;         // length + 3 values: the guard at [length], then two zeros
     // A short forward loop repeated to a few thousand positions, each as a
     // pair of its value and the value the sample plays after it (the loop's
@@ -120,8 +132,12 @@ enum : uint8_t {
 
 struct Voice;
 
-// Set in a channel's tremor counter while the last tremor tick was silent.
+// The tremor counter of a channel: the ticks left in the current phase in its
+// low bits, with these two flags. The last tremor tick was silent (and the
+// note stays silent after the tremor until an instrument number or a set
+// volume); the current phase is the on phase.
 constexpr uint8_t XM_TREMOR_SILENT = 0x80;
+constexpr uint8_t XM_TREMOR_ON_PHASE = 0x40;
 
 struct Channel {
     uint8_t note;          // 0..95
@@ -138,13 +154,14 @@ struct Channel {
     int32_t vibrato_sweep_counter, auto_vibrato_position;
     uint8_t released;
     uint8_t volume_envelope_finished, panning_envelope_finished;
-    uint8_t tremor_counter;  // ticks into the tremor's on/off cycle, | XM_TREMOR_SILENT
+    uint8_t tremor_counter;  // ticks left in the tremor's phase | XM_TREMOR_SILENT | XM_TREMOR_ON_PHASE
     int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
     int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
     int32_t fadeout_volume;  // 65536 down to 0
     int32_t note_period;     // of the last note read
     uint32_t offset_memory;  // in sample values
-    int32_t porta_target;
+    int32_t porta_target;    // the last tone portamento's note period; 0 none
+    int8_t finetune;         // of the last note: its sample's, or E5y's (a portamento keeps it)
     int32_t loop_row, loop_counter;  // pattern loop
     uint8_t real_note;
     uint8_t last_effect;
@@ -194,13 +211,19 @@ extern const Sample xm_empty_sample;
 // Zeroes the song, the channels and the voices (before every load, and for tests).
 void xm_reset_engine();
 
+// Frames a second the engine mixes at: 44100, which the player always uses.
+// A tool may set another rate (8000..192000) before it loads a song; the
+// steps of the voices and the frames of a tick follow it.
+extern uint32_t xm_output_rate;
+
 // ---- loader ----
 
 // Reads the module whose first XM_HEADER_BYTES already lie in xm_song.header
 // from the open module source, allocating from the song arena. 1 when the
 // song is ready to play from its start, 0 on failure.
 int xm_load();
-// samples per tick := 110250 / bpm (110250 for 0).
+// samples per tick := 110250 / bpm (110250 for 0), at 44100 frames a second;
+// 2.5 x xm_output_rate / bpm at another rate.
 void xm_set_tempo(uint32_t bpm);
 // The instrument that channel's instrument index selects; an instrument
 // without samples when the song has no such instrument.
@@ -208,23 +231,49 @@ const Instrument* xm_channel_instrument(const Channel& channel);
 
 // ---- replay (one tick of the song) ----
 
+// Plays the song's next tick: on tick 0 of a row reads the row into the
+// channels, on later ticks runs the effects from the channels' memories, then
+// moves the song position on (rows, orders, the pattern delay). Nothing
+// happens without a loaded song.
 void xm_tick();
-void xm_process_row();
-void xm_process_tick();
-void xm_volume_column(Channel& channel, uint8_t volume_byte);
 
 // ---- envelopes, pitch and voice update ----
 
 enum XmEnvelopeKind { XM_VOLUME_ENVELOPE, XM_PANNING_ENVELOPE };
 
+// What an instrument number restarts: the sample's volume and panning, full
+// envelope levels (panning centred) and fade-out, the envelopes and the
+// auto-vibrato from their start, no release; the vibrato and tremolo
+// positions unless their waveform keeps them.
 void xm_reset_instrument(Channel& channel, const Sample& sample);
+// One tick of the channel's volume or panning envelope: the level moves along
+// the current segment, and at a point the envelope loops, holds at its
+// sustain point until the key is released, or ends at its last point.
 void xm_envelope_step(Channel& channel, const Instrument& instrument, XmEnvelopeKind which);
-void xm_set_envelope_position(Channel& channel, const Instrument& instrument, int tick);
+// Moves an envelope to the given tick (Lxx): the segment that holds it, the
+// level between its points; past the last point the envelope ends. Nothing
+// when that envelope is off.
+void xm_set_envelope_position(Channel& channel, const Instrument& instrument, int tick,
+                              XmEnvelopeKind which = XM_VOLUME_ENVELOPE);
+// Sets this tick's period offset from the vibrato's waveform, position and
+// depth (the position moves on in the replay).
 void xm_vibrato(Channel& channel);
+// Sets this tick's volume offset from the tremolo and moves its position on.
 void xm_tremolo(Channel& channel);
+// One later tick of the tremor: counts down the ticks left in the on or off
+// phase, switches phase and reloads from the on or off time when none are
+// left, and silences the ticks of the off phase.
 void xm_tremor(Channel& channel);
+// One tick of tone portamento: the period moves towards the target by four
+// times the speed and stops there; nothing without a target.
 void xm_tone_porta(Channel& channel);
-int32_t xm_amiga_period(int real_note, const Sample& sample);
+// The Amiga-table period of a real note (0..118) at a finetune (1/128
+// semitone).
+int32_t xm_amiga_period(int real_note, int finetune);
+// The end of a channel's tick: auto-vibrato, then what the tick's update
+// flags ask of its voice (start the sample on the twin voice, the volume and
+// panning targets from channel, envelopes, fade-out and global volume, the
+// resampling step from the period).
 void xm_update_voice(Channel& channel, const Sample& sample, const Instrument& instrument);
 
 // ---- mixer ----

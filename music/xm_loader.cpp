@@ -154,7 +154,10 @@ Sample* new_sample(const uint8_t* h)
     room = packed ? room * 2 : is_16bit ? room / 2 : room;
     length = static_cast<uint32_t>(std::min<int64_t>(length, room));
 
+    // Both loop bits set: a ping-pong loop, as trackers play it.
     uint8_t loop_type = type & 3;
+    if (loop_type == 3)
+        loop_type = 2;
     if (loop_start >= length)
         loop_type = 0;
     else if (static_cast<uint64_t>(loop_start) + loop_length > length)
@@ -294,6 +297,17 @@ int load_instrument(Instrument& ins)
     return 1;
 }
 
+// The tempo a song starts at. A header tempo outside what Fxx can set
+// (32..255) is held to 32..1000 BPM, 0 counting as the usual 125: a tick
+// stays at least 110 frames long, as the reference players keep it,
+// instead of one frame at a header's 64,935.
+uint32_t playing_tempo(uint32_t header_tempo)
+{
+    if (header_tempo == 0)
+        return 125;
+    return std::clamp<uint32_t>(header_tempo, 32, 1000);
+}
+
 void prepare_playback()
 {
     SongState& s = xm_song;
@@ -312,7 +326,7 @@ void prepare_playback()
     }
     for (uint32_t c = 0; c < s.channel_count; ++c)
         xm_channels[c].voice = &xm_voices[c];
-    xm_set_tempo(s.default_bpm);
+    xm_set_tempo(playing_tempo(s.default_bpm));
 }
 
 }  // namespace
@@ -329,7 +343,9 @@ void xm_reset_engine()
 void xm_set_tempo(uint32_t bpm)
 {
     xm_song.bpm = bpm;
-    xm_song.samples_per_tick = bpm == 0 ? 110250 : 110250 / bpm;
+    // 2.5 x rate / bpm, truncated: 110250 / bpm at 44100 (bpm 0 counts as 1).
+    const uint64_t twice = 2 * uint64_t{bpm == 0 ? 1 : bpm};
+    xm_song.samples_per_tick = static_cast<uint32_t>(uint64_t{xm_output_rate} * 5 / twice);
 }
 
 const Instrument* xm_channel_instrument(const Channel& channel)

@@ -7,10 +7,57 @@
 #include <algorithm>
 
 #include "music/music_local.h"
+#include "music/xm_local.h"
 
 namespace {
 
 const PatternCell empty_cell{};
+
+// The effect column's commands, by the number the pattern stores (the
+// letter trackers show in brackets).
+enum Effect : uint8_t {
+    ARPEGGIO = 0,                   // 0xy
+    PORTA_UP = 1,                   // 1xx
+    PORTA_DOWN = 2,                 // 2xx
+    TONE_PORTA = 3,                 // 3xx
+    VIBRATO = 4,                    // 4xy
+    TONE_PORTA_VOLUME_SLIDE = 5,    // 5xy
+    VIBRATO_VOLUME_SLIDE = 6,       // 6xy
+    TREMOLO = 7,                    // 7xy
+    SET_PANNING = 8,                // 8xx
+    SAMPLE_OFFSET = 9,              // 9xx
+    VOLUME_SLIDE = 10,              // Axy
+    POSITION_JUMP = 11,             // Bxx
+    SET_VOLUME = 12,                // Cxx
+    PATTERN_BREAK = 13,             // Dxy
+    EXTENDED = 14,                  // Exy, see ExtendedEffect
+    SET_SPEED = 15,                 // Fxx: speed below 32, tempo from 32
+    SET_GLOBAL_VOLUME = 16,         // Gxx
+    GLOBAL_VOLUME_SLIDE = 17,       // Hxy
+    KEY_OFF = 20,                   // Kxx
+    SET_ENVELOPE_POSITION = 21,     // Lxx
+    PANNING_SLIDE = 25,             // Pxy
+    MULTI_RETRIGGER = 27,           // Rxy
+    TREMOR = 29,                    // Txy
+    EXTRA_FINE_PORTA = 33,          // X1y up, X2y down
+};
+
+// The sub-commands of Exy, by x.
+enum ExtendedEffect : uint8_t {
+    FINE_PORTA_UP = 1,              // E1y
+    FINE_PORTA_DOWN = 2,            // E2y
+    VIBRATO_WAVEFORM = 4,           // E4y
+    SET_FINETUNE = 5,               // E5y
+    PATTERN_LOOP = 6,               // E6y
+    TREMOLO_WAVEFORM = 7,           // E7y
+    SET_COARSE_PANNING = 8,         // E8y
+    RETRIGGER = 9,                  // E9y
+    FINE_VOLUME_UP = 10,            // EAy
+    FINE_VOLUME_DOWN = 11,          // EBy
+    NOTE_CUT = 12,                  // ECy
+    NOTE_DELAY = 13,                // EDy
+    PATTERN_DELAY = 14,             // EEy
+};
 
 // The highest note a period is formed of; a note plus a relative note beyond
 // 0..118 is held there.
@@ -18,6 +65,21 @@ constexpr int highest_real_note = 118;
 // Bound of the slides that have no bound of their own: far below any audible
 // frequency, and safe from overflow however long they run.
 constexpr int32_t period_bound = 1 << 20;
+
+// The volume column's commands above its set-volume bytes 0x10..0x50, by
+// the byte's high nibble.
+enum VolumeColumnCommand : uint8_t {
+    VOLUME_COLUMN_SLIDE_DOWN = 0x6,
+    VOLUME_COLUMN_SLIDE_UP = 0x7,
+    VOLUME_COLUMN_FINE_DOWN = 0x8,
+    VOLUME_COLUMN_FINE_UP = 0x9,
+    VOLUME_COLUMN_VIBRATO_SPEED = 0xA,
+    VOLUME_COLUMN_VIBRATO_DEPTH = 0xB,
+    VOLUME_COLUMN_SET_PANNING = 0xC,
+    VOLUME_COLUMN_PANNING_LEFT = 0xD,
+    VOLUME_COLUMN_PANNING_RIGHT = 0xE,
+    VOLUME_COLUMN_TONE_PORTA = 0xF,
+};
 
 const Pattern& current_pattern()
 {
@@ -41,6 +103,23 @@ const Sample& channel_sample(const Channel& c, const Instrument& ins)
 }
 
 bool linear_table() { return (xm_song.flags & 1) != 0; }
+
+// The linear table's period of a real note at a finetune (1/128 semitone).
+int32_t linear_period(int real_note, int finetune) { return 7680 - 64 * real_note - finetune / 2; }
+
+// Notes are tuned in sixteenths of a semitone, as the format's own tracker
+// tunes them: the low three bits of the sample's finetune do not count
+// (rounded down, so -45 plays as -48).
+int8_t note_finetune(const Sample& sample) { return static_cast<int8_t>(sample.finetune & ~7); }
+
+// The period of a note (0..95) on the sample, with the channel's finetune:
+// sets the channel's real note and note period.
+void form_note_period(Channel& c, int note, const Sample& sample)
+{
+    const int real_note = std::clamp(note + sample.relative_note, 0, highest_real_note);
+    c.real_note = static_cast<uint8_t>(real_note);
+    c.note_period = linear_table() ? linear_period(real_note, c.finetune) : xm_amiga_period(real_note, c.finetune);
+}
 
 void advance_vibrato(Channel& c)
 {
@@ -81,11 +160,22 @@ int retrigger_volume(int change, int v)
     }
 }
 
-int32_t arpeggio_offset(const Channel& c, const Sample& sample, int semitones)
+// The highest note an arpeggio reaches: one above B-7. A step that would go
+// higher plays this note, untuned.
+constexpr int highest_arpeggio_note = 96;
+
+int32_t arpeggio_offset(const Channel& c, int semitones)
 {
+    const int note = c.real_note + semitones;
+    // On the linear table the offset raises the pitch by its sign (the
+    // voice subtracts the period but adds the offset).
     if (linear_table())
-        return 64 * semitones;
-    return xm_amiga_period(c.real_note + semitones, sample) - xm_amiga_period(c.real_note, sample);
+        return note > highest_arpeggio_note && semitones > 0 ? c.period - linear_period(highest_arpeggio_note, 0)
+                                                             : 64 * semitones;
+    const int32_t base = xm_amiga_period(c.real_note, c.finetune);
+    if (note > highest_arpeggio_note && semitones > 0)
+        return xm_amiga_period(highest_arpeggio_note, 0) - base;
+    return xm_amiga_period(note, c.finetune) - base;
 }
 
 // State of the row being read, shared by the channels of one row.
@@ -96,21 +186,103 @@ struct RowContext {
 };
 
 // A note delay EDy with y > 0: the cell's note, instrument, key-off and
-// volume column wait for tick y (ED0 plays the cell at once).
+// volume column wait for tick y (ED0 plays the cell at once). Only the row's
+// first pass counts: a delay of the speed or more never starts, even in a
+// row that a pattern delay lengthens.
 bool delays_note(const PatternCell& cell)
 {
-    return cell.effect == 14 && (cell.parameter >> 4) == 13 && (cell.parameter & 15) != 0;
+    return cell.effect == EXTENDED && (cell.parameter >> 4) == NOTE_DELAY && (cell.parameter & 15) != 0;
 }
 
 // A key-off: the envelope runs on past its sustain point and the fade-out
 // begins; without a volume envelope the note falls silent at once, until a
-// set-volume or an instrument number brings it back.
-void release_key(Channel& c, const Instrument& ins)
+// set-volume or an instrument number brings it back (an instrument number in
+// the key-off's own cell keeps it sounding, and it fades out).
+void release_key(Channel& c, const Instrument& ins, const PatternCell& cell)
 {
     c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
-    if (!(ins.volume_type & XM_ENVELOPE_ON)) {
+    if (!(ins.volume_type & XM_ENVELOPE_ON) && cell.instrument == 0) {
         c.volume_envelope_level = 0;
         c.update_flags |= XM_UPDATE_VOLUME;
+    }
+}
+
+// Kxx releases the key on tick xx of the row (K00 on tick 0; never when the
+// row is shorter).
+bool releases_on(const PatternCell& cell, uint32_t tick)
+{
+    return cell.effect == KEY_OFF && cell.parameter == tick;
+}
+
+// The sample the channel's voice plays; fallback when it plays none.
+const Sample& playing_sample(const Channel& c, const Sample& fallback)
+{
+    return c.voice != nullptr && c.voice->sample != nullptr ? *c.voice->sample : fallback;
+}
+
+// Tick 0 of Exy.
+void extended_first_tick(Channel& c, int x, int y, RowContext& row)
+{
+    SongState& s = xm_song;
+    switch (x) {
+    case FINE_PORTA_UP:
+        if (y) c.fine_porta_up_memory = static_cast<uint8_t>(y);
+        c.period -= 4 * c.fine_porta_up_memory;
+        c.period = std::max(c.period, -period_bound);
+        break;
+    case FINE_PORTA_DOWN:
+        if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
+        c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
+        break;
+    case VIBRATO_WAVEFORM:
+        c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y);
+        break;
+    case SET_FINETUNE:
+        // Tunes the note of this row only, when its period is formed.
+        break;
+    case PATTERN_LOOP:
+        if (y == 0) {
+            c.loop_row = static_cast<int32_t>(s.row);
+        } else {
+            c.loop_counter = c.loop_counter == 0 ? y : c.loop_counter - 1;
+            if (c.loop_counter != 0)
+                s.next_row = c.loop_row;
+        }
+        break;
+    case TREMOLO_WAVEFORM:
+        c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0x0F) | (y << 4));
+        break;
+    case SET_COARSE_PANNING:
+        c.panning = 16 * y;
+        c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    case RETRIGGER:
+        // E90 restarts the note on tick 0 (a cell with a note starts it anyway).
+        if (y == 0)
+            c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
+        break;
+    case FINE_VOLUME_UP:
+        // Fine slides up and down each remember their own amount.
+        if (y) c.fine_volume_up_memory = static_cast<uint8_t>(y);
+        c.volume += c.fine_volume_up_memory;
+        break;
+    case FINE_VOLUME_DOWN:
+        if (y) c.fine_volume_down_memory = static_cast<uint8_t>(y);
+        c.volume -= c.fine_volume_down_memory;
+        break;
+    case NOTE_DELAY:
+        if (y == 0)
+            break;
+        c.volume = row.remembered_volume;
+        c.period = row.remembered_period;
+        c.panning = row.remembered_panning;
+        c.update_flags = 0;
+        break;
+    case PATTERN_DELAY:
+        s.extra_ticks = static_cast<uint32_t>(y) * s.speed;
+        break;
+    default:
+        break;
     }
 }
 
@@ -120,40 +292,44 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
     const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
     SongState& s = xm_song;
     switch (cell.effect) {
-    case 1:
+    case PORTA_UP:
         if (xx) c.porta_up_memory = static_cast<uint8_t>(xx);
         break;
-    case 2:
+    case PORTA_DOWN:
         if (xx) c.porta_down_memory = static_cast<uint8_t>(xx);
         break;
-    case 3:
-        if (xx) c.porta_speed = static_cast<uint8_t>(xx);
-        c.porta_target = c.note_period;
+    case TONE_PORTA:
+        // With a tone portamento in the volume column as well, both slide at
+        // the volume column's speed.
+        if (xx && (cell.volume >> 4) != VOLUME_COLUMN_TONE_PORTA)
+            c.porta_speed = static_cast<uint8_t>(xx);
         c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
         break;
-    case 4:
+    case VIBRATO:
         if (x) c.vibrato_speed = static_cast<uint8_t>(x);
         if (y) c.vibrato_depth = static_cast<uint8_t>(y);
         xm_vibrato(c);
         break;
-    case 5:
+    case TONE_PORTA_VOLUME_SLIDE:
         if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
-        c.porta_target = c.note_period;
         c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
         break;
-    case 6:
+    case VIBRATO_VOLUME_SLIDE:
         if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
         xm_vibrato(c);
         break;
-    case 7:
+    case TREMOLO:
         if (x) c.tremolo_speed = static_cast<uint8_t>(x);
         if (y) c.tremolo_depth = static_cast<uint8_t>(y);
         break;
-    case 8:
+    case SET_PANNING:
         c.panning = xx;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 9:
+    case SAMPLE_OFFSET:
+        // On a tone portamento row the offset does nothing, its memory included.
+        if ((cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA)
+            break;
         if (xx) c.offset_memory = 256u * xx;
         if (static_cast<uint64_t>(c.offset_memory) >= static_cast<uint64_t>(sample.loop_start) + sample.loop_length) {
             // A new note that would start past the end is silent; without a
@@ -163,115 +339,66 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             } else {
                 c.update_flags |= XM_UPDATE_OFFSET_RESET;
             }
-        } else if (c.voice != nullptr) {
+        } else if (c.voice != nullptr && (c.update_flags & XM_UPDATE_TRIGGER)) {
+            // Only a note of this row starts there; without one only the
+            // memory changes.
             c.voice->start_offset = c.offset_memory;
         }
         break;
-    case 10:
+    case VOLUME_SLIDE:
         if (xx) c.volume_slide_memory = static_cast<uint8_t>(xx);
         break;
-    case 11:
+    case POSITION_JUMP:
         s.next_row = 0;
         s.next_order = xx < s.song_length ? xx : 0;
         row.has_jump = true;
         break;
-    case 12:
+    case SET_VOLUME:
         c.volume = xx;
+        // In the key-off's own cell the note sounds on at this volume and fades.
+        if (cell.note >= 97 && !(ins.volume_type & XM_ENVELOPE_ON))
+            c.volume_envelope_level = 64;
         break;
-    case 13:
+    case PATTERN_BREAK:
         s.next_row = 10 * x + y;
         if (!row.has_jump)
             s.next_order = s.order + 1 < s.song_length ? static_cast<int32_t>(s.order + 1) : 0;
         break;
-    case 14:
-        switch (x) {
-        case 1:
-            if (y) c.fine_porta_up_memory = static_cast<uint8_t>(y);
-            c.period -= 4 * c.fine_porta_up_memory;
-            c.period = std::max(c.period, -period_bound);
-            break;
-        case 2:
-            if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
-            c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
-            break;
-        case 4:
-            c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y);
-            break;
-        case 5:
-            // Tunes the note of this row only, when its period is formed.
-            break;
-        case 6:
-            if (y == 0) {
-                c.loop_row = static_cast<int32_t>(s.row);
-            } else {
-                c.loop_counter = c.loop_counter == 0 ? y : c.loop_counter - 1;
-                if (c.loop_counter != 0)
-                    s.next_row = c.loop_row;
-            }
-            break;
-        case 7:
-            c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0x0F) | (y << 4));
-            break;
-        case 8:
-            c.panning = 16 * y;
-            c.update_flags |= XM_UPDATE_PANNING;
-            break;
-        case 9:
-            // E90 restarts the note on tick 0 (a cell with a note starts it anyway).
-            if (y == 0)
-                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
-            break;
-        case 10:
-            // Fine slides up and down each remember their own amount.
-            if (y) c.fine_volume_up_memory = static_cast<uint8_t>(y);
-            c.volume += c.fine_volume_up_memory;
-            break;
-        case 11:
-            if (y) c.fine_volume_down_memory = static_cast<uint8_t>(y);
-            c.volume -= c.fine_volume_down_memory;
-            break;
-        case 13:
-            if (y == 0)
-                break;
-            c.volume = row.remembered_volume;
-            c.period = row.remembered_period;
-            c.panning = row.remembered_panning;
-            c.update_flags = 0;
-            break;
-        case 14:
-            s.extra_ticks = static_cast<uint32_t>(y) * s.speed;
-            break;
-        default:
-            break;
-        }
+    case EXTENDED:
+        extended_first_tick(c, x, y, row);
         break;
-    case 15:
+    case SET_SPEED:
         if (xx < 32)
             s.speed = static_cast<uint32_t>(xx);
         else
             xm_set_tempo(static_cast<uint32_t>(xx));
         break;
-    case 16:
+    case SET_GLOBAL_VOLUME:
         s.global_volume = std::min(xx, 64);
         break;
-    case 17:
+    case GLOBAL_VOLUME_SLIDE:
         if (xx) s.global_slide_memory = static_cast<uint8_t>(xx);
         break;
-    case 21:
-        if (ins.volume_type & XM_ENVELOPE_ON)
+    case SET_ENVELOPE_POSITION:
+        // The panning envelope moves with the volume envelope when the volume
+        // envelope has its sustain flag, whether or not the key is released.
+        if (ins.volume_type & XM_ENVELOPE_ON) {
             xm_set_envelope_position(c, ins, xx);
+            if (ins.volume_type & XM_ENVELOPE_SUSTAIN)
+                xm_set_envelope_position(c, ins, xx, XM_PANNING_ENVELOPE);
+        }
         break;
-    case 25:
+    case PANNING_SLIDE:
         if (xx) c.panning_slide_memory = static_cast<uint8_t>(xx);
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 27:
+    case MULTI_RETRIGGER:
         if (xx) {
             c.retrigger_interval = static_cast<uint8_t>(y);
             c.retrigger_volume_change = static_cast<uint8_t>(x);
         }
         break;
-    case 29:
+    case TREMOR:
         if (xx) {
             c.tremor_on = static_cast<uint8_t>(x);
             c.tremor_off = static_cast<uint8_t>(y);
@@ -282,7 +409,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.volume_offset = -c.volume;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
-    case 33:
+    case EXTRA_FINE_PORTA:
         if (x == 1) {
             if (y) c.extra_fine_up_memory = static_cast<uint8_t>(y);
             c.period = std::max(c.period - c.extra_fine_up_memory, -period_bound);
@@ -296,35 +423,72 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
     }
 }
 
-// Tick y of EDy: the cell's key-off, or its note, starts now. A cell without
-// an instrument number keeps the channel's volume and panning; the envelopes,
-// fade-out and release restart all the same. Of the volume column only a set
-// volume or set panning acts here.
+// Tick y of EDy: the cell starts now. A note, or none, restarts the sample:
+// without an instrument number the channel keeps its volume and panning, and
+// the envelopes, fade-out and release restart all the same; an instrument
+// number without a note plays the note on the new instrument's sample, with
+// its relative note. A key-off restarts the envelopes and the fade-out too,
+// sets no release and leaves the sample playing; without a volume envelope
+// the volume goes to 0. Of the volume column only a set volume or set panning
+// acts here (a key-off's set panning does not).
 void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
 {
+    const bool set_volume = cell.volume >= 0x10 && cell.volume <= 0x50;
+    const int32_t volume = c.volume, panning = c.panning;
     if (cell.note >= 97) {
-        release_key(c, ins);
+        if (cell.instrument != 0) {
+            xm_reset_instrument(c, playing_sample(c, sample));
+        } else {
+            xm_reset_instrument(c, sample);
+            c.volume = (ins.volume_type & XM_ENVELOPE_ON) ? volume : 0;
+            c.panning = panning;
+        }
+        if (set_volume)
+            xm_volume_column(c, cell.volume);
         return;
     }
-    const int32_t volume = c.volume, panning = c.panning;
     xm_reset_instrument(c, sample);
     if (cell.instrument == 0) {
         c.volume = volume;
         c.panning = panning;
+    } else if (cell.note == 0) {
+        c.finetune = note_finetune(sample);
+        form_note_period(c, c.note, sample);
     }
     c.period = c.note_period;
     c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY;
-    if ((cell.volume >= 0x10 && cell.volume <= 0x50) || (cell.volume >> 4) == 0xC)
+    if (set_volume || (cell.volume >> 4) == VOLUME_COLUMN_SET_PANNING)
         xm_volume_column(c, cell.volume);
 }
 
-void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
+// The later ticks of Exy (a delayed cell starts in xm_process_tick).
+void extended_later_tick(Channel& c, const PatternCell& cell)
+{
+    const int x = cell.parameter >> 4, y = cell.parameter & 15;
+    const uint32_t tick = xm_song.tick;
+    switch (x) {
+    case RETRIGGER:
+        if (y != 0 && tick % y == 0)
+            c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
+        break;
+    case NOTE_CUT:
+        if (tick == static_cast<uint32_t>(y)) {
+            c.volume = 0;
+            c.update_flags |= XM_UPDATE_VOLUME;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void effect_later_tick(Channel& c, const PatternCell& cell)
 {
     const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
     SongState& s = xm_song;
     const uint32_t tick = s.tick;
     switch (cell.effect) {
-    case 0:
+    case ARPEGGIO:
         if (xx) {
             // The step follows the ticks left in the row, counted down from
             // the speed (again from the speed in each repeat of a pattern
@@ -335,63 +499,46 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
             const uint32_t left = speed - tick % speed;
             const int phase = left < 16 ? static_cast<int>(left % 3) : left == 16 ? 0 : 2;
             int semitones = phase == 0 ? 0 : phase == 1 ? x : y;
-            c.period_offset = arpeggio_offset(c, sample, semitones);
+            c.period_offset = arpeggio_offset(c, semitones);
             c.update_flags |= XM_UPDATE_FREQUENCY;
         }
         break;
-    case 1:
-        c.period = std::max(c.period - 4 * c.porta_up_memory, 56);
+    case PORTA_UP:
+        c.period = std::max(c.period - 4 * c.porta_up_memory, 1);
         c.period_offset = 0;
         c.update_flags |= XM_UPDATE_FREQUENCY;
         break;
-    case 2:
+    case PORTA_DOWN:
         c.period = std::min(c.period + 4 * c.porta_down_memory, period_bound);
         c.period_offset = 0;
         c.update_flags |= XM_UPDATE_FREQUENCY;
         break;
-    case 3:
+    case TONE_PORTA:
         xm_tone_porta(c);
         break;
-    case 4:
+    case VIBRATO:
         xm_vibrato(c);
         advance_vibrato(c);
         break;
-    case 5:
+    case TONE_PORTA_VOLUME_SLIDE:
         xm_tone_porta(c);
         volume_slide(c);
         break;
-    case 6:
+    case VIBRATO_VOLUME_SLIDE:
         xm_vibrato(c);
         advance_vibrato(c);
         volume_slide(c);
         break;
-    case 7:
+    case TREMOLO:
         xm_tremolo(c);
         break;
-    case 10:
+    case VOLUME_SLIDE:
         volume_slide(c);
         break;
-    case 14:
-        switch (x) {
-        case 9:
-            if (y != 0 && tick % y == 0)
-                c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
-            break;
-        case 12:
-            if (tick == static_cast<uint32_t>(y)) {
-                c.volume = 0;
-                c.update_flags |= XM_UPDATE_VOLUME;
-            }
-            break;
-        case 13:
-            if (y != 0 && tick == static_cast<uint32_t>(y))
-                start_delayed_cell(c, cell, ins, sample);
-            break;
-        default:
-            break;
-        }
+    case EXTENDED:
+        extended_later_tick(c, cell);
         break;
-    case 17: {
+    case GLOBAL_VOLUME_SLIDE: {
         const int up = s.global_slide_memory >> 4;
         if (up != 0)
             s.global_volume = std::min(s.global_volume + up, 64);
@@ -399,7 +546,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
             s.global_volume = std::max(s.global_volume - (s.global_slide_memory & 15), 0);
         break;
     }
-    case 25: {
+    case PANNING_SLIDE: {
         int up = c.panning_slide_memory >> 4;
         if (up != 0)
             c.panning = std::min(c.panning + up, 255);
@@ -408,7 +555,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     }
-    case 27:
+    case MULTI_RETRIGGER:
         if (c.retrigger_interval != 0 && tick % c.retrigger_interval == 0) {
             c.update_flags |= XM_UPDATE_TRIGGER;
             if (c.retrigger_volume_change != 0) {
@@ -417,7 +564,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell, const Instrument& in
             }
         }
         break;
-    case 29:
+    case TREMOR:
         xm_tremor(c);
         break;
     default:
@@ -429,28 +576,28 @@ void volume_column_later_tick(Channel& c, uint8_t v)
 {
     const int y = v & 15;
     switch (v >> 4) {
-    case 0x6:
+    case VOLUME_COLUMN_SLIDE_DOWN:
         c.volume -= y;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
-    case 0x7:
+    case VOLUME_COLUMN_SLIDE_UP:
         c.volume += y;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
-    case 0xB:
+    case VOLUME_COLUMN_VIBRATO_DEPTH:
         c.vibrato_depth = static_cast<uint8_t>(y);
         xm_vibrato(c);
         advance_vibrato(c);
         break;
-    case 0xD:
+    case VOLUME_COLUMN_PANNING_LEFT:
         c.panning -= y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xE:
+    case VOLUME_COLUMN_PANNING_RIGHT:
         c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xF:
+    case VOLUME_COLUMN_TONE_PORTA:
         xm_tone_porta(c);
         break;
     default:
@@ -465,7 +612,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
 {
     Channel& c = xm_channels[index];
     const PatternCell& cell = cell_of(index);
-    const bool porta = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+    const bool porta = cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE || (cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA;
     if (!porta) {
         if (cell.instrument >= 1 && cell.instrument <= 128)
             c.instrument = static_cast<uint8_t>(cell.instrument - 1);
@@ -481,32 +628,37 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
     row.remembered_period = c.period;
     row.remembered_panning = c.panning;
 
-    if (cell.effect != 7 && c.last_effect == 7)
+    if (cell.effect != TREMOLO && c.last_effect == TREMOLO)
         c.volume += c.volume_offset;
     c.last_effect = cell.effect;
     c.volume_offset = 0;
     c.period_offset = 0;
     c.update_flags = XM_UPDATE_FREQUENCY | XM_UPDATE_VOLUME;
 
-    if (cell.note >= 1 && cell.note <= 96) {
-        int real_note = std::clamp(cell.note + sample.relative_note - 1, 0, highest_real_note);
-        c.real_note = static_cast<uint8_t>(real_note);
-        // E5y tunes this note alone, in sixteenths of a semitone around 8.
-        Sample tuned = sample;
-        if (cell.effect == 14 && (cell.parameter >> 4) == 5)
-            tuned.finetune = static_cast<int8_t>(((cell.parameter & 15) - 8) * 16);
-        c.note_period = linear_table() ? 7680 - 64 * real_note - tuned.finetune / 2
-                                       : xm_amiga_period(real_note, tuned);
+    const bool has_note = cell.note >= 1 && cell.note <= 96;
+    if (has_note) {
+        // A note takes its sample's finetune, and E5y tunes it alone in
+        // sixteenths of a semitone around 8; a portamento keeps the tuning of
+        // the note it slides from, as its target is formed with it.
         if (!porta)
+            c.finetune = note_finetune(sample);
+        if (cell.effect == EXTENDED && (cell.parameter >> 4) == SET_FINETUNE)
+            c.finetune = static_cast<int8_t>(((cell.parameter & 15) - 8) * 16);
+        form_note_period(c, cell.note - 1, sample);
+        if (porta)
+            c.porta_target = c.note_period;
+        else
             c.period = c.note_period;
         c.update_flags |= XM_UPDATE_TRIGGER;
     }
+    // An instrument number without a note keeps the volume and panning of the
+    // sample that plays; the new instrument's sample counts from the next note.
     if (cell.instrument != 0 && !delayed)
-        xm_reset_instrument(c, sample);
+        xm_reset_instrument(c, has_note ? sample : playing_sample(c, sample));
     // The key-off comes before the volume column, so that a volume set in the
     // same cell is heard.
-    if ((cell.note >= 97 && !delayed) || cell.effect == 20)
-        release_key(c, ins);
+    if ((cell.note >= 97 && !delayed) || releases_on(cell, 0))
+        release_key(c, ins, cell);
     if (!delayed)
         xm_volume_column(c, cell.volume);
     if (ins.volume_type & XM_ENVELOPE_ON)
@@ -516,6 +668,15 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
     if (c.released)
         c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
     effect_first_tick(c, cell, ins, sample, row);
+    // A tremor that ended in its off phase leaves the note silent until an
+    // instrument number or a set volume of the volume column (Cxx does not
+    // bring it back).
+    if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.effect != TREMOR) {
+        if (cell.instrument != 0 || (cell.volume >= 0x10 && cell.volume <= 0x50))
+            c.tremor_counter &= static_cast<uint8_t>(~XM_TREMOR_SILENT);
+        else
+            c.volume_offset = -c.volume;
+    }
     return row.silent_note ? xm_empty_sample : sample;
 }
 
@@ -546,37 +707,36 @@ void xm_volume_column(Channel& c, uint8_t v)
         return;
     }
     switch (v >> 4) {
-    case 0x6:
-    case 0x8:
+    case VOLUME_COLUMN_SLIDE_DOWN:
+    case VOLUME_COLUMN_FINE_DOWN:
         c.volume -= y;
         break;
-    case 0x7:
-    case 0x9:
+    case VOLUME_COLUMN_SLIDE_UP:
+    case VOLUME_COLUMN_FINE_UP:
         c.volume += y;
         break;
-    case 0xA:
+    case VOLUME_COLUMN_VIBRATO_SPEED:
         c.vibrato_speed = static_cast<uint8_t>(y);
         break;
-    case 0xB:
+    case VOLUME_COLUMN_VIBRATO_DEPTH:
         c.vibrato_depth = static_cast<uint8_t>(y);
         break;
-    case 0xC:
+    case VOLUME_COLUMN_SET_PANNING:
         c.panning = 16 * y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xD:
+    case VOLUME_COLUMN_PANNING_LEFT:
         c.panning -= y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xE:
+    case VOLUME_COLUMN_PANNING_RIGHT:
         c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case 0xF:
+    case VOLUME_COLUMN_TONE_PORTA:
         if (y != 0)
             c.porta_speed = static_cast<uint8_t>(16 * y);
         c.update_flags &= static_cast<uint8_t>(~XM_UPDATE_TRIGGER);
-        c.porta_target = c.note_period;
         break;
     default:
         break;
@@ -605,6 +765,14 @@ void xm_process_tick()
         c.volume_offset = 0;
         c.period_offset = 0;
         c.update_flags = 0;
+        // What starts on this tick comes before its envelope step, so that a
+        // delayed note's envelopes run from this tick on.
+        const uint32_t tick = xm_song.tick, delay = cell.parameter & 15u;
+        const bool delayed = delays_note(cell);
+        if (delayed && tick == delay && delay < xm_song.speed)
+            start_delayed_cell(c, cell, ins, sample);
+        if (releases_on(cell, tick))
+            release_key(c, ins, cell);
         if (ins.volume_type & XM_ENVELOPE_ON)
             xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
         if (ins.panning_type & XM_ENVELOPE_ON)
@@ -614,9 +782,13 @@ void xm_process_tick()
             c.update_flags |= XM_UPDATE_VOLUME;
         }
         // A delayed cell's volume column waits until its note has started.
-        if (!delays_note(cell) || xm_song.tick > static_cast<uint32_t>(cell.parameter & 15))
+        if (!delayed || tick > delay)
             volume_column_later_tick(c, cell.volume);
-        effect_later_tick(c, cell, ins, sample);
+        effect_later_tick(c, cell);
+        if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.effect != TREMOR) {
+            c.volume_offset = -c.volume;
+            c.update_flags |= XM_UPDATE_VOLUME;
+        }
         samples[i] = &sample;
     }
     update_voices(samples, global_volume);

@@ -103,8 +103,9 @@ int auto_vibrato_value(int type, int q)
 
 void set_step(Voice& v, uint32_t frequency)
 {
-    v.step_integer = frequency / 44100;
-    v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % 44100) << 32) / 44100);
+    const uint32_t rate = xm_output_rate;
+    v.step_integer = frequency / rate;
+    v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % rate) << 32) / rate);
 }
 
 }  // namespace
@@ -123,7 +124,8 @@ void xm_reset_instrument(Channel& c, const Sample& sample)
     c.vibrato_sweep_counter = c.auto_vibrato_position = 0;
     c.released = 0;
     c.volume_envelope_finished = c.panning_envelope_finished = 0;
-    // The tremor's counter runs on across notes.
+    // The tremor starts again from its on phase.
+    c.tremor_counter = 0;
     // Waveforms 4..7 keep their position across notes.
     if (((c.waveform_control >> 4) & 0x0C) == 0)
         c.tremolo_position = 0;
@@ -166,11 +168,11 @@ void xm_envelope_step(Channel& c, const Instrument& ins, XmEnvelopeKind which)
     *e.tick += 1;
 }
 
-void xm_set_envelope_position(Channel& c, const Instrument& ins, int t)
+void xm_set_envelope_position(Channel& c, const Instrument& ins, int t, XmEnvelopeKind which)
 {
-    if (!(ins.volume_type & XM_ENVELOPE_ON))
+    EnvelopeView e = envelope_view(c, ins, which);
+    if (!(e.type & XM_ENVELOPE_ON))
         return;
-    EnvelopeView e = envelope_view(c, ins, XM_VOLUME_ENVELOPE);
     // A position before the first point is the first point, so the value
     // always lies between two points; the last index compared is the last
     // point's.
@@ -225,19 +227,25 @@ void xm_tremolo(Channel& c)
 
 void xm_tremor(Channel& c)
 {
-    int n = c.tremor_counter & ~XM_TREMOR_SILENT;
-    const bool silent = n > c.tremor_on;
-    if (silent)
+    int left = c.tremor_counter & 0x3F;
+    bool on = (c.tremor_counter & XM_TREMOR_ON_PHASE) != 0;
+    if (left == 0) {
+        // The on phase lasts x + 1 ticks, the off phase y + 1, each as the
+        // parameter is when the phase begins.
+        on = !on;
+        left = (on ? c.tremor_on : c.tremor_off) + 1;
+    }
+    left -= 1;
+    if (!on)
         c.volume_offset = -c.volume;
-    n += 1;
-    if (n > c.tremor_on + 1 + c.tremor_off)
-        n = 0;
-    c.tremor_counter = static_cast<uint8_t>(n | (silent ? XM_TREMOR_SILENT : 0));
+    c.tremor_counter = static_cast<uint8_t>(left | (on ? XM_TREMOR_ON_PHASE : XM_TREMOR_SILENT));
     c.update_flags |= XM_UPDATE_VOLUME;
 }
 
 void xm_tone_porta(Channel& c)
 {
+    if (c.porta_target == 0)
+        return;
     int32_t speed = 4 * c.porta_speed;
     if (c.period < c.porta_target)
         c.period = std::min(c.period + speed, c.porta_target);
@@ -266,9 +274,8 @@ const AmigaTable amiga_table;
 
 }  // namespace
 
-int32_t xm_amiga_period(int n, const Sample& sample)
+int32_t xm_amiga_period(int n, int ft)
 {
-    int ft = sample.finetune;
     int32_t p = amiga_table(n);
     if (ft >= 0)
         return p + ((ft * (amiga_table(n + 1) - p)) >> 7);

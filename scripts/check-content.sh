@@ -94,6 +94,18 @@ for step in "${steps[@]}"; do
   fi
 done
 
+# the song the issue plays: an earlier issue's song again is worth a line
+issue_number="$(sed -n 's/^number: *\([0-9]*\).*/\1/p' "$root/content/issue.txt" | head -n 1)"
+for step in "${steps[@]}"; do
+  [[ "$step" == *"/tools/songgen/songgen "* ]] || continue
+  song="${step#*/tools/songgen/songgen }"
+  song="${song%% *}"
+  if [[ -n "$issue_number" && "$(basename "$song")" != "issue$issue_number.song" ]]; then
+    echo "${song#"$root/"}: warning: issue $issue_number plays this earlier issue's song: there is no content/music/issue$issue_number.song"
+    warnings=$((warnings + 1))
+  fi
+done
+
 noted=""
 [[ $warnings -gt 0 ]] && noted=", $warnings warning(s)"
 if [[ ${#skipped[@]} -gt 0 ]]; then

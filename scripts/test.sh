@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh" test
 jobs=$(nproc)
 
-# tests and benchmarks on by name: run.sh configures the same tree without them
+# tests and benchmarks on by name, should build/ have been configured without them
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON -DQV_BENCH=ON
 if cmake --build "$root/build" -j "$jobs"; then
   ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 1200 -LE 'asan|tsan|fuzz' || status=1

@@ -32,6 +32,7 @@ elseif(qv_xm_count EQUAL 1)
 else()
   set(QV_MUSIC_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/music/issue${qv_issue_number}.song)
   list(LENGTH QV_MUSIC_SONGS qv_song_count)
+  set(qv_song_note "issue${qv_issue_number}.song, the issue's own song")
   if(NOT EXISTS ${QV_MUSIC_SOURCE})
     if(qv_song_count EQUAL 1)
       # an earlier issue's song may be played again, but not unnoticed
@@ -39,6 +40,8 @@ else()
       message(WARNING "content/music: no issue${qv_issue_number}.song for issue ${qv_issue_number}; "
         "the build plays ${qv_song_name}, the only song source there")
       set(QV_MUSIC_SOURCE ${QV_MUSIC_SONGS})
+      # the build's own line says it too, each time the module is made
+      set(qv_song_note "${qv_song_name}, an earlier issue's song (there is no issue${qv_issue_number}.song)")
     else()
       message(FATAL_ERROR "content/music: no music for issue ${qv_issue_number}: "
         "put a song source issue${qv_issue_number}.song or a musician's .xm in content/music/")
@@ -48,7 +51,7 @@ else()
     OUTPUT ${QV_MUSIC_MODULE}
     COMMAND songgen ${QV_MUSIC_SOURCE} ${QV_MUSIC_MODULE}
     DEPENDS songgen ${QV_MUSIC_SOURCE}
-    COMMENT "Building the music module from its song source"
+    COMMENT "Building the music module from ${qv_song_note}"
     VERBATIM)
 endif()
 list(APPEND QV_RESOURCES "module=${QV_MUSIC_MODULE}")

@@ -1,7 +1,8 @@
 # content/pages: the issue's ten pages and its ticker.
 #
 # pagebuild reads every source of this folder (the page texts, the chart data,
-# the previous charts, the logos and the ticker messages), checks them, works
+# the previous charts and the ticker messages) and letters the logos from
+# art/logo-designs.txt, checks them, works
 # out the chart and statistics pages and writes the resources in one step:
 # when any rule fails it prints the error (file:line:column: error: ...),
 # then the faults of the other sources' characters, and writes nothing, so
@@ -22,13 +23,25 @@ endforeach()
 list(APPEND qv_pages_outputs ${qv_pages_out}/ticker.cp437)
 list(APPEND QV_RESOURCES "ticker=${qv_pages_out}/ticker.cp437")
 
+# Two steps, so that a failed check names one file, not every page: pagebuild
+# writes every output and then the stamp (nothing at all when it fails); the
+# second step only marks the resources as made from that stamp.
+set(qv_pages_stamp ${qv_pages_out}/issue.stamp)
+add_custom_command(
+  OUTPUT ${qv_pages_stamp}
+  COMMAND pagebuild issue ${qv_pages_dir} ${qv_pages_out}
+  COMMAND ${CMAKE_COMMAND} -E touch ${qv_pages_stamp}
+  DEPENDS pagebuild ${qv_pages_sources} ${CMAKE_CURRENT_SOURCE_DIR}/issue.txt
+          ${CMAKE_CURRENT_SOURCE_DIR}/art/logo-designs.txt
+  COMMENT "Checking the issue's pages and ticker"
+  USES_TERMINAL
+  VERBATIM)
 add_custom_command(
   OUTPUT ${qv_pages_outputs}
   BYPRODUCTS ${qv_pages_previews} ${qv_pages_out}/next-history.txt
-  COMMAND pagebuild issue ${qv_pages_dir} ${qv_pages_out}
-  DEPENDS pagebuild ${qv_pages_sources} ${CMAKE_CURRENT_SOURCE_DIR}/issue.txt
-  COMMENT "Checking the issue's pages and ticker"
-  USES_TERMINAL
+  COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${qv_pages_outputs}
+  DEPENDS ${qv_pages_stamp}
+  COMMENT "The issue's pages and ticker are checked and made"
   VERBATIM)
 # `cmake --build <tree> --target issue_pages` rebuilds (and checks) just the text
 # and the font that draws them

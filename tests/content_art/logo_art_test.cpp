@@ -1,9 +1,7 @@
-// The group logos' lettering: the designs' rules, the block letters' shapes
-// and the logo file the page build reads being the designs' own output.
+// The group logos' lettering: the designs' rules and the block letters' shapes.
+// (The page build letters the designs itself at every build.)
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "tools/artgen/logo_art.h"
 
@@ -26,10 +24,30 @@ TEST(LogoArt, LettersHaveTheirDiagonals) {
               "  █ █ █ █ █ █\n"
               "  █   █ █  ██\n"
               "  █   █ █   █\n");
+    // W's strokes meet at the baseline: in half blocks no notched H
     EXPECT_EQ(art_of("=== s\nstyle half\nword SAW\n"),
               "  ▄▀▀▀  ▄▀▄  █   █\n"
-              "   ▀▀▄ █▄▄▄█ █▄▀▄█\n"
-              "  ▀▀▀  ▀   ▀ ▀   ▀\n");
+              "   ▀▀▄ █▄▄▄█ █ █ █\n"
+              "  ▀▀▀  ▀   ▀  ▀ ▀\n");
+    // P's bowl is square to the bar, so that beside a shade it is no F
+    EXPECT_EQ(art_of("=== p\nstyle edge\nword P\n"),
+              "  ███████▓\n"
+              "  █▓    █▓\n"
+              "  ███████▓\n"
+              "  █▓\n"
+              "  █▓\n");
+}
+
+TEST(LogoArt, AShadowFallsOnlyOutsideEachLetter) {
+    // the shade lies on the column after each letter and the row below it:
+    // O keeps an empty counter (no Q or 0) and S its open bays
+    EXPECT_EQ(art_of("=== o\nstyle shadow\nword OS\n"),
+              "   ██    ███\n"
+              "  █  █  █   ▒\n"
+              "  █  █▒  ██\n"
+              "  █  █▒    █\n"
+              "   ██ ▒ ███ ▒\n"
+              "    ▒▒   ▒▒▒\n");
 }
 
 TEST(LogoArt, FramesAndRampsKeepTheLettersWhole) {
@@ -72,22 +90,6 @@ TEST(LogoArt, BadDesignsNameLineAndColumn) {
         EXPECT_FALSE(logo_art_build(c.design, logos, error)) << c.design;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.design << "\ngave: " << error;
     }
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// A hand edit of the logo file would be lost the next time the designs are
-// lettered: the file must be exactly what the designs give.
-TEST(LogoArt, TheLogoFileIsTheDesignsLettered) {
-    std::string logos, error;
-    ASSERT_TRUE(logo_art_build(read_file(QV_SOURCE_DIR "/content/art/logo-designs.txt"), logos, error)) << error;
-    EXPECT_EQ(read_file(QV_SOURCE_DIR "/content/pages/logos.txt"), logos)
-        << "run: artgen logo-art content/art/logo-designs.txt content/pages/logos.txt";
 }
 
 }  // namespace

@@ -82,6 +82,24 @@ expect_failure "folder as a page" "page03.txt: error: is a folder, not a file" $
 rmdir "$pages/page03.txt"
 mv "$scratch/page03.txt" "$pages/page03.txt"
 
+# three faults in three sources of the page build: all three in one run, and
+# ninja's own line names the one step, not every page it would have made
+cp "$pages/charts.txt" "$scratch/charts.txt"
+cp "$pages/page04.txt" "$scratch/page04.txt"
+cp "$src/content/art/logo-designs.txt" "$scratch/logo-designs.txt"
+sed -i '0,/^release \([0-9-]*\) [0-9.]* /s//release \1 lots /' "$pages/charts.txt"
+printf '  %s\n\n\n' "$(printf 'y%.0s' {1..85})" >>"$pages/page04.txt"
+sed -i '0,/^style half$/s//style wavy/' "$src/content/art/logo-designs.txt"
+status=0; build issue_pages || status=$?
+for text in "charts.txt:" "points must read" "page04.txt:" "characters long" "logo-designs.txt:" "unknown style" \
+  "3 faults in the issue"; do
+  expect_failure "three faults" "$text" $status
+done
+grep -q '^FAILED: .*page01.cp437' "$scratch/log" && fail "ninja lists every page after the page build's faults"
+cp "$scratch/charts.txt" "$pages/charts.txt"
+cp "$scratch/page04.txt" "$pages/page04.txt"
+cp "$scratch/logo-designs.txt" "$src/content/art/logo-designs.txt"
+
 # a glyph broken: the pages target checks the font the pages are drawn in
 cp "$src/content/font/glyphs.txt" "$scratch/glyphs.txt"
 sed -i 's/^66 B /66 A /' "$src/content/font/glyphs.txt"

@@ -174,6 +174,8 @@ fs::path issue_copy(const std::string& name) {
     const fs::path dir = scratch_folder(name);
     fs::copy(QV_SOURCE "/content/pages", dir / "pages", fs::copy_options::recursive);
     fs::copy_file(QV_SOURCE "/content/issue.txt", dir / "issue.txt");
+    fs::create_directories(dir / "art");
+    fs::copy_file(QV_SOURCE "/content/art/logo-designs.txt", dir / "art" / "logo-designs.txt");
     return dir;
 }
 

@@ -126,14 +126,14 @@ TEST(PageRules, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
 
 // ---- the ticker ----
 
-// Nine messages of issue 17's lengths and tag counts, each ending in a gap.
+// Nine messages of several lengths and tag counts, each ending in a gap.
 std::vector<std::string> good_messages() {
     std::vector<std::string> messages;
     const int lengths[] = {114, 227, 90, 79, 79, 85, 79, 111, 310};
     const int tags[] = {9, 6, 0, 0, 0, 0, 0, 0, 8};
     for (int i = 0; i < 9; ++i) {
         std::string m;
-        for (int t = 0; t < tags[i]; ++t) m += "{G}x ";
+        for (int t = 0; t < tags[i]; ++t) m += "{G}x";
         m += std::string(static_cast<std::size_t>(lengths[i]) - m.size() - 1, 'y') + " ";
         messages.push_back(m);
     }
@@ -179,19 +179,38 @@ TEST(Ticker, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
     }
 }
 
-TEST(Ticker, AnyLengthsAndTagsServeButATagBeforePunctuationIsAWarning) {
-    auto messages = good_messages();
-    messages[0] = "{W}short {G}17{W}, then {R}more ";           // a tag before a comma
-    messages[8] = "credits {G}(desk {D}\"quoted\" end {W}";  // ends in a tag
-    const fs::path dir = scratch_folder("ticker_warning");
-    file_write(dir / "ticker.txt", ticker_source(messages));
-    const ToolRun run = run_pagebuild("ticker", dir / "ticker.txt", dir / "ticker.cp437");
-    ASSERT_EQ(run.status, 0) << run.errors;
-    const auto warnings = lines_of(run.errors);
-    ASSERT_EQ(warnings.size(), 2u) << run.errors;
-    EXPECT_EQ(warnings[0].rfind((dir / "ticker.txt").string() + ":2:15: warning: the tag {W}", 0), 0u) << warnings[0];
-    EXPECT_EQ(warnings[1].rfind((dir / "ticker.txt").string() + ":10:18: warning: the tag {D}", 0), 0u) << warnings[1];
-    EXPECT_EQ(lines_of(file_read(dir / "ticker.cp437"))[0], messages[0]);
+TEST(Ticker, AnyLengthsAndTagsServeButATagThatLeavesAHoleIsAWarning) {
+    // a tag scrolls by as three blank cells: in place of the space between two
+    // phrases it is the pause, beside a space or punctuation it is a hole
+    struct Case {
+        std::string message;
+        std::vector<std::string> warnings;  // "column: what"
+    };
+    const Case cases[] = {
+        {"{W}QUORVANE{G}issue 17{D}out now{W}", {}},
+        {"{W}short{G}17{W}, then more ", {"14: sits next to punctuation"}},
+        {"issue {G}17 out ", {"7: has a space beside it"}},
+        {"credits{G}desk{D}\"quoted\" end{W}", {"15: sits next to punctuation"}},
+        {"the end {W}   ", {}},
+    };
+    for (const Case& c : cases) {
+        auto messages = good_messages();
+        messages[0] = c.message;
+        const fs::path dir = scratch_folder("ticker_warning");
+        file_write(dir / "ticker.txt", ticker_source(messages));
+        const ToolRun run = run_pagebuild("ticker", dir / "ticker.txt", dir / "ticker.cp437");
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const auto warnings = lines_of(run.errors);
+        ASSERT_EQ(warnings.size(), c.warnings.size()) << c.message << "\n" << run.errors;
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            const std::string column = c.warnings[i].substr(0, c.warnings[i].find(':'));
+            EXPECT_EQ(warnings[i].rfind((dir / "ticker.txt").string() + ":2:" + column + ": warning: the tag", 0), 0u)
+                << warnings[i];
+            EXPECT_NE(warnings[i].find(c.warnings[i].substr(c.warnings[i].find(':') + 2)), std::string::npos)
+                << warnings[i];
+        }
+        EXPECT_EQ(lines_of(file_read(dir / "ticker.cp437"))[0], c.message);
+    }
 }
 
 TEST(Ticker, NeedsExactlyNineMessages) {
@@ -281,14 +300,15 @@ void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\
     file_write(dir / "charts.txt",
                "day 20\nyearly-rows 2\n\n"
                "group Alder\nlogo alder\nrelease 04-02 12.5 A Title Long Enough To Wrap Onto A Second Line Of The "
-               "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Second part.\n\n"
+               "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Other part.\n\n"
                "group Birch\nlogo birch\nrelease 04-11 20.0 Bark\ncomment Strong.\n");
     file_write(dir / "history.txt",
                "# before issue 5\nissue 1 2025-12-20\n12-01 5.0 Birch | Early\n"
                "issue 2 2026-01-20\n01-03 2.5 Oak | Once\n"
                "issue 3 2026-02-20\n02-04 4.0 Birch | Again\n02-05 1.0 Alder | First\n"
                "issue 4 2026-03-20\n03-09 1.0 Birch | Late\n");
-    file_write(dir / "logos.txt", "=== alder\n\xE2\x96\x88 ALDER\n\n=== birch\n\xE2\x95\x90 BIRCH\n");
+    fs::create_directories(dir / ".." / "art");
+    file_write(dir / ".." / "art" / "logo-designs.txt", "=== alder\nword AL\n\n=== birch\nstyle half\nword BI\n");
     file_write(dir / "page01.txt", blank_lines(3) + "Welcome.\n" + blank_lines(2));
     file_write(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
     file_write(dir / "page03.txt", blank_lines(3) + "@@ monthly-chart\n" + blank_lines(2));
@@ -333,7 +353,7 @@ TEST(Issue, BuildsEveryPageFromTheData) {
               std::string::npos)
         << "the monthly charts Birch topped, this one among them\n"
         << stats;
-    EXPECT_NE(stats.find("  Fine work.\n\n  Second part.\n"), std::string::npos) << "paragraphs stay apart";
+    EXPECT_NE(stats.find("  Fine work.\n\n  Other part.\n"), std::string::npos) << "paragraphs stay apart";
     // the calendar: by date, the date printed once a day
     EXPECT_NE(stats.find("  04-02  Alder                         A Title Long Enough To Wrap"), std::string::npos);
     EXPECT_LT(stats.find("  04-09  Alder                         Short"), stats.find("  04-11  Birch"));
@@ -418,7 +438,7 @@ TEST(Issue, HandWrittenTextNamesOnlyItsOwnIssueAndMonth) {
         EXPECT_EQ(run.status, 1) << c.line;
         int named = 0;
         for (const std::string& error : lines_of(run.errors))
-            named += error.rfind((dir / "src" / "page06.txt").string() + ":4:", 0) == 0 ? 1 : 0;
+            named += error.rfind((dir / "src" / "page06.txt").string() + ":4:", 0) == 0 && error.find(": error: ") != std::string::npos;
         EXPECT_EQ(named, c.faults) << c.line << run.errors;
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.line << run.errors;
     }
@@ -443,16 +463,26 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "history.txt:2:11", "MM-DD POINTS GROUP | TITLE"},
         {"an issue number in the data file", "charts.txt", "issue 5\nday 20\n", "charts.txt:1:1",
          "read from"},
-        {"a release outside the month", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 03-30 1 Late\n",
-         "charts.txt:4:9", "not in the month"},
+        {"a release after the issue's day", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-25 1 Late\n",
+         "charts.txt:4:9",
+         "release \"Late\" by Alder, dated 04-25, is outside the voting window of issue 5 (21 March to 20 April 2026): "
+         "it came out after that issue's day"},
+        {"a history release the issue before had counted", "history.txt",
+         "issue 1 2025-12-20\n12-01 5.0 Birch | Early\nissue 2 2026-01-20\n12-18 2.5 Oak | Once\n"
+         "issue 3 2026-02-20\nissue 4 2026-03-20\n",
+         "history.txt:4:1", "outside the voting window of issue 2 (21 December 2025 to 20 January 2026)"},
+        {"a day that no month has", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-31 1 Late\n",
+         "charts.txt:4:9", "name a day of the month"},
         {"a name too long for its column", "charts.txt", "day 20\ngroup " + std::string(29, 'N') + "\n",
          "charts.txt:2:35", "longer than 28"},
         {"points with two decimals", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-01 1.25 Fine\n",
          "charts.txt:4:15", "points must read"},
         {"a logo that was never drawn", "charts.txt", "day 20\ngroup Alder\nlogo oak\nrelease 04-01 1 Fine\n",
          "charts.txt:3:6", "no logo \"oak\""},
-        {"a wide logo", "logos.txt", "=== alder\n" + std::string(81, '#') + "\n=== birch\nB\n", "logos.txt:2:81",
-         "81 characters long"},
+        {"a wide logo", "../art/logo-designs.txt", "=== alder\nword AL\n=== birch\nstyle double\nword MOTHLIGHT\n",
+         "../art/logo-designs.txt:3:1", "logo \"birch\" is 94 characters wide"},
+        {"a lettered logo file left in the folder", "logos.txt", "=== alder\nA\n", "logos.txt",
+         "the build letters the logos from content/art/logo-designs.txt itself"},
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
         {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
          "\"smarch\" is not a month"},
@@ -467,6 +497,102 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         EXPECT_EQ(run.errors.rfind(where, 0), 0u) << c.name << ": " << run.errors;
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.name << ": " << run.errors;
         EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out")) << c.name << ": something was written";
+    }
+}
+
+TEST(Issue, AJanuaryIssueCountsTheLastDaysOfDecemberInDateOrder) {
+    const fs::path dir = scratch_folder("january");
+    write_small_issue(dir / "src");
+    // issue 5 becomes January 2027, after a December issue of the 20th
+    file_write(dir / "issue.txt", "number: 5\nmonth: january\nyear: 2027\n");
+    file_write(dir / "src" / "history.txt",
+               "issue 1 2026-09-20\n09-01 5.0 Birch | Early\nissue 2 2026-10-20\n10-03 2.5 Oak | Once\n"
+               "issue 3 2026-11-20\n11-04 4.0 Birch | Again\nissue 4 2026-12-20\n12-09 1.0 Birch | Late\n");
+    file_write(dir / "src" / "charts.txt",
+               "day 20\ngroup Alder\nlogo alder\nrelease 01-02 3 New Year\nrelease 12-27 2 Boxing Day\n"
+               "group Birch\nlogo birch\nrelease 12-21 1 Solstice\n");
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string stats = file_read(dir / "out" / "page02.txt");
+    const auto solstice = stats.find("  12-21  Birch"), boxing = stats.find("  12-27  Alder"),
+               new_year = stats.find("  01-02  Alder");
+    ASSERT_NE(new_year, std::string::npos) << stats;
+    EXPECT_LT(solstice, boxing);
+    EXPECT_LT(boxing, new_year) << "the calendar runs from December into January";
+    const std::string history = file_read(dir / "out" / "next-history.txt");
+    EXPECT_LT(history.find("12-27 2.0 Alder | Boxing Day"), history.find("01-02 3.0 Alder | New Year"));
+    // a release after the issue's day is the next issue's, and the window says so
+    file_write(dir / "src" / "page06.txt", blank_lines(3) + "  {{window}}.\n" + blank_lines(3));
+    ASSERT_EQ(run_pagebuild("issue", dir / "src", dir / "out").status, 0);
+    EXPECT_NE(file_read(dir / "out" / "page06.txt").find("21 December 2026 to 20 January 2027."), std::string::npos);
+}
+
+TEST(Issue, TheBestReleasesKeepEveryReleaseTiedWithTheTwelfth) {
+    const fs::path dir = scratch_folder("top_releases");
+    write_small_issue(dir / "src");
+    // fourteen releases of 14 down to 1 point, the twelfth and thirteenth level
+    std::string data = "day 20\ngroup Alder\nlogo alder\n";
+    for (int i = 1; i <= 14; ++i)
+        data += "release 04-0" + std::to_string(1 + i % 9) + " " + std::to_string(i == 13 ? 3 : 15 - i) + " R" +
+                std::to_string(i) + "\n";
+    file_write(dir / "src" / "charts.txt", data);
+    file_write(dir / "src" / "page02.txt", blank_lines(4) + "@@ top-releases\n" + blank_lines(2));
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string page = file_read(dir / "out" / "page02.txt");
+    EXPECT_NE(page.find("    12.  R12 "), std::string::npos) << page;
+    EXPECT_NE(page.find("         R13 "), std::string::npos) << "tied with the twelfth, without a place of its own\n" << page;
+    EXPECT_EQ(page.find("R14"), std::string::npos) << page;
+}
+
+TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
+    const fs::path dir = scratch_folder("three_faults");
+    write_small_issue(dir / "src");
+    // three independent faults in three files: a release line, a logo, a page
+    file_write(dir / "src" / "charts.txt",
+               "day 20\n\ngroup Alder\nlogo alder\nrelease 04-02 lots Title\nrelease 04-09 3 Short\n\n"
+               "group Birch\nlogo oak\nrelease 04-11 20.0 Bark\n");
+    file_write(dir / "src" / "page04.txt", blank_lines(3) + std::string(81, '-') + "\n" + blank_lines(2));
+    file_write(dir / "src" / "ticker.txt", "only one message\n");
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    EXPECT_EQ(run.status, 1);
+    const std::string src = (dir / "src").string() + "/";
+    for (const std::string& where : {src + "charts.txt:5:15: error: points must read",
+                                     src + "charts.txt:9:6: error: there is no logo \"oak\"",
+                                     src + "page04.txt:4:81: error: line is 81 characters long",
+                                     src + "ticker.txt:1:16: error: message 1 must end"})
+        EXPECT_NE(run.errors.find(where), std::string::npos) << where << "\n" << run.errors;
+    EXPECT_NE(run.errors.find("\n4 faults in the issue; nothing was written"), std::string::npos) << run.errors;
+    EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
+}
+
+TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
+    struct Case {
+        std::string prose;  // page 6, from line 4
+        std::vector<std::string> warned;  // "line:column" of each warning
+    };
+    const Case cases[] = {
+        {"  Birch won by two points. Alder were\n  third. Nothing else happened.\n", {"4:3", "4:28"}},
+        {"  Birch won {{monthly.points:#1}} points. They were first.{{?monthly.rank:Birch=1}} Fine.\n", {}},
+        {"  Each sheet names five releases.{{?house}} Each counts once.\n", {}},
+        {"  Page 3 has the chart, and Birch's release Bark is on page 2.\n", {}},
+        {"  In April 2026 they never stopped.\n", {"4:3"}},
+        {"  The only group. The most points. Both of them. Their debut.\n", {"4:3", "4:19", "4:36", "4:50"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = scratch_folder("claim_check");
+        write_small_issue(dir / "src", c.prose);
+        const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+        ASSERT_EQ(run.status, 0) << c.prose << run.errors;
+        std::vector<std::string> warned;
+        const std::string page = (dir / "src" / "page06.txt").string() + ":";
+        for (const std::string& line : lines_of(run.errors)) {
+            if (line.rfind(page, 0) != 0 || line.find(": warning: ") == std::string::npos) continue;
+            const std::string rest = line.substr(page.size());
+            warned.push_back(rest.substr(0, rest.find(": ")));
+            EXPECT_NE(line.find("with nothing behind it"), std::string::npos) << line;
+        }
+        EXPECT_EQ(warned, c.warned) << c.prose << run.errors;
     }
 }
 
@@ -485,72 +611,88 @@ fs::path copy_of_issue(const std::string& name) {
     fs::create_directories(root);
     fs::copy(ISSUE_PAGES_DIR, root / "pages", fs::copy_options::recursive);
     fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "issue.txt", root / "issue.txt");
+    fs::create_directories(root / "art");
+    fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "art" / "logo-designs.txt", root / "art" / "logo-designs.txt");
     return root;
 }
 
-TEST(IssueSeventeen, HasItsPagesOfTheRightSizeAndItsTickerLengths) {
-    const auto outputs = pagebuild_issue(ISSUE_PAGES_DIR);
-    EXPECT_EQ(chart_rows(outputs.at("page03.txt")), 28);
-    EXPECT_EQ(chart_rows(outputs.at("page05.txt")), 28);
-    EXPECT_EQ(chart_rows(outputs.at("page07.txt")), 149);
-    const std::string& stats = outputs.at("page02.txt");
-    int sections = 0;
-    for (std::size_t at = stats.find("THE WORD ON "); at != std::string::npos; at = stats.find("THE WORD ON ", at + 1))
-        ++sections;
-    EXPECT_EQ(sections, 28);
-    // the end marker stands where the reader expects it: 489 lines on page 1, 1264 on page 2
-    EXPECT_EQ(lines_of(outputs.at("page01.cp437")).size(), 489u + 1u);
-    EXPECT_EQ(lines_of(stats).size(), 1264u + 1u);
-    for (int n = 1; n <= 10; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "page%02d.cp437", n);
-        const auto lines = lines_of(outputs.at(name));
-        ASSERT_FALSE(lines.empty()) << name;
-        EXPECT_EQ(lines.back(), "<END>") << name;
-    }
-    const auto messages = lines_of(outputs.at("ticker.cp437"));
-    const std::vector<std::size_t> lengths = {114, 227, 90, 79, 79, 85, 79, 111, 310};
-    ASSERT_EQ(messages.size(), 9u);
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(messages[i].size(), lengths[i]) << "message " << i + 1;
-    EXPECT_NE(messages[0].find("{G}17 "), std::string::npos) << "the welcome names the issue";
-    EXPECT_NE(messages[0].find("22nd December 2026"), std::string::npos) << "and its release date";
-}
-
-TEST(IssueSeventeen, EveryChartIsTheSumOfTheReleases) {
+// The issue in the tree, whichever it is: its pages and ticker follow from
+// its own data (issue.txt and charts.txt), so an editor's next issue passes.
+TEST(IssueInTheTree, HasAChartRowAndASectionPerGroupAndItsIdentityInTheTicker) {
     const std::string dir = ISSUE_PAGES_DIR;
     const IssueFile identity = issue_read_identity(source_read(dir + "/../issue.txt"));
     const IssueData issue = charts_read_issue(source_read(dir + "/charts.txt"), identity);
     const Almanac almanac = almanac_build(identity, issue, history_read(source_read(dir + "/history.txt")));
-    ASSERT_EQ(almanac.months.size(), 17u);
+    const auto outputs = pagebuild_issue(ISSUE_PAGES_DIR);
+    const int groups = static_cast<int>(issue.groups.size());
+    EXPECT_EQ(chart_rows(outputs.at("page03.txt")), groups);
+    EXPECT_EQ(chart_rows(outputs.at("page05.txt")),
+              std::min(issue.yearly_rows, static_cast<int>(almanac.current().yearly.size())));
+    EXPECT_EQ(chart_rows(outputs.at("page07.txt")), static_cast<int>(almanac.current().alltime.size()));
+    const std::string& stats = outputs.at("page02.txt");
+    int sections = 0;
+    for (std::size_t at = stats.find("THE WORD ON "); at != std::string::npos; at = stats.find("THE WORD ON ", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, groups);
+    // the reader finds the end marker last, after two to four blank lines
+    for (int n = 1; n <= 10; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "page%02d.cp437", n);
+        const auto lines = lines_of(outputs.at(name));
+        ASSERT_GE(lines.size(), 6u) << name;
+        EXPECT_LE(lines.size(), 5001u) << name;
+        EXPECT_EQ(lines.back(), "<END>") << name;
+        EXPECT_TRUE(lines[lines.size() - 2].empty() && lines[lines.size() - 3].empty()) << name;
+    }
+    const auto messages = lines_of(outputs.at("ticker.cp437"));
+    ASSERT_EQ(messages.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_TRUE(messages[i].back() == ' ' || messages[i].back() == '}') << "message " << i + 1 << " ends in a gap";
+    const std::string date = std::to_string(issue.day) + " " + charts_month_name(identity.month) + " " +
+                             std::to_string(identity.year);
+    EXPECT_NE(messages[0].find(std::to_string(identity.number) + " "), std::string::npos) << "the welcome names the issue";
+    EXPECT_NE(messages[0].find(date.substr(date.find(' '))), std::string::npos) << "and its release date: " << date;
+}
+
+TEST(IssueInTheTree, EveryChartIsTheSumOfTheReleases) {
+    const std::string dir = ISSUE_PAGES_DIR;
+    const IssueFile identity = issue_read_identity(source_read(dir + "/../issue.txt"));
+    const IssueData issue = charts_read_issue(source_read(dir + "/charts.txt"), identity);
+    const Almanac almanac = almanac_build(identity, issue, history_read(source_read(dir + "/history.txt")));
+    ASSERT_EQ(almanac.months.size(), static_cast<std::size_t>(identity.number));
     EXPECT_EQ(almanac.months.front().year * 100 + almanac.months.front().month, 202508);
     // every release counted once: the all-time chart adds up to every month
-    long all_months = 0, all_time = 0, year_2026 = 0, yearly = 0;
+    long all_months = 0, all_time = 0, this_year = 0, yearly = 0;
     int releases = 0, alltime_releases = 0;
     for (const HistoryIssue& m : almanac.months)
         for (const HistoryRelease& r : m.releases) {
             all_months += r.tenths, ++releases;
-            if (m.year == 2026) year_2026 += r.tenths;
+            if (m.year == identity.year) this_year += r.tenths;
         }
     for (const ChartRow& row : almanac.current().alltime)
         all_time += row.standing.tenths, alltime_releases += row.standing.releases;
     for (const ChartRow& row : almanac.current().yearly) yearly += row.standing.tenths;
     EXPECT_EQ(all_time, all_months);
     EXPECT_EQ(alltime_releases, releases);
-    EXPECT_EQ(yearly, year_2026);
+    EXPECT_EQ(yearly, this_year);
     // the months before 2026 hold no more than their share: no group scores there without releasing
     for (const ChartRow& row : almanac.current().alltime) {
         const GroupRecord record = almanac_group(almanac, row.standing.name);
         EXPECT_GE(row.standing.releases, record.months) << row.standing.name;
         EXPECT_LE(row.standing.tenths, record.months * record.best_tenths) << row.standing.name;
     }
-    // the group of the year 2025 is the leader of December 2025's yearly chart
+    // the group of the year 2025 is the leader of December 2025's yearly
+    // chart (issue 5), whatever issue builds on that history
     EXPECT_EQ(almanac.charts[4].yearly.front().standing.name, "Vox Pelagia");
-    EXPECT_EQ(almanac.current().yearly.front().standing.name, "Ferrocene");
+    if (identity.number == 17) {
+        EXPECT_EQ(almanac.current().yearly.front().standing.name, "Ferrocene");
+    }
 }
 
 TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     // the guide's mechanical steps: the history grows by issue 17, issue.txt
-    // names issue 18, and the month's releases move into January 2027
+    // names issue 18, and the month's releases move a month on, into issue
+    // 18's window
     const fs::path content = copy_of_issue("issue18");
     const fs::path pages = content / "pages";
     const fs::path out17 = content / ".." / "out17";
@@ -559,14 +701,18 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     fs::copy_file(out17 / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
     file_write(content / "issue.txt", "number: 18\nmonth: january\nyear: 2027\n");
     std::string data = file_read(pages / "charts.txt");
+    // a month on: the days of December after issue 17 and January up to its day
     data = std::regex_replace(data, std::regex("\nrelease 12-"), "\nrelease 01-");
+    data = std::regex_replace(data, std::regex("\nrelease 11-"), "\nrelease 12-");
     file_write(pages / "charts.txt", data);
 
     // the first build names lines; each is rewritten, and the next build runs
     std::set<std::string> named;
+    int rounds = 0;
     for (int round = 0; round < 3; ++round) {
         const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out18");
         if (run.status == 0) break;
+        ++rounds;
         const std::regex fault(R"(^(.*):(\d+):(\d+): error: )");
         std::map<std::string, std::set<int>> lines_to_change;
         for (const std::string& error : lines_of(run.errors)) {
@@ -592,8 +738,13 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     }
     const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out18");
     ASSERT_EQ(final_run.status, 0) << final_run.errors;
+    EXPECT_EQ(rounds, 1) << "the first run named every line to change";
     EXPECT_FALSE(named.empty()) << "issue 17's prose names December: some lines had to change";
-    EXPECT_TRUE(named.count("ticker.txt:19")) << "the ticker's news of the month names December";
+    int news_line = 0;  // the ticker's news of the month names December
+    const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));
+    for (std::size_t i = 0; i < ticker_lines.size() && news_line == 0; ++i)
+        if (ticker_lines[i].find("{{monthly.name:#1") != std::string::npos) news_line = static_cast<int>(i) + 1;
+    EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line))) << "the ticker's news of the month names December";
 
     // what remains names issue 18 and January 2027, and the charts carry on from issue 17
     const std::string page1 = file_read(content / ".." / "out18" / "page01.txt");
@@ -605,7 +756,7 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     const std::string page5 = std::regex_replace(file_read(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
     EXPECT_NE(page5.find("against the final yearly chart of 2026"), std::string::npos) << page5;
     const std::string ticker = file_read(content / ".." / "out18" / "ticker.cp437");
-    EXPECT_NE(ticker.find("issue {G}18 "), std::string::npos);
+    EXPECT_NE(ticker.find("issue 18 "), std::string::npos);
     EXPECT_NE(ticker.find("22nd January 2027"), std::string::npos);
 }
 

@@ -19,8 +19,13 @@
 #               in frame pixels
 #   alt_enter   1280 x 720: Alt+Enter takes the window to full screen (the
 #               picture scaled with bars), Alt+keypad Enter brings it back
-#   small_screen 640 x 480: the window's top-left corner on the screen; the
+#   small_screen 640 x 480: the window fits the screen at 640 x 480, the
+#               picture filtered and the mouse reported in frame pixels; the
 #               real program is left by clicks on its quit mark
+#   small_wide  1024 x 576, less than the frame's height: 768 x 576, the
+#               aspect kept, centred
+#   display_lost the X server ends while the music plays: exit code -1 and
+#               one line of our own, no abort
 #   question_term, question_int
 #               SIGTERM or SIGINT while the start-up question is shown: the
 #               program, the question's helper process and its box all go
@@ -250,29 +255,47 @@ run_alt_enter() {
 }
 
 run_small_screen() {
-    local window
-    start_server 24 640x480
+    local size="$1" geometry="$2" window
+    start_server 24 "$size"
     "$program" >"$work/out" 2>&1 &
     local pid=$!
     xvfb_answer_prompt QUORVANE no || fail "no start-up question"
     window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
-    expect_geometry "$window" "800 600 0 0"
+    expect_geometry "$window" "$geometry"
     if [ "$probe" = 1 ]; then
-        xdotool mousemove 3 3
+        wait_for_frames "$work/shot.xwd" 0 0 "$window"
+        local width="${geometry%% *}" height
+        height="$(cut -d' ' -f2 <<<"$geometry")"
+        expect_frame_pixel "$work/shot.xwd" $((width - 1)) $((height - 1))
+        # The window's middle is the frame's.
+        xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
         sleep 0.2
         xvfb_hold_key "$window" Escape 0.5
         expect_exit "$pid" 0
-        grep -q 'mouse=3,3' "$work/out" || fail "the screen's corner is not the frame's"
+        grep -q 'mouse=400,300' "$work/out" || fail "the window's middle is not the frame's"
         return
     fi
     # The first click ends the splash, a later one hits the quit mark.
     sleep 1.2
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         kill -0 "$pid" 2>/dev/null || break
-        xdotool mousemove 3 3 mousedown 1 sleep 0.2 mouseup 1 2>/dev/null || true
+        xdotool mousemove --window "$window" 3 3 mousedown 1 sleep 0.2 mouseup 1 2>/dev/null || true
         sleep 0.3
     done
     expect_exit "$pid" 0
+}
+
+run_display_lost() {
+    local window
+    start_server 24 1024x768
+    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    sleep 1.5  # the music streams by now
+    xvfb_stop
+    expect_exit "$pid" 255
+    expect_one_line "lost the display: the X server of DISPLAY=$DISPLAY closed the connection"
 }
 
 # The processes whose parent is $1.
@@ -316,14 +339,10 @@ run_question_signal() {
 run_leak_free() {
     local window
     start_server 24 1024x768
-    # Mesa's software driver, unloaded by the GL loader when the display
-    # closes, keeps a few allocations that no program can release; loaded
-    # once more here it stays, and its globals count as reachable. Everything
-    # else must be freed (the program itself names the D-Bus library's one
-    # block to the leak checker).
-    local dri
-    dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)"
-    LD_PRELOAD="$dri" SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    # Run as a developer runs it: everything must be freed but what the
+    # program itself names to the leak checker (the D-Bus library's one
+    # block, Mesa's software driver, which it keeps loaded to the end).
+    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
     local pid=$!
     xvfb_answer_prompt QUORVANE no 30 || fail "no start-up question"
     window="$(xvfb_find_window QUORVANE 30)" || fail "no window"
@@ -344,7 +363,9 @@ case "$case_name" in
     no_display) run_no_display ;;
     large_screen) run_large_screen ;;
     alt_enter) run_alt_enter ;;
-    small_screen) run_small_screen ;;
+    small_screen) run_small_screen 640x480 "640 480 0 0" ;;
+    small_wide) run_small_screen 1024x576 "768 576 128 0" ;;
+    display_lost) run_display_lost ;;
     question_term) run_question_signal TERM ;;
     question_int) run_question_signal INT ;;
     leak_free) run_leak_free ;;

@@ -15,29 +15,12 @@ set -euo pipefail
 case_name="$1" program="$2" compare="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/xvfb.sh"
-work="$(mktemp -d /tmp/latch-e2e.XXXXXX)"
-viewer_pid=""
-
-cleanup() {
-    [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null || true
-    xvfb_stop
-    rm -rf "$work"
-}
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    cat "$work/out" >&2 2>/dev/null || true
-    exit 1
-}
-
-xvfb_start 24 1024x768 || fail "no X server"
-trap cleanup EXIT
+fail_context=" ($case_name)"
+xvfb_reader_begin latch-e2e
 
 # Starts the reader, answers No and sets $window, $x, $y.
 start_reader() {
-    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
-    viewer_pid=$!
-    xvfb_answer_prompt QUORVANE no 15 || fail "no start-up question"
-    window="$(xvfb_find_window QUORVANE 15)" || fail "no window"
+    xvfb_reader_open "$program"
     local width height
     read -r width height x y < <(xvfb_geometry "$window")
     [ "$width $height" = "800 600" ] || fail "window of $width x $height"

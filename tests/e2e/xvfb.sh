@@ -42,6 +42,19 @@
 #                                      after a timeout, when it is killed); call
 #                                      it directly, not in $(...)
 #
+# For a test of the reader itself, the session every such test opens with:
+#   xvfb_reader_begin TAG              a scratch folder $work (/tmp/TAG.XXXXXX),
+#                                      fail MESSAGE (says FAIL$fail_context:
+#                                      MESSAGE, shows the reader's output
+#                                      $work/out, exits 1), and a 24-bit
+#                                      1024 x 768 server; the EXIT trap ends
+#                                      the reader ($viewer_pid), the server and
+#                                      the folder
+#   xvfb_reader_open PROGRAM [ARGS...] starts PROGRAM (no sound device) with
+#                                      its output in $work/out, answers its
+#                                      question No and puts its process in
+#                                      $viewer_pid and its window in $window
+#
 # As a command, for a program that needs only a screen:
 #   xvfb.sh [--depth N] [--size WxH] -- COMMAND [ARGS...]
 # runs COMMAND in a fresh server and exits with its exit code.
@@ -71,6 +84,32 @@ xvfb_stop() {
         wait "$xvfb_pid" 2>/dev/null || true
         xvfb_pid=""
     fi
+}
+
+fail() {
+    echo "FAIL${fail_context:-}: $*" >&2
+    [ -n "${work:-}" ] && cat "$work/out" >&2 2>/dev/null
+    exit 1
+}
+
+_xvfb_reader_cleanup() {
+    [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null
+    xvfb_stop
+    rm -rf "$work"
+}
+
+xvfb_reader_begin() {
+    work="$(mktemp -d "/tmp/$1.XXXXXX")"
+    viewer_pid=""
+    xvfb_start 24 1024x768 || fail "no X server"
+    trap _xvfb_reader_cleanup EXIT
+}
+
+xvfb_reader_open() {
+    SDL_AUDIODRIVER=dummy "$@" >"$work/out" 2>&1 &
+    viewer_pid=$!
+    xvfb_answer_prompt QUORVANE no 15 || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 15)" || fail "no window"
 }
 
 # Ids of the viewable windows titled exactly $1.

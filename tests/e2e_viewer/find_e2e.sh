@@ -9,25 +9,8 @@ set -euo pipefail
 program="$1" compare="$2" probe="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../e2e/xvfb.sh"
-work="$(mktemp -d /tmp/find-e2e.XXXXXX)"
-
-cleanup() {
-    [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null || true
-    xvfb_stop
-    rm -rf "$work"
-}
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/out" >&2 2>/dev/null || true
-    exit 1
-}
-
-xvfb_start 24 1024x768 || fail "no X server"
-trap cleanup EXIT
-SDL_AUDIODRIVER=dummy "$program" --page 2 --line 40 >"$work/out" 2>&1 &
-viewer_pid=$!
-xvfb_answer_prompt QUORVANE no 15 || fail "no start-up question"
-window="$(xvfb_find_window QUORVANE 15)" || fail "no window"
+xvfb_reader_begin find-e2e
+xvfb_reader_open "$program" --page 2 --line 40
 read -r width height x y < <(xvfb_geometry "$window")
 
 sleep 1.2

@@ -4,7 +4,7 @@
 # programs that run from there, a desktop entry that starts the program
 # with its icon, icons of their theme size with an alpha channel, AppStream
 # metadata that validates, manual pages that read, the text edition equal
-# to what the installed program prints.
+# to what the installed program prints, and every file the README links.
 #   install_test.sh BUILD_DIR FILE_LIST
 set -uo pipefail
 build="$1" list="$2"
@@ -54,6 +54,12 @@ for page in quorvane quorvane-xm; do
   fi
 done
 gzip -dc "$usr/share/doc/quorvane/changelog.gz" | head -1 | grep -q '^quorvane (' || fail "changelog"
+
+# every file the installed README links is installed beside it
+doc="$usr/share/doc/quorvane"
+for link in $(grep -o '](\([^)#:]*\))' "$doc/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+  [ -f "$doc/$link" ] || fail "the installed README links $link, which is not installed"
+done
 
 # the text edition is what the program prints
 for n in 01 02 03 04 05 06 07 08 09 10; do

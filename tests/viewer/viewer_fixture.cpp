@@ -1,8 +1,7 @@
 // viewer_fixture.cpp -- the fixture, and a recorder in front of music_play
 //
 // The test binary is linked with --wrap for music_play: every call the viewer
-// makes lands in __wrap_ below, is recorded, and goes on to the real player
-// when the program has one.
+// makes lands in __wrap_ below, is recorded, and goes on to the real player.
 #include "tests/viewer/viewer_fixture.h"
 
 #include "display/display.h"
@@ -11,17 +10,11 @@
 #include "viewer/pictures.h"
 #include "viewer/viewer.h"
 
-#ifdef QV_HAVE_MUSIC_PLAYER
 extern "C" const void* __real__Z10music_playPKvmi(const void* source, uintptr_t size, int kind);
-#endif
 
 extern "C" const void* __wrap__Z10music_playPKvmi(const void* source, uintptr_t size, int kind) {
     music_calls().push_back({source, size, kind, headless_is_open() != 0});
-#ifdef QV_HAVE_MUSIC_PLAYER
     return __real__Z10music_playPKvmi(source, size, kind);
-#else
-    return nullptr;
-#endif
 }
 
 std::vector<MusicCall>& music_calls() {

@@ -105,6 +105,13 @@ test('a link opens the view it names, or the nearest that exists, and the addres
     assert.equal(shown.page, link.page, link.hash);
     if (link.line === 'last') last[link.page] = shown.line;
   }
+  // A link typed while the question still shows is where the reading starts.
+  await page.goto(`${site.url}?link=typed#p2`);
+  await page.waitForSelector('#answer-no', { timeout: 15000 });
+  await page.evaluate(() => { location.hash = '#p5'; });
+  await answer(page);
+  await addressShows(page, { page: 5, line: 0 }, '#p5 typed at the question');
+
   // The page's last line is where END goes.
   await skipSplash(page);
   for (const number of Object.keys(last).map(Number))

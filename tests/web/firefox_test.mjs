@@ -1,8 +1,10 @@
 // firefox_test.mjs -- the basic walk in Firefox ESR (Debian's firefox-esr,
 // driven by puppeteer-core over WebDriver BiDi): the question, the splash
-// clicked away, page 2 as the headless viewer draws it, scrolling, and ESC.
+// clicked away, page 2 as the headless viewer draws it, scrolling, and ESC;
+// and the one-file edition opened from file://.
 //
-// Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_SHOT (the
+// Environment: QV_SITE (the site folder), QV_SINGLE (the one-file edition),
+// QV_NODE_MODULES, QV_SHOT (the
 // native tree's quorvane-shot, for the reference frame), QV_WORK (a scratch
 // folder); QV_FIREFOX names another Firefox than firefox-esr on PATH.
 import { test, before, after } from 'node:test';
@@ -12,7 +14,7 @@ import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { createRequire } from 'node:module';
 import { delimiter, join, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { serveSite, canvasPixels, decodePng } from './harness.mjs';
 
 const window = { left: 42, right: 765, top: 185, bottom: 579 };
@@ -118,5 +120,14 @@ test('Firefox: the question, the splash clicked away, page 2, scrolling and ESC'
   await page.keyboard.up('Escape');
   await page.waitForSelector('#closed', { visible: true, timeout: 10000 });
   assert.equal(await page.$eval('#closed p', (p) => p.textContent), 'The issue was closed.');
+  assert.deepEqual(problems, []);
+});
+
+test('Firefox: the one-file edition opens from file:// at the view its link names', async () => {
+  await page.goto(`${pathToFileURL(process.env.QV_SINGLE).href}#p3`);
+  await page.waitForSelector('#answer-no', { timeout: 20000 });
+  await page.click('#answer-no');
+  await waitFrames(10);
+  assert.deepEqual(await view(), { page: 3, line: 0, hash: '#p3-l0', title: 'Monthly chart · QUORVANE 17' });
   assert.deepEqual(problems, []);
 });

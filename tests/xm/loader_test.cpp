@@ -120,6 +120,7 @@ TEST_F(XmLoader, DecodesDeltasAndSetsTheGuard)
         {false, 0, 0, 0, 0, 0, 5},
         {false, 1, 1, 3, 2 * 256, 1, 3},  // guard is the value at the loop start
         {false, 2, 1, 4, -5 * 256, 2, 4}, // guard repeats the last value
+        {false, 3, 1, 4, -5 * 256, 2, 4}, // both loop bits: ping-pong
         {false, 1, 2, 0, 0, 0, 5},        // a loop of length 0 is no loop
         {true, 0, 0, 0, 0, 0, 5},
         {true, 1, 0, 5, 1000, 1, 5},
@@ -200,6 +201,23 @@ TEST_F(XmLoader, FailsCleanly)
     for (const Case& c : cases) {
         EXPECT_FALSE(xm_test_load(c.bytes)) << c.what;
         EXPECT_STREQ(music_title, "") << c.what;
+    }
+}
+
+TEST_F(XmLoader, HoldsAHeaderTempoOutsideTheRangeOfFxx)
+{
+    struct Case {
+        uint16_t header_tempo;
+        uint32_t samples_per_tick;
+    } cases[] = {
+        {0, 110250 / 125}, {1, 110250 / 32}, {31, 110250 / 32}, {32, 110250 / 32},
+        {255, 110250 / 255}, {1000, 110250 / 1000}, {1001, 110250 / 1000}, {64935, 110250 / 1000},
+    };
+    for (const Case& c : cases) {
+        XmModuleSpec spec = xm_one_pattern(1, 1, {});
+        spec.bpm = c.header_tempo;
+        ASSERT_TRUE(xm_test_load(spec));
+        EXPECT_EQ(xm_song.samples_per_tick, c.samples_per_tick) << c.header_tempo;
     }
 }
 

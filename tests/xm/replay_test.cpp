@@ -64,7 +64,7 @@ TEST_F(XmReplay, EffectsOnFirstAndLaterTicks)
     auto voice = [] { return static_cast<int>(ch0().voice->index); };
     const EffectCase cases[] = {
         {"arpeggio 037 at speed 6: base, +7, +3", {xm_cell(C4, 1, 0, 0, 0x37)}, 6, offset, {0, 448, 192, 0, 448, 192}},
-        {"1xx stops at 56", {xm_cell(96, 1, 0, 1, 0xFF)}, 4, period, {1600, 580, 56, 56}},
+        {"1xx stops at period 1", {xm_cell(96, 1, 0, 1, 0xFF)}, 4, period, {1600, 580, 1, 1}},
         {"2xx has no limit", {xm_cell(C4, 1, 0, 2, 0xFF)}, 3, period, {4608, 5628, 6648}},
         {"303 moves 12 a tick and stops on the note",
          {xm_cell(C4, 1), xm_cell(C4 + 1, 0, 0, 3, 3), xm_cell(0, 0, 0, 3, 0)}, 18, period,

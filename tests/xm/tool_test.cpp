@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/xm/xm_builder.h"
@@ -137,7 +139,7 @@ TEST(XmTool, AnswersAndRefusesWithTheRule)
     struct Case {
         std::string arguments;
         int code;
-        const char* says;  // in standard output for code 0, else in standard error
+        std::string says;  // in standard output for code 0, else in standard error
     } cases[] = {
         {"--help", 0, "--seconds N"},
         {"render --help", 0, "usage: quorvane-xm render"},
@@ -153,14 +155,38 @@ TEST(XmTool, AnswersAndRefusesWithTheRule)
         {"render " + module + out + " --seconds 30000", 2, "at most 24347 seconds (6 h 45 min 47 s)"},
         {"render " + module + out + " --loops 0", 2, "whole number from 1 to 1000"},
         {"render " + module + out + " --loops 2.5", 2, "whole number from 1 to 1000"},
-        {"render " + module + out + " --loops 2 --seconds 1", 2, "not both"},
-        {"info " + module + " --loops 2", 2, "belong to render"},
+        {"render " + module + out + " --loops 2 --seconds 1", 2, "give one of --seconds, --loops and --end"},
+        {"info " + module + " --loops 2", 2, "--loops belongs to render and trace"},
         {"info /nonexistent/module.xm", 1, "cannot read /nonexistent/module.xm"},
         {"info " + mine("hello.xm"), 1, "is not an XM module"},
         {"info /dev/zero", 1, "larger than 128 MiB"},
         {"render " + mine("hello.xm") + out, 1, "is not an XM module"},
         {"render " + module + " /nonexistent/out.wav --seconds 1", 1, "cannot write /nonexistent/out.wav"},
         {"render " + module + " " + module, 1, "is the module itself"},
+        {"trace", 2, "trace takes one module"},
+        {"info " + module + " --ticks", 2, "--ticks belongs to trace"},
+        {"trace " + module + " --rate 48000", 2, "--rate belongs to render"},
+        {"render " + module + out + " --json", 2, "--json belongs to trace and info"},
+        {"render " + module + out + " --force=yes", 2, "--force takes no value"},
+        {"render " + module + out + " --rate 0", 2, "from 8000 to 192000"},
+        {"render " + module + out + " --rate 192001", 2, "from 8000 to 192000"},
+        {"render " + module + out + " --rate 48k", 2, "from 8000 to 192000"},
+        {"render " + module + out + " --stereo-separation 201", 2, "from 0 (mono) to 200"},
+        {"render " + module + out + " --stereo-separation -5", 2, "from 0 (mono) to 200"},
+        {"render " + module + out + " --mute 3", 2, "the module has 2 channels (1 to 2), no channel 3"},
+        {"render " + module + out + " --solo 1-3", 2, "the module has 2 channels"},
+        {"render " + module + out + " --mute 0", 2, "numbered from 1"},
+        {"render " + module + out + " --mute 2-1", 2, "runs backward"},
+        {"render " + module + out + " --mute 1,,2", 2, "not a channel number"},
+        {"render " + module + out + " --solo 1,2 --mute 2", 2, "channel 2 is both muted and soloed"},
+        {"render " + module + out + " --start 1", 2, "the song has 1 order (0 to 0)"},
+        {"render " + module + out + " --start 0:8", 2, "has 8 rows (0 to 7)"},
+        {"render " + module + out + " --start 0:x", 2, "ORDER or ORDER:ROW"},
+        {"render " + module + out + " --end 0", 2, "above 0"},
+        {"render " + module + out + " --start 0:4 --end 0.1", 2, "order 0 row 4 first plays at 0:00.480"},
+        {"render " + module + out + " --end 1 --loops 2", 2, "give one of --seconds, --loops and --end"},
+        {"render " + module + out + " --fade -1", 2, "--fade needs a number of seconds from 0"},
+        {"render " + module + out + " --seconds 20000 --rate 96000", 2, "at most 11184 seconds"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.arguments), c.code) << c.arguments;
@@ -213,6 +239,278 @@ TEST(XmTool, ModuleCutInItsHeaderIsALoadError)
             EXPECT_NE(read(mine("err.txt")).find("cut short in its header"), std::string::npos) << c.length;
         }
     }
+}
+
+// ---- render's options, trace, and the faults of files and streams ----
+
+std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A square wave of 32 values (16 up, 16 down), looped: at C-4, 8363 values a
+// second, it changes sign 8363 / 16 times a second at any output rate.
+std::vector<int16_t> square_wave(int16_t height)
+{
+    std::vector<int16_t> values(32, height);
+    std::fill(values.begin() + 16, values.end(), static_cast<int16_t>(-height));
+    return values;
+}
+
+// Two channels, each a C-4 of its own square wave on row 0: channel 1 panned
+// right of centre (192), channel 2 left (64). Eight rows of 6 ticks at 125 BPM.
+// Without channel 1's note when `first` is false.
+std::string two_channel_module(bool first = true)
+{
+    XmModuleSpec spec;
+    spec.name = "Two";
+    spec.channels = 2;
+    XmPatternSpec p;
+    p.rows = 8;
+    p.cells.resize(16);
+    if (first)
+        p.cells[0] = xm_cell(49, 1);
+    p.cells[1] = xm_cell(49, 2);
+    spec.patterns.push_back(p);
+    spec.instruments.push_back(xm_simple_instrument(square_wave(100), 1, 0, 32));
+    spec.instruments.push_back(xm_simple_instrument(square_wave(60), 1, 0, 32));
+    spec.instruments[0].samples[0].panning = 192;
+    spec.instruments[1].samples[0].panning = 64;
+    return text_of(build_xm(spec));
+}
+
+// The frames of a WAV written by the tool: left, right, left, ...
+std::vector<int16_t> wav_samples(const std::string& wav)
+{
+    std::vector<int16_t> samples((wav.size() - 44) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) | static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
+    return samples;
+}
+
+std::vector<int16_t> render_samples(const std::string& module, const std::string& options)
+{
+    const std::string wav = mine("render.wav");
+    EXPECT_EQ(run("render " + module + " " + wav + " " + options), 0) << options << ": " << read(mine("err.txt"));
+    return wav_samples(read(wav));
+}
+
+int sign_changes(const std::vector<int16_t>& samples, int side)
+{
+    int changes = 0;
+    for (size_t i = 2 + side; i < samples.size(); i += 2)
+        if ((samples[i] < 0) != (samples[i - 2] < 0))
+            ++changes;
+    return changes;
+}
+
+TEST(XmTool, RendersAtOtherRates)
+{
+    const std::string module = mine("two.xm");
+    write(module, two_channel_module());
+    for (uint32_t rate : {22050u, 44100u, 48000u, 96000u}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(run("render " + module + " " + mine("song.wav") + " --rate " + std::to_string(rate)), 0);
+        const std::string wav = read(mine("song.wav"));
+        EXPECT_EQ(read32(wav, 24), rate);
+        EXPECT_EQ(read32(wav, 28), rate * 4);
+        // To the loop: 8 rows of 6 ticks, a tick 2.5 x rate / 125 frames.
+        EXPECT_EQ(wav.size(), 44u + 8 * 6 * (rate * 5 / 2 / 125) * 4);
+        // The pitch stays: a second of channel 1 changes sign 8363 / 16 times.
+        const int changes = sign_changes(render_samples(module, "--seconds 1 --solo 1 --rate " + std::to_string(rate)), 1);
+        EXPECT_NEAR(changes, 8363.0 / 16, 3);
+        // A note's start ramps up over 2.9 ms (128 frames at 44100) at any
+        // rate: a constant sample reaches its level there.
+        const std::vector<int16_t> start = render_samples(write_module(), "--seconds 0.005 --rate " + std::to_string(rate));
+        int level = 0;
+        for (size_t i = 0; i < start.size(); i += 2)
+            level = std::max<int>(level, start[i]);
+        size_t reached = 0;
+        while (start[2 * reached] < level)
+            ++reached;
+        EXPECT_NEAR(static_cast<double>(reached), 128.0 * rate / 44100, 2);
+    }
+}
+
+TEST(XmTool, StereoSeparationAndMutedChannels)
+{
+    const std::string module = mine("two.xm");
+    write(module, two_channel_module());
+    const std::string without_first = mine("without-first.xm");
+    write(without_first, two_channel_module(false));
+    const std::vector<int16_t> plain = render_samples(module, "");
+    // 100 recomputes every voice's sides and must land on the engine's own.
+    EXPECT_EQ(render_samples(module, "--stereo-separation 100"), plain);
+    const std::vector<int16_t> mono = render_samples(module, "--stereo-separation 0");
+    bool same_sides = true, any_sound = false;
+    for (size_t i = 0; i + 1 < mono.size(); i += 2) {
+        same_sides = same_sides && mono[i] == mono[i + 1];
+        any_sound = any_sound || mono[i] != 0;
+    }
+    EXPECT_TRUE(same_sides);
+    EXPECT_TRUE(any_sound);
+    // Channel 1 lies right of centre: twice the separation puts it all right.
+    const std::vector<int16_t> wide = render_samples(module, "--stereo-separation 200 --solo 1");
+    int left = 0, right = 0;
+    for (size_t i = 0; i + 1 < wide.size(); i += 2) {
+        left = std::max(left, std::abs(wide[i]));
+        right = std::max(right, std::abs(wide[i + 1]));
+    }
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(right, 50);
+
+    // Muting a channel sounds as the module without its note; solo is the
+    // same from the other side; muting all is silence.
+    const std::vector<int16_t> second_only = render_samples(without_first, "");
+    EXPECT_EQ(render_samples(module, "--mute 1"), second_only);
+    EXPECT_EQ(render_samples(module, "--solo 2"), second_only);
+    EXPECT_EQ(render_samples(module, "--solo 1-2"), plain);
+    const std::vector<int16_t> none = render_samples(module, "--mute 1,2");
+    EXPECT_EQ(none, std::vector<int16_t>(plain.size(), 0));
+}
+
+TEST(XmTool, StartEndAndFade)
+{
+    const std::string module = mine("two.xm");
+    write(module, two_channel_module());
+    const size_t row = 6 * 882;  // frames
+    const std::vector<int16_t> long_plain = render_samples(module, "--seconds 1.2");
+    const std::vector<int16_t> plain(long_plain.begin(), long_plain.begin() + 2 * 8 * row);
+    // --start keeps the frames from where the row first plays, as heard in
+    // the whole song.
+    const std::vector<int16_t> from_row_4 = render_samples(module, "--start 0:4");
+    EXPECT_EQ(from_row_4, std::vector<int16_t>(plain.begin() + 2 * 4 * row, plain.end()));
+    // --end counts from the song's beginning, with or without --start.
+    EXPECT_EQ(render_samples(module, "--end 0.5"), std::vector<int16_t>(plain.begin(), plain.begin() + 2 * 22050));
+    EXPECT_EQ(render_samples(module, "--start 0:4 --end 0.9").size(), 2 * (39690 - 4 * row));
+    // --fade plays on past the end, falling in a straight line to silence.
+    const std::vector<int16_t> faded = render_samples(module, "--fade 0.1");
+    ASSERT_EQ(faded.size(), plain.size() + 2 * 4410);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), faded.begin()));
+    for (size_t f = 0; f < 4410; f += 441) {
+        const size_t i = plain.size() + 2 * f;
+        const double gain = (4410.0 - static_cast<double>(f)) / 4410.0;
+        EXPECT_NEAR(faded[i], long_plain[i] * gain, 1.0) << f;
+        EXPECT_NEAR(faded[i + 1], long_plain[i + 1] * gain, 1.0) << f;
+    }
+
+    // An order the song never reaches (order 0 jumps back to itself) starts
+    // there directly and plays to the song's loop.
+    XmModuleSpec spec;
+    spec.orders = {0, 1};
+    spec.patterns.resize(2);
+    spec.patterns[0].rows = 4;
+    spec.patterns[0].cells.resize(4);
+    spec.patterns[0].cells[3] = xm_cell(0, 0, 0, 0xB, 0);
+    spec.patterns[1].rows = 2;
+    spec.patterns[1].cells = {xm_cell(49, 1), xm_cell(0)};
+    spec.instruments.push_back(xm_simple_instrument(square_wave(100), 1, 0, 32));
+    write(mine("jump.xm"), text_of(build_xm(spec)));
+    EXPECT_EQ(render_samples(mine("jump.xm"), "--start 1").size(), 2 * 2 * row);
+    ASSERT_EQ(run("trace " + mine("jump.xm") + " --start 1"), 0);
+    const std::string trace = read(mine("out.txt"));
+    EXPECT_NE(trace.find("\n  0:00.000   1   1   0   6 125 | C-4 01 .. ...   4608 64 128\n"), std::string::npos)
+        << trace;
+}
+
+TEST(XmTool, TracesRowsTicksAndJson)
+{
+    const std::string module = mine("two.xm");
+    write(module, two_channel_module());
+    ASSERT_EQ(run("trace " + module), 0);
+    std::string out = read(mine("out.txt"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 8);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              "#     time ord pat row spd bpm | 1   in vl eff period vl pan | 2   in vl eff period vl pan\n");
+    EXPECT_NE(out.find("\n  0:00.000   0   0   0   6 125 | C-4 01 .. ...   4608 64 192 | C-4 02 .. ...   4608 64  64\n"
+                       "  0:00.120   0   0   1   6 125 | ... .. .. ...   4608 64 192 |"),
+              std::string::npos)
+        << out;
+    // A line per tick; the cell stands on the row's first.
+    ASSERT_EQ(run("trace " + module + " --ticks --seconds 0.05"), 0);
+    out = read(mine("out.txt"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 3);  // ticks at 0, 20 and 40 ms
+    EXPECT_NE(out.find("\n  0:00.020   0   0   0  1   6 125 |                4608 64 192 |"), std::string::npos) << out;
+    ASSERT_EQ(run("trace --json " + module + " --loops 2"), 0);
+    out = read(mine("out.txt"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 16);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              "{\"time\":0.000000,\"order\":0,\"pattern\":0,\"row\":0,\"tick\":0,\"speed\":6,\"tempo\":125,\"channels\":["
+              "{\"channel\":1,\"note\":\"C-4\",\"instrument\":1,\"volume_column\":0,\"effect\":\"0\",\"parameter\":0,"
+              "\"period\":4608,\"volume\":64,\"panning\":192,\"level\":128,\"final_panning\":192},"
+              "{\"channel\":2,\"note\":\"C-4\",\"instrument\":2,\"volume_column\":0,\"effect\":\"0\",\"parameter\":0,"
+              "\"period\":4608,\"volume\":64,\"panning\":64,\"level\":128,\"final_panning\":64}]}\n");
+}
+
+TEST(XmTool, InfoAsJsonAndModulesFromStandardInput)
+{
+    const std::string module = write_module();
+    ASSERT_EQ(run("info --json " + module), 0);
+    EXPECT_EQ(read(mine("out.txt")),
+              "{\"title\":\"Tool Test\",\"tracker\":\"FastTracker v2.00\",\"channels\":2,\"patterns\":1,"
+              "\"instrument_count\":1,\"sample_count\":1,\"song_length\":1,\"frequency_table\":\"linear\","
+              "\"seconds_to_first_loop\":0.960,\"loops_within_ten_minutes\":true,\"instruments\":["
+              "{\"number\":1,\"name\":\"greetings to all\",\"samples\":[\"see you at the party\"]}]}\n");
+    const std::string json = read(mine("out.txt"));
+    ASSERT_EQ(run_command("% info --json - <" + module), 0);
+    EXPECT_EQ(read(mine("out.txt")), json);
+    ASSERT_EQ(run("render " + module + " " + mine("file.wav")), 0);
+    ASSERT_EQ(run_command("% render - " + mine("piped.wav") + " <" + module), 0);
+    EXPECT_EQ(read(mine("piped.wav")), read(mine("file.wav")));
+    write(mine("hello.xm"), "hello");
+    EXPECT_EQ(run_command("% info - <" + mine("hello.xm")), 1);
+    EXPECT_NE(read(mine("err.txt")).find("standard input is not an XM module"), std::string::npos);
+}
+
+TEST(XmTool, KeepsProtectedFilesAndReportsFailedWrites)
+{
+    const std::string module = write_module();
+    const std::string wav = mine("kept.wav");
+    fs::remove(wav);  // read-only from an earlier run
+    write(wav, "the earlier render");
+    ASSERT_EQ(chmod(wav.c_str(), 0444), 0);
+    EXPECT_EQ(run("render " + module + " " + wav), 1);
+    EXPECT_NE(read(mine("err.txt")).find("kept.wav: it is write-protected (mode 0444); --force replaces it"),
+              std::string::npos)
+        << read(mine("err.txt"));
+    EXPECT_EQ(read(wav), "the earlier render");
+    ASSERT_EQ(run("render --force " + module + " " + wav), 0);
+    EXPECT_EQ(read(wav).substr(0, 4), "RIFF");
+    struct stat status;
+    ASSERT_EQ(stat(wav.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0444u);
+    // A new WAV takes the usual permissions, and its owner keeps reading and
+    // writing it under any mask, so that the next render replaces it.
+    const std::string fresh = mine("fresh.wav");
+    for (const char* mask : {"022", "777"}) {
+        fs::remove(fresh);
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_EQ(run_command("(umask " + std::string(mask) + " && % render " + module + " " + fresh + ")"), 0)
+                << mask << ": " << read(mine("err.txt"));
+        ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, std::string(mask) == "022" ? 0644u : 0600u) << mask;
+    }
+    fs::remove(fresh);
+
+    // Standard output on a full device: a message and exit 1, not silence.
+    for (const char* command : {"info ", "info --json ", "trace ", "--help", "--version"}) {
+        const std::string line = std::string(command) + (command[0] == '-' ? "" : module);
+        EXPECT_EQ(run_command("(% " + line + " >/dev/full)"), 1) << line;
+        EXPECT_NE(read(mine("err.txt")).find("to standard output: No space left on device"), std::string::npos) << line;
+    }
+
+    // The longest names a folder takes, and names that begin with '-'.
+    for (const size_t length : {size_t{248}, size_t{255}}) {
+        const std::string name = mine((std::string(length - 4, 'n') + ".wav").c_str());
+        EXPECT_EQ(run("render " + module + " " + name), 0) << length << ": " << read(mine("err.txt"));
+        EXPECT_TRUE(fs::exists(name));
+        fs::remove(name);
+    }
+    const std::string folder = fs::path(module).parent_path().string();
+    write(folder + "/-module.xm", module_bytes());
+    EXPECT_EQ(run_command("(cd " + folder + " && % render -module.xm out.wav)"), 2);
+    EXPECT_NE(read(mine("err.txt")).find("unknown option -module.xm (a file of that name goes after --)"),
+              std::string::npos);
+    EXPECT_EQ(run_command("(cd " + folder + " && % render --seconds 0.1 -- -module.xm -out.wav)"), 0);
+    EXPECT_EQ(read(folder + "/-out.wav").size(), 44u + 4410 * 4);
+    EXPECT_TRUE(leftovers({"module.xm", "kept.wav", "-module.xm", "-out.wav"}).empty());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(XmVoice, AmigaPeriods)
     };
     for (const Case& c : cases) {
         sample.finetune = c.finetune;
-        EXPECT_EQ(xm_amiga_period(c.note, sample), c.period) << c.note << " " << int(c.finetune);
+        EXPECT_EQ(xm_amiga_period(c.note, sample.finetune), c.period) << c.note << " " << int(c.finetune);
     }
 }
 

@@ -5,9 +5,11 @@
 // every tick is measured in its second half, where the volume ramps of all
 // three have settled: how loud it is (RMS of the mono sum, relative to a
 // reference tick of full volume that each case names), its pitch (from the
-// rises through zero) or the row it plays. Both peers must agree with each
-// other, so that the case shows the behaviour stored modules rely on, and our
-// engine must agree with both. libopenmpt and libxmp serve only as black
+// rises through zero), which side it sounds on or the row it plays. Both
+// peers must agree with each other, so that the case shows the behaviour
+// stored modules rely on, and our engine must agree with both (a case that
+// names one peer as apart from the format's own tracker is held to the other
+// alone). libopenmpt and libxmp serve only as black
 // boxes through their public APIs. The modules carry the tracker name that
 // FastTracker 2 writes, for libxmp copies that tracker's quirks only then.
 //
@@ -40,10 +42,12 @@ constexpr int settled_from = 300;     // frames into a tick before it is measure
 constexpr int C4 = 49, C5 = 61, key_off = 97;
 constexpr double pi = 3.14159265358979323846;
 
-enum class Measure { level, pitch, row };
+enum class Measure { level, pitch, row, balance };
+enum class Peers { both, libopenmpt, libxmp };
 
 struct TickSound {
-    std::vector<double> mono;  // (left + right) / 2 of the tick's frames
+    std::vector<double> mono;   // (left + right) / 2 of the tick's frames
+    std::vector<double> right;  // the right side alone
     int row = -1;
 };
 
@@ -67,18 +71,23 @@ Render render_ours(const std::vector<uint8_t>& bytes, int ticks)
         },
         &rows);
     EXPECT_EQ(xm_offline_open(bytes.data(), bytes.size()), 1);
-    std::vector<double> all;
+    std::vector<double> all, right;
     while (all.size() < static_cast<size_t>(ticks) * tick_frames) {
         const int16_t* block = xm_offline_render_block();
         if (block == nullptr)
             break;
-        for (int i = 0; i < XM_BLOCK_FRAMES; ++i)
+        for (int i = 0; i < XM_BLOCK_FRAMES; ++i) {
             all.push_back((block[2 * i] + block[2 * i + 1]) / 2.0);
+            right.push_back(block[2 * i + 1]);
+        }
     }
     xm_offline_close();
     xm_offline_observe_ticks(nullptr, nullptr);
     for (int t = 0; t < ticks && static_cast<size_t>(t + 1) * tick_frames <= all.size(); ++t)
+    {
         render[t].mono.assign(all.begin() + t * tick_frames, all.begin() + (t + 1) * tick_frames);
+        render[t].right.assign(right.begin() + t * tick_frames, right.begin() + (t + 1) * tick_frames);
+    }
     return render;
 }
 
@@ -95,8 +104,10 @@ Render render_libopenmpt(const std::vector<uint8_t>& bytes, int ticks)
         render[t].row = module.get_current_row();
         const size_t rest =
             module.read_interleaved_stereo(frame_rate, tick_frames - tick_frames / 2, buffer.data() + 2 * half);
-        for (size_t i = 0; i < half + rest; ++i)
+        for (size_t i = 0; i < half + rest; ++i) {
             render[t].mono.push_back((buffer[2 * i] + buffer[2 * i + 1]) / 2.0);
+            render[t].right.push_back(buffer[2 * i + 1]);
+        }
     }
     return render;
 }
@@ -121,8 +132,10 @@ Render render_libxmp(const std::vector<uint8_t>& bytes, int ticks)
         xmp_get_frame_info(context, &info);
         render[t].row = info.row;
         const int16_t* frames = static_cast<const int16_t*>(info.buffer);
-        for (int i = 0; i < info.buffer_size / 4; ++i)
+        for (int i = 0; i < info.buffer_size / 4; ++i) {
             render[t].mono.push_back((frames[2 * i] + frames[2 * i + 1]) / 2.0);
+            render[t].right.push_back(frames[2 * i + 1]);
+        }
     }
     xmp_end_player(context);
     xmp_release_module(context);
@@ -139,6 +152,21 @@ double settled_rms(const TickSound& tick)
     for (size_t i = settled_from; i < tick.mono.size(); ++i, ++n)
         sum += tick.mono[i] * tick.mono[i];
     return n == 0 ? 0.0 : std::sqrt(sum / n);
+}
+
+// Where the tick sounds between the sides: the right side's RMS over the sum
+// of both sides' RMS, 0 left, 0.5 centre, 1 right (0.5 when silent).
+double settled_balance(const TickSound& tick)
+{
+    double left = 0, right = 0;
+    for (size_t i = settled_from; i < tick.mono.size() && i < tick.right.size(); ++i) {
+        const double l = 2 * tick.mono[i] - tick.right[i];
+        left += l * l;
+        right += tick.right[i] * tick.right[i];
+    }
+    left = std::sqrt(left);
+    right = std::sqrt(right);
+    return left + right == 0 ? 0.5 : right / (left + right);
 }
 
 // Cycles per second from the first to the last rise through zero (with the
@@ -169,6 +197,7 @@ std::vector<double> measure(const Render& render, Measure what, int reference_ti
         case Measure::level: values.push_back(reference > 0 ? settled_rms(tick) / reference : 0.0); break;
         case Measure::pitch: values.push_back(settled_pitch(tick)); break;
         case Measure::row: values.push_back(tick.row); break;
+        case Measure::balance: values.push_back(settled_balance(tick)); break;
         }
     }
     return values;
@@ -180,6 +209,9 @@ bool agree(Measure what, double a, double b)
     case Measure::level: return std::fabs(a - b) <= 0.05 + 0.1 * std::max(a, b);
     case Measure::pitch: return (a == 0 && b == 0) || (a > 0 && b > 0 && std::fabs(std::log(a / b)) < 0.01);
     case Measure::row: return a == b;
+    // The peers' laws of panning and their ramps differ: the cases that
+    // measure the balance ask only which side a tick sounds on.
+    case Measure::balance: return std::fabs(a - b) <= 0.4;
     }
     return false;
 }
@@ -231,6 +263,27 @@ XmInstrumentSpec unlooped_tone()
     return ins;
 }
 
+// The tone without an envelope, fading out by 2048 a tick (32 ticks) once
+// the key is released.
+XmInstrumentSpec fading_out_tone()
+{
+    XmInstrumentSpec ins = tone();
+    ins.fadeout = 1024;
+    return ins;
+}
+
+// A sine of 64 values, for pitches up to about 20 kHz.
+XmInstrumentSpec high_tone()
+{
+    std::vector<int16_t> values;
+    for (int i = 0; i < 64; ++i)
+        values.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * pi * i / 64))));
+    XmInstrumentSpec ins = xm_simple_instrument(values, 1, 0, 64);
+    for (uint8_t& sample : ins.note_map)
+        sample = 0;
+    return ins;
+}
+
 struct Row {
     int row, channel;
     PatternCell cell;
@@ -260,6 +313,9 @@ struct BehaviourCase {
     int ticks;
     Measure what;
     int reference_tick;  // level: the tick that counts as 1 (full volume)
+    // Where one peer plays otherwise than the format's own tracker: our
+    // engine is held to the other alone (the case says why).
+    Peers held_to = Peers::both;
 };
 
 PatternCell cell(int note, int instrument = 0, int volume = 0, int effect = 0, int parameter = 0)
@@ -318,7 +374,7 @@ const BehaviourCase cases[] = {
          return spec;
      },
      16, Measure::pitch, -1},
-    {"tremor counts on later ticks only, across rows and instrument numbers",
+    {"tremor counts on later ticks only, across rows",
      [] { return song(4, {{0, 0, cell(C5, 1, 0, 0x1D, 0x21)}, {1, 0, cell(0, 0, 0, 0x1D, 0x21)},
                           {2, 0, cell(0, 1, 0, 0x1D, 0x21)}, {3, 0, cell(0, 0, 0, 0x1D, 0x21)}},
                       {tone()}); },
@@ -425,6 +481,139 @@ const BehaviourCase cases[] = {
      [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD4)}}, {fading_tone()}); }, 24, Measure::level, 0},
     {"EDy without a note restarts the sample",
      [] { return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0xD3)}}, {unlooped_tone()}); }, 48, Measure::level, 3},
+    // Key-off without a volume envelope, and Kxx.
+    {"key-off with an instrument number sounds on and fades out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 1)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+    {"K00 with an instrument number sounds on and fades out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 1, 0, 0x14, 0)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+    {"Cxx in a key-off's cell sounds at that volume and fades out",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xC, 0x20)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+    {"K03 releases on tick 3",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {released_tone()}); }, 36, Measure::level, 3},
+    {"K03 silences a note without a volume envelope on tick 3",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+    // Delayed key-off.
+    {"delayed key-off restarts the envelope and sets no release",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {released_tone()}); }, 36, Measure::level, 3},
+    {"delayed key-off restarts a falling envelope",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {2, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {fading_tone()}); }, 36, Measure::level, 0},
+    {"delayed key-off silences a note without envelope until a set volume, which does not fade",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}, {3, 0, cell(0, 0, 0x30)}}, {fading_out_tone()}); },
+     36, Measure::level, 3},
+    {"delayed key-off sets its cell's volume on its tick",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0x20, 0xE, 0xD3)}}, {released_tone()}); }, 36, Measure::level, 3},
+    // Instrument number without a note.
+    {"instrument number without a note keeps the playing sample's volume",
+     [] {
+         XmInstrumentSpec quiet = tone();
+         quiet.samples[0].volume = 16;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0x20)}, {2, 0, cell(0, 2)}, {3, 0, cell(C5, 0)}}, {tone(), quiet}); },
+     24, Measure::level, 3},
+    {"EDy with an instrument number and no note plays the new sample's relative note",
+     [] {
+         XmInstrumentSpec other = tone();
+         other.samples[0].relative_note = 7;
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(0, 2, 0, 0xE, 0xD2)}}, {tone(), other}); },
+     24, Measure::pitch, -1},
+    // Note-delay timing.
+    {"a delayed note's envelope runs from its tick",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD2)}}, {fading_tone()}); }, 24, Measure::level, 0},
+    {"EDy in a row lengthened by EEx counts in the first pass only",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 1, 0, 0xE, 0xD8)}, {1, 1, cell(0, 0, 0, 0xE, 0xE1)}}, {tone()}, 2); },
+     30, Measure::pitch, -1},
+    // Lxx and the panning envelope (hard left before tick 20, hard right after).
+    {"Lxx moves the panning envelope when the volume envelope has its sustain flag",
+     [] {
+         XmInstrumentSpec ins = released_tone();
+         ins.panning_envelope.points = {{0, 0}, {20, 0}, {21, 64}, {60, 64}};
+         ins.panning_envelope.type = XM_ENVELOPE_ON;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins}); },
+     24, Measure::balance, -1},
+    {"Lxx leaves the panning envelope without the sustain flag",
+     [] {
+         XmInstrumentSpec ins = fading_tone();
+         ins.panning_envelope.points = {{0, 0}, {20, 0}, {21, 64}, {60, 64}};
+         ins.panning_envelope.type = XM_ENVELOPE_ON;
+         return song(3, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins}); },
+     18, Measure::balance, -1},
+    // Tone portamento.
+    {"tone portamento without a note aims at the last portamento's note",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {3, 0, cell(C5 + 2, 1)}, {4, 0, cell(0, 0, 0, 3, 0)}},
+                      {tone()}); },
+     36, Measure::pitch, -1},
+    {"tone portamento before any portamento note stays",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 1)}, {2, 0, cell(0, 0, 0, 3, 0x10)}}, {tone()}); }, 24,
+     Measure::pitch, -1},
+    {"tone portamento in both columns slides twice at the volume column's speed",
+     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 12, 0, 0xF1, 3, 0x40)}}, {tone()}); }, 24, Measure::pitch, -1},
+    {"9xx on a tone portamento row does nothing, to the offset memory neither",
+     [] { return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(C4, 0, 0xF8, 9, 0x04)}, {3, 0, cell(C4, 1, 0, 9, 0)}}, {unlooped_tone()}); },
+     48, Measure::level, 3},
+    {"9xx without a note leaves the next note without 9xx alone",
+     [] { return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(0, 0, 0, 9, 0x04)}, {3, 0, cell(C4, 1)}}, {unlooped_tone()}); }, 48,
+     Measure::level, 3},
+    {"9xx without a note sets the offset memory",
+     [] { return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(0, 0, 0, 9, 0x04)}, {3, 0, cell(C4, 1, 0, 9, 0)}}, {unlooped_tone()}); },
+     48, Measure::level, 3},
+    {"a later portamento keeps E5y's tuning",
+     [] { return song(6, {{0, 0, cell(C5, 1, 0, 0xE, 0x50)}, {2, 0, cell(C5 + 2, 0, 0, 3, 0xFF)}, {4, 0, cell(C5 + 2, 1)}}, {tone()}); },
+     36, Measure::pitch, -1},
+    // Tremor.
+    {"tremor counts each phase down with the parameter it began with",
+     [] { return song(5, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x1D, 0x12)}, {2, 0, cell(0, 0, 0, 0x1D, 0x31)},
+                          {3, 0, cell(0, 0, 0, 0x1D, 0x02)}, {4, 0, cell(0, 0, 0, 0x1D, 0x40)}},
+                      {tone()}); },
+     30, Measure::level, 3},
+    {"tremor starts again at an instrument number",
+     [] { return song(4, {{0, 0, cell(C5, 1, 0, 0x1D, 0x22)}, {1, 0, cell(0, 0, 0, 0x1D, 0x22)}, {2, 0, cell(0, 1, 0, 0x1D, 0x22)}}, {tone()}); },
+     18, Measure::level, 3},
+    {"a tremor ending silent keeps the note silent, through a note, Axy and Cxx",
+     [] { return song(7, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x1D, 0x12)}, {2, 0, cell(0, 0, 0, 0x1D, 0x12)}, {3, 0, cell(C5, 0)},
+                          {4, 0, cell(0, 0, 0, 0xA, 0x10)}, {5, 0, cell(0, 0, 0, 0xC, 0x30)}},
+                      {tone()}); },
+     42, Measure::level, 3},
+    {"a tremor ending silent keeps the note silent until an instrument number",
+     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x1D, 0x12)}, {2, 0, cell(0, 0, 0, 0x1D, 0x12)},
+                          {3, 0, cell(0, 0, 0, 0x4, 0x11)}, {4, 0, cell(0, 1)}},
+                      {tone()}); },
+     36, Measure::level, 3},
+    // Samples.
+    {"a loop with both loop bits set plays ping-pong",
+     [] {
+         XmInstrumentSpec ins = unlooped_tone();
+         ins.samples[0].loop_type = 3;
+         ins.samples[0].loop_start = 1024;
+         ins.samples[0].loop_length = 1024;
+         return song(4, {{0, 0, cell(C4, 1)}}, {ins}); },
+     24, Measure::level, 3},
+    {"finetunes within one sixteenth of a semitone play alike",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         return song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2); },
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp tunes in 1/128 semitone: the two beat
+    // Song.
+    {"an order naming the pattern after the stored ones plays 64 empty rows",
+     [] {
+         XmModuleSpec spec = song(4, {{0, 0, cell(C5, 1)}}, {tone()});
+         spec.orders = {0, 1};
+         return spec; },
+     60, Measure::row, -1, Peers::libxmp},  // libopenmpt skips the order: the song comes round to order 0
+    // The top of the range.
+    {"an arpeggio above B-7 plays C-8",
+     [] { return song(2, {{0, 0, cell(96, 1, 0, 0, 0x3C)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()}); }, 12, Measure::pitch, -1},
+    {"an arpeggio above B-7 plays C-8, with relative notes",
+     [] {
+         XmInstrumentSpec down = high_tone(), up = high_tone();
+         down.samples[0].relative_note = -12;
+         up.samples[0].relative_note = 5;
+         return song(3, {{0, 0, cell(96, 1, 0, 0, 0xFD)}, {1, 0, cell(90, 2, 0, 0, 0x13)}, {2, 0, cell(80, 2, 0, 0, 0x7C)}}, {down, up}); },
+     18, Measure::pitch, -1},
+    {"an arpeggio above B-7 plays C-8 on the Amiga table",
+     [] { return song(2, {{0, 0, cell(94, 1, 0, 0, 0x24)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()}, 1, 0); }, 12, Measure::pitch, -1},
+    {"a slide up passes period 56",
+     // From period 1984 by 196 a tick to period 24.
+     [] { return song(4, {{0, 0, cell(90, 1, 0, 1, 0x31)}, {1, 0, cell(0, 0, 0, 1, 0)}}, {high_tone()}); }, 24, Measure::pitch, -1},
 };
 
 void PrintTo(const BehaviourCase& c, std::ostream* out) { *out << c.name; }
@@ -434,7 +623,7 @@ std::string show(const std::vector<double>& values, Measure what)
     std::string out;
     char buffer[32];
     for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, what == Measure::level ? " %.2f" : " %.0f", v);
+        std::snprintf(buffer, sizeof buffer, what == Measure::level || what == Measure::balance ? " %.2f" : " %.0f", v);
         out += buffer;
     }
     return out;
@@ -454,10 +643,11 @@ TEST_P(Behaviour, AgreesWithBothPeers)
     if (const char* print = std::getenv("QV_BEHAVIOUR_PRINT"); print != nullptr && print[0] == '1')
         std::printf("%s:%s\n", c.name, table.c_str());
     std::string peers_apart, ours_apart;
+    const bool to_openmpt = c.held_to != Peers::libxmp, to_xmp = c.held_to != Peers::libopenmpt;
     for (int t = 0; t < c.ticks; ++t) {
-        if (!agree(c.what, openmpt[t], xmp[t]))
+        if (c.held_to == Peers::both && !agree(c.what, openmpt[t], xmp[t]))
             peers_apart += " " + std::to_string(t);
-        if (!agree(c.what, ours[t], openmpt[t]) || !agree(c.what, ours[t], xmp[t]))
+        if ((to_openmpt && !agree(c.what, ours[t], openmpt[t])) || (to_xmp && !agree(c.what, ours[t], xmp[t])))
             ours_apart += " " + std::to_string(t);
     }
     EXPECT_EQ(peers_apart, "") << "the peers disagree on these ticks, so the case shows nothing" << table;

@@ -7,9 +7,7 @@
 //     that each row lasts, must be the same in both;
 //   - loudness: with the rows paired by that timeline, the RMS of each row's
 //     frames in our render and in libopenmpt's must correlate at 0.95 or more.
-// Where our engine plays a module differently from libopenmpt on purpose, the
-// table of expected differences below names the module, the row and why;
-// every other difference is a fault to find. A few small modules of our own
+// Every difference is a fault to find. A few small modules of our own
 // (fixtures/) add the effects that the corpus hardly uses; two of them play
 // one clear tone at a time, and there the pitch of each row must agree within
 // 1 % as well.
@@ -366,71 +364,6 @@ Comparison compare(const Timeline& ours, const Timeline& peer)
     return result;
 }
 
-// ---- where we differ from libopenmpt on purpose ----
-
-// Our note periods take the sample's finetune at its full resolution of 1/128
-// semitone (the linear period subtracts finetune / 2); libopenmpt, like the
-// tracker these modules were written in, rounds it down to steps of 1/16
-// semitone first. A finetune that is not a multiple of 8 thus plays up to 4
-// period units (about 6 cents) higher here. One voice alone sounds the same,
-// but two channels that play in unison or an octave apart drift against each
-// other at another rate than in libopenmpt, and the rows where they reinforce
-// or cancel each other move. The rows' loudness then correlates less.
-//
-// To show that this is the whole difference, the test plays such a module a
-// second time with every finetune rounded down to a multiple of 8, where both
-// engines hear the same pitch: that copy must meet the full floor.
-std::vector<unsigned char> finetunes_in_steps_of_8(std::vector<unsigned char> bytes)
-{
-    auto u16 = [&](size_t at) -> uint32_t { return at + 2 <= bytes.size() ? bytes[at] | bytes[at + 1] << 8 : 0; };
-    auto u32 = [&](size_t at) -> uint32_t { return at + 4 <= bytes.size() ? u16(at) | u16(at + 2) << 16 : 0; };
-    size_t at = 60 + static_cast<size_t>(u32(60));
-    const uint32_t patterns = u16(70), instruments = u16(72);
-    for (uint32_t p = 0; p < patterns && at < bytes.size(); ++p)
-        at += u32(at) + u16(at + 7);
-    for (uint32_t i = 0; i < instruments && at < bytes.size(); ++i) {
-        const uint32_t samples = u16(at + 27);
-        size_t header = at + u32(at), data = 0;
-        for (uint32_t k = 0; k < samples && header + 40 <= bytes.size(); ++k, header += 40) {
-            data += u32(header);
-            int8_t& finetune = reinterpret_cast<int8_t&>(bytes[header + 13]);
-            finetune = static_cast<int8_t>(finetune & ~7);  // two's complement: rounds down
-        }
-        at = header + data;
-    }
-    return bytes;
-}
-
-enum class Difference {
-    timeline,   // the timeline parts at the named row, on purpose
-    finetune,   // the loudness correlates less, from the finetune's resolution
-};
-
-struct ExpectedDifference {
-    const char* module;
-    Difference kind;
-    int order, row;            // timeline: our (order, row) where the timelines part
-    double correlation_floor;  // the floor this module still meets as it is
-    const char* reason;
-};
-
-const ExpectedDifference expected_differences[] = {
-    {"heroes02", Difference::finetune, -1, -1, 0.93,
-     "Amiga periods with finetunes of 1/128 semitone; unisons drift from libopenmpt's, "
-     "e.g. orders 3, 5 and 7 rows 21-22"},
-    {"heroes06", Difference::finetune, -1, -1, 0.87,
-     "instrument 2's finetune -45 plays 2 period units higher than libopenmpt's -48 and "
-     "beats against channel 1, e.g. order 9 rows 18-21"},
-};
-
-const ExpectedDifference* expected_for(const std::string& module)
-{
-    for (const ExpectedDifference& difference : expected_differences)
-        if (module == difference.module)
-            return &difference;
-    return nullptr;
-}
-
 std::string describe(const Comparison& result)
 {
     if (!result.diverged)
@@ -455,15 +388,15 @@ bool is_pitch_fixture(const std::string& module)
     return false;
 }
 
-Comparison play_both(const std::string& module, const std::vector<unsigned char>& bytes, const char* variant)
+Comparison play_both(const std::string& module, const std::vector<unsigned char>& bytes)
 {
     const Timeline ours = play_ours(bytes);
     const Timeline peer = cut_repeats_like(ours, play_peer(bytes));
     EXPECT_FALSE(ours.rows.empty()) << "our engine played no row";
     EXPECT_FALSE(peer.rows.empty()) << "libopenmpt played no row";
     const Comparison result = compare(ours, peer);
-    std::printf("%-28s%s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f",
-                module.c_str(), variant, result.compared, ours.rows.size(), ours.came_round ? " to the loop" : "",
+    std::printf("%-28s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f",
+                module.c_str(), result.compared, ours.rows.size(), ours.came_round ? " to the loop" : "",
                 peer.rows.size(), peer.came_round ? " to the end" : "", describe(result).c_str(), result.correlation);
     if (is_pitch_fixture(module) && result.pitch_row >= 0)
         std::printf("  pitch at most %+.2f %% off (order %d row %d)", 100 * (result.pitch_ratio - 1),
@@ -474,7 +407,7 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     // QV_CONFORMANCE_DUMP=folder writes each module's rows side by side, for
     // finding where two renders part.
     if (const char* dump = std::getenv("QV_CONFORMANCE_DUMP"); dump != nullptr && dump[0] != '\0') {
-        FILE* file = std::fopen((std::string(dump) + "/" + module + (variant[0] ? ".variant" : "") + ".rows").c_str(), "w");
+        FILE* file = std::fopen((std::string(dump) + "/" + module + ".rows").c_str(), "w");
         if (file != nullptr) {
             std::fprintf(file, "# index order row ticks start rms peer_order peer_row peer_ticks peer_start peer_rms "
                                "rises peer_rises\n");
@@ -514,19 +447,12 @@ TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
     const std::string module = GetParam();
     const std::vector<unsigned char> bytes = read_module(module);
     ASSERT_FALSE(bytes.empty()) << "no " << module << ".xm in " << xm_corpus_dir() << " or the fixtures";
-    const ExpectedDifference* expected = expected_for(module);
 
-    const Comparison result = play_both(module, bytes, "");
+    const Comparison result = play_both(module, bytes);
     RecordProperty("rows_compared", static_cast<int>(result.compared));
     RecordProperty("correlation", std::to_string(result.correlation));
 
-    if (expected != nullptr && expected->kind == Difference::timeline) {
-        EXPECT_TRUE(result.diverged && result.order == expected->order && result.row == expected->row)
-            << "expected the timeline to part at order " << expected->order << " row " << expected->row << " ("
-            << expected->reason << "), but it parts at " << describe(result);
-    } else {
-        EXPECT_FALSE(result.diverged) << describe(result);
-    }
+    EXPECT_FALSE(result.diverged) << describe(result);
     // A timeline that parts at once leaves nothing to compare the loudness on.
     EXPECT_GE(result.compared, 16u);
     if (is_pitch_fixture(module)) {
@@ -536,16 +462,7 @@ TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
         EXPECT_LT(std::fabs(result.pitch_ratio - 1), pitch_tolerance)
             << "row " << result.pitch_row << " sounds " << 100 * (result.pitch_ratio - 1) << " % off libopenmpt's pitch";
     } else {
-        const double floor = expected != nullptr ? expected->correlation_floor : correlation_floor;
-        EXPECT_GE(result.correlation, floor) << "row loudness over " << result.compared << " rows"
-                                             << (expected != nullptr ? std::string(" (") + expected->reason + ")" : "");
-    }
-
-    if (expected != nullptr && expected->kind == Difference::finetune) {
-        const Comparison rounded = play_both(module, finetunes_in_steps_of_8(bytes), " (finetunes /8)");
-        EXPECT_FALSE(rounded.diverged) << describe(rounded);
-        EXPECT_GE(rounded.correlation, correlation_floor)
-            << "with every finetune in steps of 8 the rows must be as loud as libopenmpt's";
+        EXPECT_GE(result.correlation, correlation_floor) << "row loudness over " << result.compared << " rows";
     }
 }
 

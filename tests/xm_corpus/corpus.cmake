@@ -19,7 +19,7 @@ function(qv_xm_corpus_fixture)
     return()
   endif()
   set_property(GLOBAL PROPERTY qv_xm_corpus_fetch_defined TRUE)
-  add_test(NAME xm_corpus_fetch
+  add_test(NAME xm_corpus.fetch
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fetch-corpus.sh ${QV_XM_CORPUS_DIR})
-  set_tests_properties(xm_corpus_fetch PROPERTIES FIXTURES_SETUP xm_corpus TIMEOUT 600)
+  set_tests_properties(xm_corpus.fetch PROPERTIES FIXTURES_SETUP xm_corpus TIMEOUT 600 LABELS corpus)
 endfunction()

@@ -36,14 +36,18 @@ constexpr BlockLetter block_alphabet[] = {
     {'M', {"#...#", "##.##", "#.#.#", "#...#", "#...#"}},
     {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#"}},
     {'O', {".##.", "#..#", "#..#", "#..#", ".##."}},
-    {'P', {"###.", "#..#", "###.", "#...", "#..."}},
+    // P's bowl is square: a rounded one, set off the bar by a shade in some
+    // styles, reads as F
+    {'P', {"####", "#..#", "####", "#...", "#..."}},
     {'Q', {".###.", "#...#", "#.#.#", "#..#.", ".##.#"}},
     {'R', {"###.", "#..#", "###.", "#.#.", "#..#"}},
     {'S', {".###", "#...", ".##.", "...#", "###."}},
     {'T', {"#####", "..#..", "..#..", "..#..", "..#.."}},
     {'U', {"#..#", "#..#", "#..#", "#..#", ".##."}},
     {'V', {"#...#", "#...#", ".#.#.", ".#.#.", "..#.."}},
-    {'W', {"#...#", "#...#", "#.#.#", "##.##", "#...#"}},
+    // W's middle stroke stands up to the baseline and the outer strokes meet
+    // it there, so that in half blocks it is no notched H
+    {'W', {"#...#", "#...#", "#.#.#", "#.#.#", ".#.#."}},
     {'X', {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
     {'Y', {"#...#", ".#.#.", "..#..", "..#..", "..#.."}},
     {'Z', {"#####", "...#.", "..#..", ".#...", "#####"}},
@@ -145,14 +149,22 @@ std::vector<std::u32string> set_word(const Design& design, const std::string& wo
             rows.push_back(row);
         }
     } else if (design.style == "shadow") {
-        // one column and one row more for the shade the letters cast
+        // Each letter casts its shade one pixel down and to the right, but
+        // only beyond its own box: on the column after it and the row below
+        // it. Inside the box the shade would fill O's counter (an O like Q
+        // or 0) and the bays of R and S.
+        std::vector<std::u32string> shade(6, std::u32string(static_cast<std::size_t>(width + 1), U' '));
+        int x0 = 0;
+        for (char c : word) {
+            const int w = static_cast<int>(std::string(find_letter(c)->rows[0]).size());
+            for (int r = 1; r < 6; ++r)
+                for (int x = x0 + 1; x <= x0 + w; ++x)
+                    if ((x == x0 + w || r == 5) && ink(grid, r - 1, x - 1)) shade[r][x] = medium_shade;
+            x0 += w + 2;
+        }
         for (int r = 0; r < 6; ++r) {
             std::u32string row;
-            for (int c = 0; c <= width; ++c) {
-                // the shade falls one pixel down and to the right, and only
-                // on paper, so the letters keep their own outline
-                row += ink(grid, r, c) ? full_block : ink(grid, r - 1, c - 1) ? medium_shade : U' ';
-            }
+            for (int c = 0; c <= width; ++c) row += ink(grid, r, c) ? full_block : shade[r][c];
             rows.push_back(row);
         }
     } else {
@@ -317,8 +329,8 @@ bool logo_art_build(const std::string& designs, std::string& logos, std::string&
     std::ostringstream out;
     out << "# The logos of the statistics page, one block per group: a line \"=== name\"\n"
            "# and the art below it, placed as it stands (at most 80 characters a line).\n"
-           "# Lettered by artgen from content/art/logo-designs.txt; change a logo there and\n"
-           "# run: artgen logo-art content/art/logo-designs.txt content/pages/logos.txt\n";
+           "# Lettered from content/art/logo-designs.txt, as the page build letters them\n"
+           "# at every build: change a logo there.\n";
     for (const Design& design : list) {
         if (design.words.empty()) {
             number = design.line;

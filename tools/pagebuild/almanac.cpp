@@ -148,10 +148,24 @@ Value eval_chart(const Almanac& almanac, const std::string& kind, const std::str
         }
         return whole(n);
     }
+    if (field == "most-releases") {
+        // the group with the most releases in the chart (the higher placed of equals)
+        const ChartRow* most = nullptr;
+        for (const ChartRow& row : chart)
+            if (most == nullptr || row.standing.releases > most->standing.releases) most = &row;
+        if (most == nullptr) throw EvalError{"the chart is empty"};
+        return words(most->standing.name);
+    }
     if (field == "release-total" || field == "points-total") {
         int releases = 0, tenths = 0;
         for (const ChartRow& row : chart) releases += row.standing.releases, tenths += row.standing.tenths;
         return field == "release-total" ? whole(releases) : points(tenths);
+    }
+    if (field == "in") {
+        // whether a group stands in the chart at all: "yes" or "no"
+        for (const ChartRow& r : chart)
+            if (lower(r.standing.name) == lower(subject)) return words("yes");
+        return words("no");
     }
     const ChartRow& row = chart_subject(chart, subject, kind + "." + field);
     if (field == "name") return words(row.standing.name);
@@ -233,6 +247,9 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     }
     const int prev_month = id.month == 1 ? 12 : id.month - 1, prev_year = id.month == 1 ? id.year - 1 : id.year;
     const int next_month = id.month % 12 + 1, next_year = id.month == 12 ? id.year + 1 : id.year;
+    // marks for the claim check, printing nothing: a sentence about the
+    // magazine itself, or a fact about a production that the record does not hold
+    if (e == "house" || e == "seen") return words("");
     if (e == "issue") return whole(id.number);
     if (e == "month") return words(charts_month_name(id.month));
     if (e == "MONTH") return words(charts_month_names[id.month - 1]);
@@ -246,13 +263,21 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     if (e == "next.year") return whole(next_year);
     if (e == "yearly-basis") {
         // January's yearly chart is a month old and moves against how the year before ended
-        if (id.month == 1) return words("the final yearly chart of " + std::to_string(prev_year));
+        if (id.month == 1)
+            return words("the final yearly chart of " + std::to_string(prev_year) +
+                         ", since a yearly chart one month old is measured against how the year before ended");
         return words("the yearly chart of " + charts_month_name(prev_month));
     }
     if (e == "year-span")
         return words(id.month == 1 ? charts_month_name(1) + " " + std::to_string(id.year)
                                    : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
     if (e == "yearly-rows") return whole(almanac.issue->yearly_rows);
+    if (e == "window") {
+        // the days this issue counts, from the day after the issue before
+        const std::size_t k = almanac.months.size() - 1;
+        return words(voting_window_text(voting_window(k == 0 ? nullptr : &almanac.months[k - 1], id.year, id.month,
+                                                      almanac.issue->day)));
+    }
     if (e == "releases") return whole(total_releases(almanac.months.back()));
     if (e == "points") return points(total_tenths(almanac.months.back()));
     if (e == "year.releases" || e == "year.groups" || e == "year.months") {
@@ -295,12 +320,41 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     const std::string field = dot == std::string::npos ? "" : head.substr(dot + 1);
     if (const auto at = what.find('@'); at != std::string::npos) ref = what.substr(at + 1), what.resize(at);
     if (what == "group" && ref.empty()) return eval_group(almanac, field, subject);
-    if (what == "release" && (field == "points" || field == "group" || field == "date")) {
-        // a release of this month, found by its title
-        for (const HistoryRelease& r : almanac.months.back().releases)
-            if (lower(r.title) == lower(subject))
+    if (what == "release" && (field == "points" || field == "group" || field == "date" || field == "rank" ||
+                              field == "ordinal" || field == "below")) {
+        // a release of this month, found by its title; its rank among the
+        // month's releases (ties share it), and how many releases scored less
+        const auto& all = almanac.months.back().releases;
+        for (const HistoryRelease& r : all)
+            if (lower(r.title) == lower(subject)) {
+                int above = 0, below = 0;
+                for (const HistoryRelease& other : all) above += other.tenths > r.tenths, below += other.tenths < r.tenths;
+                if (field == "rank") return whole(above + 1);
+                if (field == "ordinal") return words(ordinal(above + 1));
+                if (field == "below") return whole(below);
                 return field == "points" ? points(r.tenths) : field == "group" ? words(r.group) : words(r.date);
+            }
         throw EvalError{"no release of this month is called \"" + subject + "\""};
+    }
+    if (what == "releases" && (field == "since" || field == "until")) {
+        // releases of this month dated from, or up to, a day of its window
+        const int month = almanac.identity.month, day = voting_date_order(month, subject);
+        if (subject.size() != 5 || day % 100 == 0) throw EvalError{"\"" + subject + "\" is no date: write MM-DD"};
+        int n = 0;
+        for (const HistoryRelease& r : almanac.months.back().releases) {
+            const int at = voting_date_order(month, r.date);
+            n += field == "since" ? at >= day : at <= day;
+        }
+        return whole(n);
+    }
+    if (what == "releases" && field == "best") {
+        // the month's best-scoring release whose title holds the word: "intro", "music"
+        const HistoryRelease* best = nullptr;
+        for (const HistoryRelease& r : almanac.months.back().releases)
+            if (lower(r.title).find(lower(subject)) != std::string::npos && (best == nullptr || r.tenths > best->tenths))
+                best = &r;
+        if (best == nullptr) throw EvalError{"no release of this month has \"" + subject + "\" in its title"};
+        return words(best->title);
     }
     if (what == "yearly" && field == "months-led") {
         // the issues of this year after which the group led the yearly chart
@@ -342,7 +396,8 @@ IssueFile issue_read_identity(const SourceFile& file) {
 
 // ---- the almanac ----
 
-Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history) {
+Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history,
+                      std::vector<TextFault>* faults) {
     const int expected = identity.number - 1;
     const int last = history.issues.empty() ? 0 : history.issues.back().issue;
     if (last != expected) {
@@ -366,6 +421,23 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
     almanac.issue = &issue;
     almanac.months = history.issues;
     almanac.months.push_back(history_of_issue(issue));
+    // every release lies in the voting window of the issue that counts it
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        const HistoryIssue& m = almanac.months[k];
+        const bool current = k + 1 == almanac.months.size();
+        const VotingWindow window = voting_window(k == 0 ? nullptr : &almanac.months[k - 1], m.year, m.month,
+                                                  current ? issue.day : m.day);
+        for (const HistoryRelease& r : m.releases) {
+            const int place = voting_window_place(window, r.date);
+            if (place == 0) continue;
+            std::string message = "release \"" + r.title + "\" by " + r.group + ", dated " + r.date +
+                                  ", is outside the voting window of issue " + std::to_string(m.issue) + " (" +
+                                  voting_window_text(window) + ")";
+            message += place > 0 ? ": it came out after that issue's day, so it counts in the next one"
+                                 : ": it came out before the window opened, so the issue before counted it";
+            fault_note(faults, BuildError(current ? issue.path : history.path, r.line, current ? 9 : 1, message));
+        }
+    }
     for (std::size_t k = 0; k < almanac.months.size(); ++k) almanac.charts.push_back(charts_compute(almanac.months, k));
     return almanac;
 }
@@ -529,13 +601,90 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
                  faults.end());
 }
 
+void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::string& file,
+                        std::vector<TextFault>& warnings, const Almanac* almanac) {
+    // the paragraph as one text, each character with its line and column
+    std::string text;
+    std::vector<std::pair<int, int>> at;
+    for (const SourceLine& line : paragraph) {
+        if (!text.empty()) text += ' ', at.push_back(at.back());
+        for (std::size_t i = 0; i < line.text.size(); ++i) text += line.text[i], at.emplace_back(line.number, static_cast<int>(i) + 1);
+    }
+    static const std::regex claim(
+        R"(\b(\d+(st|nd|rd|th)?|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|)"
+        R"(sixteen|seventeen|eighteen|nineteen|twenty|thirty|forty|fifty|sixty|seventy|eighty|ninety|hundred|thousand|)"
+        R"(twice|dozen|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth|eleventh|twelfth|first|only|most|both|)"
+        R"(never|debuts?|record)\b)",
+        std::regex::icase);
+    static const std::regex month(
+        R"(\b(January|February|March|April|May|June|July|August|September|October|November|December)\b)");
+    // "page 2", "pages 3 to 8": a place in the magazine, not a figure
+    static const std::regex page_reference(R"(\b[Pp]ages? \d+((, \d+)* (to|and) \d+)?\b)");
+    // names of groups and titles of releases may hold any word ("Copperfield Nine")
+    std::vector<std::string> names;
+    if (almanac != nullptr) {
+        for (const ChartRow& row : almanac->current().alltime) names.push_back(row.standing.name);
+        for (const HistoryRelease& r : almanac->months.back().releases) names.push_back(r.title);
+    }
+    auto check = [&](std::size_t from, std::size_t to) {
+        const std::string sentence = text.substr(from, to - from);
+        if (sentence.find("{{") != std::string::npos) return;
+        // the ticker's colour tags are no words
+        std::string words = sentence;
+        for (std::size_t i = 0; i + 2 < words.size(); ++i)
+            if (words[i] == '{' && words[i + 2] == '}') words[i] = words[i + 1] = words[i + 2] = ' ';
+        for (const std::string& name : names)
+            for (auto at = words.find(name); at != std::string::npos; at = words.find(name, at + 1))
+                std::fill(words.begin() + static_cast<std::ptrdiff_t>(at),
+                          words.begin() + static_cast<std::ptrdiff_t>(at + name.size()), '_');
+        words = std::regex_replace(words, page_reference, "_");
+        std::smatch m;
+        if (!std::regex_search(words, m, claim) && !std::regex_search(words, m, month)) return;
+        const auto [line, column] = at[from];
+        std::string shown = sentence.size() > 48 ? sentence.substr(0, 45) + "..." : sentence;
+        warnings.push_back({file, line, column,
+                            "\"" + shown + "\" states \"" + m.str(1) +
+                                "\" with nothing behind it: fill it from the data, check it with {{?EXPR=VALUE}}, "
+                                "or mark a sentence about the magazine itself with {{?house}}"});
+    };
+    // a paragraph marked as the magazine's own doings, or as what the desk
+    // saw of a production, is left to the editor as a whole
+    if (text.find("{{?house}}") != std::string::npos || text.find("{{?seen}}") != std::string::npos) return;
+    std::size_t start = text.find_first_not_of(' ');
+    int depth = 0;
+    for (std::size_t i = 0; start != std::string::npos && i < text.size(); ++i) {
+        if (text.compare(i, 2, "{{") == 0) ++depth, ++i;
+        else if (text.compare(i, 2, "}}") == 0) depth = std::max(depth - 1, 0), ++i;
+        else if (depth == 0 && (text[i] == '.' || text[i] == '!' || text[i] == '?') &&
+                 (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '{' || text[i + 1] == '"' ||
+                  text[i + 1] == ')')) {
+            // the checks and closing quotes that follow the stop belong to the sentence
+            std::size_t end = i + 1;
+            while (end < text.size()) {
+                if (text.compare(end, 2, "{{") == 0) {
+                    const auto close = text.find("}}", end);
+                    end = close == std::string::npos ? text.size() : close + 2;
+                } else if (text[end] == '"' || text[end] == ')' || text[end] == '\'') {
+                    ++end;
+                } else {
+                    break;
+                }
+            }
+            check(start, end);
+            start = text.find_first_not_of(' ', end);
+            i = end;
+        }
+    }
+    if (start != std::string::npos && start < text.size()) check(start, text.size());
+}
+
 void text_throw(const std::vector<TextFault>& faults) {
     if (faults.empty()) return;
     // the first fault is the error itself; the rest follow it, one line each
     std::string more;
     for (std::size_t i = 1; i < faults.size(); ++i)
         more += std::string("\n") + BuildError(faults[i].file, faults[i].line, faults[i].column, faults[i].message).what();
-    if (faults.size() > 1)
-        more += "\n" + std::to_string(faults.size()) + " lines to change";
+    more += "\n" + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults") +
+            " in the issue; nothing was written";
     throw BuildError(faults[0].file, faults[0].line, faults[0].column, faults[0].message + more);
 }

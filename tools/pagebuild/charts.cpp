@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -12,6 +13,8 @@ const char* const charts_month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     
                                             "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
 namespace {
+
+int month_of(const std::string& date) { return date.size() == 5 ? std::atoi(date.c_str()) : 0; }
 
 // A group name fills the name column with at least two dots behind it.
 constexpr int name_column = 30;
@@ -86,7 +89,75 @@ std::string take_field(const std::string& rest, std::size_t& pos) {
     return field;
 }
 
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : days[month - 1];
+}
+
+// Days since a fixed day, so that two dates compare and subtract.
+long day_number(int year, int month, int day) {
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097L + doe;
+}
+
+// "MM-DD" as numbers; false when it does not read so or names no day of a month
+bool read_date(const std::string& date, int year, int& month, int& day) {
+    char tail = 0;
+    if (date.size() != 5 || std::sscanf(date.c_str(), "%2d-%2d%c", &month, &day, &tail) != 2) return false;
+    return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+}
+
 }  // namespace
+
+VotingWindow voting_window(const HistoryIssue* previous, int year, int month, int day) {
+    VotingWindow window;
+    window.year = year, window.month = month, window.day = day;
+    if (previous == nullptr) {
+        window.first_year = year, window.first_month = month, window.first_day = 1;
+        return window;
+    }
+    window.first_year = previous->year, window.first_month = previous->month, window.first_day = previous->day + 1;
+    if (window.first_day > days_in_month(previous->year, previous->month)) {
+        window.first_day = 1;
+        window.first_month = previous->month % 12 + 1;
+        window.first_year = previous->year + (previous->month == 12);
+    }
+    return window;
+}
+
+std::string voting_window_text(const VotingWindow& w) {
+    std::string first = std::to_string(w.first_day) + " " + charts_month_name(w.first_month);
+    if (w.first_year != w.year) first += " " + std::to_string(w.first_year);
+    return first + " to " + std::to_string(w.day) + " " + charts_month_name(w.month) + " " + std::to_string(w.year);
+}
+
+int voting_window_place(const VotingWindow& w, const std::string& date) {
+    int month = 0, day = 0;
+    // a date of the month before the issue's is of the window's first year
+    const int year = month_of(date) == w.month ? w.year : w.first_year;
+    if (!read_date(date, year, month, day)) return 1;
+    if (month != w.month && month != w.first_month) {
+        // another month altogether: before or after, whichever is nearer
+        const int after = (month - w.month + 12) % 12, before = (w.first_month - month + 12) % 12;
+        return after <= before ? 1 : -1;
+    }
+    const long at = day_number(year, month, day);
+    if (at < day_number(w.first_year, w.first_month, w.first_day)) return -1;
+    if (at > day_number(w.year, w.month, w.day)) return 1;
+    return 0;
+}
+
+int voting_date_order(int issue_month, const std::string& date) {
+    const int month = month_of(date);
+    const int day = date.size() == 5 ? std::atoi(date.c_str() + 3) : 0;
+    return (month == issue_month ? 100 : 0) + day;
+}
 
 std::string charts_month_name(int month) {
     std::string name = charts_month_names[month - 1];
@@ -98,7 +169,7 @@ std::string charts_points(int tenths) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity) {
+IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity, std::vector<TextFault>* faults) {
     IssueData data;
     data.path = file.path;
     data.issue = identity.number, data.year = identity.year, data.month = identity.month;
@@ -107,16 +178,22 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity) {
     auto fail = [&](const SourceLine& line, int column, const std::string& message) {
         return BuildError(file.path, line.number, column, message);
     };
+    // a group whose "group" line is at fault is skipped to the next group,
+    // so that its lines are not charged to the group before
+    bool skipping = false;
+    bool release_at_fault = false;  // the group's release lines were no release
     auto finish_group = [&]() {
         if (group == nullptr) return;
-        if (group->releases.empty())
-            throw BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no release");
+        if (group->releases.empty() && !release_at_fault)
+            fault_note(faults, BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no release"));
         if (group->logo.empty())
-            throw BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no logo");
+            fault_note(faults, BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no logo"));
     };
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
         const Words words = split_keyword(line.text);
+        if (skipping && words.keyword != "group") continue;
+        try {
         if (words.keyword == "issue" || words.keyword == "date") {
             // one place for the issue's identity: the number and month are in issue.txt
             throw fail(line, 1, "\"" + words.keyword + "\" is no longer given here: the issue's number, month and year are read from " + identity.path + ", the release day from a \"day\" line");
@@ -128,11 +205,15 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity) {
             if (data.yearly_rows <= 0) throw fail(line, words.rest_column, "yearly-rows must be a whole number");
         } else if (words.keyword == "group") {
             finish_group();
+            group = nullptr;
+            skipping = true;
             check_name(file.path, line.number, words.rest_column, words.rest);
             if (!names.insert(lower(words.rest)).second)
                 throw fail(line, words.rest_column, "group \"" + words.rest + "\" is listed twice");
             data.groups.push_back(Group{words.rest, "", {}, {}, line.number, 0});
             group = &data.groups.back();
+            skipping = false;
+            release_at_fault = false;
         } else if (group == nullptr && (words.keyword == "logo" || words.keyword == "release" ||
                                         words.keyword == "comment")) {
             throw fail(line, 1, "\"" + words.keyword + "\" before the first \"group\" line");
@@ -153,18 +234,21 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity) {
             const int title_column = words.rest_column + static_cast<int>(pos);
             const std::string title = pos < words.rest.size() ? words.rest.substr(pos) : "";
             int m = 0, d = 0;
-            char tail = 0;
-            if (date.size() != 5 || std::sscanf(date.c_str(), "%2d-%2d%c", &m, &d, &tail) != 2 || d < 1 ||
-                d > 31)
-                throw fail(line, date_column, "a release date must read MM-DD");
-            if (m != data.month)
-                throw fail(line, date_column, "release date " + date + " is not in the month of the issue");
+            // the month before the issue's belongs to the year before in January
+            const int year = data.month == 1 && date.rfind("12-", 0) == 0 ? data.year - 1 : data.year;
+            if (!read_date(date, year, m, d))
+                throw fail(line, date_column, "a release date must read MM-DD and name a day of the month");
+            // whether it lies in the issue's voting window is checked with the history
             const int tenths = parse_tenths(points);
             if (tenths < 0) throw fail(line, points_column, "points must read like 12 or 12.5");
             if (title.empty() || title.front() == ' ') throw fail(line, title_column, "the release needs a title");
             group->releases.push_back(Release{date, title, tenths, line.number});
         } else {
             throw fail(line, 1, "unknown keyword \"" + words.keyword + "\"");
+        }
+        } catch (const BuildError& error) {
+            if (words.keyword == "release") release_at_fault = true;
+            fault_note(faults, error);
         }
     }
     finish_group();
@@ -250,10 +334,11 @@ IssueCharts charts_compute(const std::vector<HistoryIssue>& months, std::size_t 
 
 // ---- the release history ----
 
-History history_read(const SourceFile& file) {
+History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
     History history{file.path, {}};
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
+        try {
         auto fail = [&](int column, const std::string& message) {
             return BuildError(file.path, line.number, column, message);
         };
@@ -294,11 +379,8 @@ History history_read(const SourceFile& file) {
         const int name_column_at = 1 + static_cast<int>(pos);
         const std::string rest = pos < line.text.size() ? line.text.substr(pos) : "";
         int m = 0, d = 0;
-        char tail = 0;
-        if (date.size() != 5 || std::sscanf(date.c_str(), "%2d-%2d%c", &m, &d, &tail) != 2 || d < 1 || d > 31)
-            throw fail(1, "a release must read MM-DD POINTS GROUP | TITLE");
-        if (m != issue.month)
-            throw fail(1, "release date " + date + " is not in the month of issue " + std::to_string(issue.issue));
+        const int year = issue.month == 1 && date.rfind("12-", 0) == 0 ? issue.year - 1 : issue.year;
+        if (!read_date(date, year, m, d)) throw fail(1, "a release must read MM-DD POINTS GROUP | TITLE");
         const int tenths = parse_tenths(points);
         if (tenths < 0) throw fail(points_column, "points must read like 12 or 12.5");
         const auto bar = rest.find(" | ");
@@ -307,6 +389,11 @@ History history_read(const SourceFile& file) {
         const std::string group = rest.substr(0, bar);
         check_name(file.path, line.number, name_column_at, group);
         issue.releases.push_back(HistoryRelease{date, tenths, group, rest.substr(bar + 3), line.number});
+        } catch (const BuildError& error) {
+            // an "issue" line at fault leaves the history without its frame: that stops here
+            if (split_keyword(line.text).keyword == "issue") throw;
+            fault_note(faults, error);
+        }
     }
     return history;
 }
@@ -317,8 +404,9 @@ HistoryIssue history_of_issue(const IssueData& issue) {
         for (const Release& r : g.releases)
             month.releases.push_back(HistoryRelease{r.date, r.tenths, g.name, r.title, r.line});
     std::stable_sort(month.releases.begin(), month.releases.end(),
-                     [](const HistoryRelease& a, const HistoryRelease& b) {
-                         return a.date != b.date ? a.date < b.date : by_name(a.group, b.group);
+                     [&](const HistoryRelease& a, const HistoryRelease& b) {
+                         const int da = voting_date_order(issue.month, a.date), db = voting_date_order(issue.month, b.date);
+                         return da != db ? da < db : by_name(a.group, b.group);
                      });
     return month;
 }

@@ -11,6 +11,7 @@
 #     python3 tools/pagebuild/history_seed.py content/pages/charts.txt > content/pages/history.txt
 #
 # The seed is fixed, so the same input gives the same file byte for byte.
+import datetime
 import random
 import sys
 
@@ -111,6 +112,7 @@ def main():
 
     issues = []
     used_titles = set()
+    previous = None  # the day the issue before came out
     for issue, year, month in months():
         slots = MONTH_GROUPS[issue - 1]
         picked = []
@@ -138,6 +140,11 @@ def main():
                 picked.append(g)
         scale = 0.62 + 0.38 * min(issue, 12) / 12  # the readership grows
         day = 22 if issue == 1 else rng.randint(20, 24)
+        # the voting window: from the day after the issue before came out up
+        # to the day of this one; the first issue counted its own month
+        release_day = datetime.date(year, month, day)
+        start = datetime.date(year, month, 1) if previous is None else previous + datetime.timedelta(days=1)
+        span = (release_day - start).days
         releases = []
         for g in picked:
             party = month == 4
@@ -146,12 +153,16 @@ def main():
             shares = [rng.uniform(0.3, 1.0) for _ in range(count)]
             shares.sort(reverse=True)
             s = sum(shares)
-            dates = sorted(rng.randint(1, 28) for _ in range(count))
+            # a day of the window, spread from one draw of 1..28 per release
+            dates = sorted(start + datetime.timedelta(days=round((rng.randint(1, 28) - 1) * span / 27))
+                           for _ in range(count))
             for share, d in zip(shares, dates):
                 points = max(1, round(total * share / s * 2)) * 5  # tenths, in half points
-                releases.append([f"{month:02d}-{d:02d}", points, g, title(rng, used_titles)])
-        releases.sort(key=lambda r: (r[0], r[2]))
+                releases.append([d, points, g, title(rng, used_titles)])
+        releases.sort(key=lambda r: (r[0], r[2].lower()))
+        assert all(start <= r[0] <= release_day for r in releases)
         issues.append((issue, year, month, day, releases))
+        previous = release_day
 
     # the year 2026 comes down to December: Stratagem Circus lead after
     # November, Ferrocene's December takes the year by two and a half points
@@ -177,14 +188,18 @@ def main():
               "# file and charts.txt (the month of this issue).\n"
               "#\n"
               "#   issue N YYYY-MM-DD             an issue and its release date\n"
-              "#   MM-DD POINTS GROUP | TITLE     one release of that issue's month\n"
+              "#   MM-DD POINTS GROUP | TITLE     one release that issue counted\n"
+              "#\n"
+              "# An issue counts the releases from the day after the issue before it came\n"
+              "# out up to its own release day: a release of 27 December counts in the\n"
+              "# January issue.\n"
               "#\n"
               "# Issues 1 to 16 were seeded by tools/pagebuild/history_seed.py; each new\n"
               "# issue appends its month (the build writes next-history.txt).\n")
     for (issue, year, month, day, releases) in issues:
         out.write(f"\nissue {issue} {year}-{month:02d}-{day:02d}\n")
         for date, points, group, text in releases:
-            out.write(f"{date} {points // 10}.{points % 10} {group} | {text}\n")
+            out.write(f"{date.month:02d}-{date.day:02d} {points // 10}.{points % 10} {group} | {text}\n")
 
 
 if __name__ == "__main__":

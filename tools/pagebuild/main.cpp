@@ -5,12 +5,11 @@
 //   pagebuild page PAGE.txt OUTPUT          one page without chart directives
 //   pagebuild ticker TICKER.txt OUTPUT      the ticker messages
 //
-// On the first fault it prints one error line (file:line:column) to stderr,
-// writes nothing and exits with 1; for a whole issue it then also reads every
-// other source of the folder, so that the faults of their characters show
-// in the same run. In the issue folder every ".txt" file is a source the
-// build reads: any other one is a fault too, so that a page added or renamed
-// by hand cannot be left out of the issue unseen.
+// A page or the ticker alone stops at its first fault; a whole issue lists
+// every fault of every source, one line each (file:line:column), then their
+// count. Either way it writes nothing and exits with 1. In the issue folder
+// every ".txt" file is a source the build reads: any other one is a fault
+// too, so that a page added or renamed by hand cannot be left out unseen.
 #include "pagebuild.h"
 
 #include <algorithm>
@@ -32,31 +31,6 @@ int usage() {
     return 2;
 }
 
-// The ".txt" files of a folder, in name order.
-std::vector<fs::path> text_files(const std::string& folder) {
-    std::vector<fs::path> present;
-    std::error_code failure;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-        if (entry.path().extension() == ".txt") present.push_back(entry.path());
-    std::sort(present.begin(), present.end());
-    return present;
-}
-
-// The first ".txt" file of the folder that the build did not read, as an
-// error; the error names the sources it did read.
-void check_every_source_read(const std::string& source_dir) {
-    std::vector<std::string> read;
-    for (const std::string& path : source_paths_read) read.push_back(fs::path(path).filename().string());
-    for (const fs::path& path : text_files(source_dir)) {
-        if (std::find(read.begin(), read.end(), path.filename().string()) != read.end()) continue;
-        std::string sources;
-        for (const std::string& name : read) sources += (sources.empty() ? "" : ", ") + name;
-        throw BuildError(path.string(), 0, 0,
-                         "the issue build does not read this file (its sources are " + sources +
-                             "): give it one of those names or move it out of the folder");
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,22 +40,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "issue") {
             source_reset();
-            std::map<std::string, std::string> outputs;
-            try {
-                outputs = pagebuild_issue(argv[2]);
-            } catch (const BuildError& first) {
-                std::cerr << first.what() << '\n';
-                for (const fs::path& path : text_files(argv[2])) {
-                    if (fs::path(first.file) == path) continue;
-                    try {
-                        source_read(path.string());
-                    } catch (const BuildError& error) {
-                        std::cerr << error.what() << '\n';
-                    }
-                }
-                return 1;
-            }
-            check_every_source_read(argv[2]);
+            const std::map<std::string, std::string> outputs = pagebuild_issue(argv[2]);
             std::error_code failure;
             fs::create_directories(argv[3], failure);
             if (failure) throw BuildError(argv[3], 0, 0, "cannot make the folder: " + failure.message());
@@ -98,8 +57,10 @@ int main(int argc, char** argv) {
         }
     } catch (const BuildError& error) {
         std::cerr << error.what() << '\n';
+        for (const std::string& warning : pagebuild_warnings) std::cerr << warning << '\n';
         return 1;
     }
+    for (const std::string& warning : pagebuild_warnings) std::cerr << warning << '\n';
     // the outputs appear together or not at all
     std::vector<std::pair<std::string, std::string_view>> views(files.begin(), files.end());
     std::string error;

@@ -5,13 +5,14 @@
 // The tool reads them into code page 437 bytes at once, so every later step
 // counts one byte per character, exactly as the viewer draws them.
 //
-// Every fault in a source stops the tool with an error naming the file, the
-// line and the column (both 1-based, columns count characters), in the form
+// Every fault in a source is an error naming the file, the line and the
+// column (both 1-based, columns count characters), in the form
 //     path:line:column: error: what is wrong
 // and nothing is written: the outputs of a build appear all together or not
-// at all. Faults in the prose (placeholders, checked claims, names of other
-// issues and months) are gathered over every page and the ticker and listed
-// together, one line each, so that a new issue's editor sees them all.
+// at all. A whole issue gathers the faults of every source (a bad release
+// line, a missing logo, a long line, a placeholder, a release outside its
+// voting window) and lists them together, one line each and a count last, so
+// that a new issue's editor sees them all in one run.
 //
 // Words used below:
 //   tenths   points are kept as whole tenths (24.5 points = 245) so that sums
@@ -38,7 +39,21 @@ struct BuildError : std::runtime_error {
     std::string file;
     int line;
     int column;
+    std::string message;  // without the "file:line:column: error: " in front
 };
+
+// A fault found while gathering: the checks of a whole issue collect every
+// one of them so that the editor of a new issue sees the whole list at once.
+struct TextFault {
+    std::string file;
+    int line;
+    int column;
+    std::string message;
+};
+
+// Adds the error to `faults`, or throws it when there is no list to gather
+// into (the one-file commands stop at their first fault).
+void fault_note(std::vector<TextFault>* faults, const BuildError& error);
 
 // ---- sources and code page 437 ----
 
@@ -144,7 +159,26 @@ struct History {
     std::string path;
     std::vector<HistoryIssue> issues;
 };
-History history_read(const SourceFile& file);
+// A release line that does not read is a fault in `faults` (and is left out),
+// or thrown when `faults` is null.
+History history_read(const SourceFile& file, std::vector<TextFault>* faults = nullptr);
+
+// The days an issue counts: from the day after the issue before it came out
+// up to its own release day (a release reaches us by the morning of that
+// day). The first issue counted its own month up to its day. A release of 27
+// December thus counts in the January issue.
+struct VotingWindow {
+    int first_year = 0, first_month = 0, first_day = 0;
+    int year = 0, month = 0, day = 0;  // the issue's own release day
+};
+VotingWindow voting_window(const HistoryIssue* previous, int year, int month, int day);
+// "25 November to 22 December 2026", "23 December 2026 to 22 January 2027"
+std::string voting_window_text(const VotingWindow& window);
+// -1 when the release date "MM-DD" lies before the window, 1 after it, 0 in it
+int voting_window_place(const VotingWindow& window, const std::string& date);
+// The order of a release date within an issue's window: the days of the month
+// before come before those of the issue's own month, across a new year too.
+int voting_date_order(int issue_month, const std::string& date);
 
 // The current issue's month in the form of the history.
 HistoryIssue history_of_issue(const IssueData& issue);
@@ -165,7 +199,9 @@ struct IssueCharts {
     std::vector<ChartRow> monthly, yearly, alltime;  // every ranked group
 };
 
-IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity);
+// Faults of single lines are gathered in `faults` when it is given.
+IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
+                            std::vector<TextFault>* faults = nullptr);
 
 // The three charts of month `k` of `months` (issue 1 first). Monthly points
 // are that month's; yearly points add up the months of its calendar year;
@@ -200,7 +236,11 @@ struct Almanac {
     std::vector<IssueCharts> charts;   // charts[k] are those of months[k]
     const IssueCharts& current() const { return charts.back(); }
 };
-Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history);
+// Every release of the history and of the issue must lie in its issue's
+// voting window; one outside is a fault naming the release, the window and
+// its file:line, gathered in `faults` (thrown when it is null).
+Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const History& history,
+                      std::vector<TextFault>* faults = nullptr);
 
 // What a group did in the charts up to the current issue.
 struct GroupRecord {
@@ -217,15 +257,6 @@ GroupRecord almanac_group(const Almanac& almanac, const std::string& name);
 std::string almanac_month_of(const Almanac& almanac, int number);
 
 // ---- placeholders and the issue's identity in hand-written text ----
-
-// A fault found in hand-written text; the checks gather every one of them
-// so that the editor of a new issue sees the whole list at once.
-struct TextFault {
-    std::string file;
-    int line;
-    int column;
-    std::string message;
-};
 
 // Expands the placeholders of one line: "{{issue}}", "{{month}}",
 // "{{monthly.name:#1}}", "{{alltime.rank:Fathom}}", "{{words:issue}}" and
@@ -245,7 +276,21 @@ std::string text_fill(const std::string& text, const std::string& file, int line
 void text_check_identity(const std::string& text, const std::string& file, int line, const Almanac& almanac,
                          std::vector<TextFault>& faults, const std::string& next_line = "");
 
-// Throws one BuildError whose text lists every fault, one line each.
+// The claim check of one paragraph of hand-written prose (its source lines
+// in order, as written): a sentence that states a number, a rank, a date, a
+// first, "only", "most", "both", "never", a record or a debut and holds no
+// placeholder (a filled value, a checked claim, or {{?house}} for a sentence
+// about the magazine itself) is a warning at the sentence's first word. A
+// placeholder that follows a sentence's full stop directly belongs to it.
+// It is a plain pattern check of words; see content/README.md for what it
+// does not see.
+// The names of the almanac's groups and of the month's releases, and
+// references to pages ("page 2"), are no claims.
+void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::string& file,
+                        std::vector<TextFault>& warnings, const Almanac* almanac = nullptr);
+
+// Throws one BuildError whose text lists every fault, one line each, and
+// the count last when there is more than one.
 void text_throw(const std::vector<TextFault>& faults);
 
 // ---- logos and the statistics page ----
@@ -261,13 +306,18 @@ struct PageLine {
 struct LogoBook {
     std::string path;
     std::map<std::string, std::vector<SourceLine>> art;
+    bool lettered = true;  // false when the designs were at fault: no logo is then missing
 };
 LogoBook logos_read(const SourceFile& file);
+// The logos lettered from their designs (content/art/logo-designs.txt, see
+// tools/artgen/logo_art.h); a fault of a design names its line there, and
+// every line of a logo's art points back to its "=== name" line.
+LogoBook logos_letter(const std::string& designs_path);
 
 // The statistics sections, one per group of the month, in name order. Logo
 // lines point back into the logo file, the rest into the data file.
 std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos,
-                                     std::vector<TextFault>& faults);
+                                     std::vector<TextFault>& faults, std::vector<TextFault>* warnings = nullptr);
 
 // Every release of the month by date: date, group, title, points.
 std::vector<PageLine> stats_calendar(const IssueData& issue);
@@ -280,6 +330,7 @@ struct PageContext {
     const Almanac* almanac = nullptr;
     const LogoBook* logos = nullptr;
     std::vector<TextFault>* faults = nullptr;  // where placeholder faults go
+    std::vector<TextFault>* warnings = nullptr;  // sentences whose claims nothing backs
 };
 
 // Replaces the directive lines "@@ monthly-chart", "@@ yearly-chart",
@@ -291,7 +342,9 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
 // The page rules: at most 80 characters a line, at most 5000 lines, three
 // blank lines at the top, two to four blank lines at the end, and no line
 // that is itself the end marker.
-void pages_check(const std::vector<PageLine>& page, const std::string& path);
+// Each broken rule is a fault in `faults`, or thrown when it is null.
+void pages_check(const std::vector<PageLine>& page, const std::string& path,
+                 std::vector<TextFault>* faults = nullptr);
 
 // The resource bytes: every line and "\n", then "<END>\n".
 std::string pages_encode(const std::vector<PageLine>& page);
@@ -307,7 +360,8 @@ inline constexpr int ticker_lead_spaces = 101;  // the viewer puts them in front
 // filled when an almanac is given. A tag next to punctuation leaves a visible
 // gap on screen: that is a warning, printed to stderr, not an error.
 std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac = nullptr,
-                                      std::vector<TextFault>* faults = nullptr);
+                                      std::vector<TextFault>* faults = nullptr,
+                                      std::vector<TextFault>* warnings = nullptr);
 
 // The resource bytes: each message and "\n".
 std::string ticker_encode(const std::vector<std::string>& messages);
@@ -315,9 +369,13 @@ std::string ticker_encode(const std::vector<std::string>& messages);
 // ---- the whole issue ----
 
 // Builds every output of the issue from a folder of sources (page01.txt ..
-// page10.txt, ticker.txt, charts.txt, history.txt, logos.txt) and the
-// issue's identity in issue.txt one folder up. The map goes from output file
+// page10.txt, ticker.txt, charts.txt, history.txt), the issue's identity in
+// issue.txt one folder up and the logos' designs in art/logo-designs.txt
+// beside it. The map goes from output file
 // name to its bytes: page01.cp437 .. page10.cp437 and ticker.cp437 (the
 // resources), pageNN.txt (UTF-8 previews of the finished pages) and
 // next-history.txt (the history the next issue builds on).
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir);
+// The warnings of the last pagebuild_issue(), whole lines: the tool prints
+// them after its faults (or after success).
+extern std::vector<std::string> pagebuild_warnings;

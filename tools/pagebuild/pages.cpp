@@ -1,6 +1,8 @@
 // pages.cpp -- logos, the statistics sections, page directives and the page rules
 #include "pagebuild.h"
 
+#include "tools/artgen/logo_art.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -78,7 +80,34 @@ LogoBook logos_read(const SourceFile& file) {
     return book;
 }
 
-std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults) {
+LogoBook logos_letter(const std::string& designs_path) {
+    const SourceFile designs = source_read(designs_path);
+    std::string text, logos, error;
+    for (const SourceLine& line : designs.lines) text += cp437_to_utf8(line.text) + '\n';
+    if (!logo_art_build(text, logos, error)) {
+        // "L:C: error: message", placed in the designs file
+        int line = 0, column = 0, used = 0;
+        std::sscanf(error.c_str(), "%d:%d: error: %n", &line, &column, &used);
+        throw BuildError(designs_path, line, column, error.substr(static_cast<std::size_t>(used)));
+    }
+    LogoBook book = logos_read(source_decode(designs_path, logos));
+    // the art points back to the design it was lettered from
+    int at = 0;
+    std::map<std::string, int> design_line;
+    for (const SourceLine& line : designs.lines)
+        if (line.text.rfind("===", 0) == 0) {
+            const auto first = line.text.find_first_not_of(' ', 3);
+            if (first != std::string::npos) design_line[line.text.substr(first)] = line.number;
+        }
+    for (auto& [name, art] : book.art) {
+        at = design_line[name];
+        for (SourceLine& line : art) line.number = at;
+    }
+    return book;
+}
+
+std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults,
+                                     std::vector<TextFault>* warnings) {
     const IssueData& issue = *almanac.issue;
     const IssueCharts& charts = almanac.current();
     std::vector<const Group*> groups;
@@ -92,12 +121,17 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
     std::vector<PageLine> out;
     for (const Group* group : groups) {
         const auto logo = logos.art.find(group->logo);
-        if (logo == logos.art.end())
-            throw BuildError(issue.path, group->logo_line, 6, "there is no logo \"" + group->logo + "\"");
+        if (logo == logos.art.end() && logos.lettered)
+            faults.push_back({issue.path, group->logo_line, 6,
+                              "there is no logo \"" + group->logo + "\" in " + logos.path +
+                                  ": add a design \"=== " + group->logo + "\" there"});
         const auto chart_row = std::find_if(charts.monthly.begin(), charts.monthly.end(),
                                             [&](const ChartRow& r) { return r.standing.name == group->name; });
+        // a group left without a release is a fault of the data already
+        if (chart_row == charts.monthly.end()) continue;
         auto add = [&](std::string text, int line) { out.push_back(PageLine{std::move(text), issue.path, line}); };
-        for (const SourceLine& art : logo->second) out.push_back(PageLine{art.text, logos.path, art.number});
+        if (logo != logos.art.end())
+            for (const SourceLine& art : logo->second) out.push_back(PageLine{art.text, logos.path, art.number});
         add("", group->line);
         add(with_right("  DATE   RELEASE", "POINTS", 78), group->line);
         add(thin_rule, group->line);
@@ -153,6 +187,18 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
         add("", group->line);
         add("  \xB0\xB1\xB2\xDB THE WORD ON " + upper(group->name), group->line);
         add("", group->line);
+        // each paragraph as written, for the claim check
+        if (warnings != nullptr) {
+            std::vector<SourceLine> paragraph;
+            for (std::size_t c = 0; c <= group->comment.size(); ++c) {
+                if (c == group->comment.size() || blank(group->comment[c].text)) {
+                    if (!paragraph.empty()) text_warn_unbacked(paragraph, issue.path, *warnings, &almanac);
+                    paragraph.clear();
+                } else {
+                    paragraph.push_back(group->comment[c]);
+                }
+            }
+        }
         // comment lines: placeholders filled, joined into paragraphs, wrapped
         std::vector<std::pair<std::string, int>> paragraphs;
         bool open_paragraph = false;
@@ -187,6 +233,7 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
     out.push_back(with_right(with_right("  ISSUE  MONTH            GROUP OF THE MONTH", "POINTS", 52) + "  RUNNER-UP",
                              "POINTS", 78));
     out.push_back(thin_rule);
+    bool any_tie = false;
     for (std::size_t k = 0; k < almanac.months.size(); ++k) {
         const auto& monthly = almanac.charts[k].monthly;
         if (monthly.empty()) continue;
@@ -196,12 +243,50 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
         text.resize(26, ' ');
         // a tie for the top is a shared win, marked on both names
         const bool tie = monthly.size() > 1 && monthly[1].rank == 1;
+        any_tie = any_tie || tie;
         text = with_right(text + monthly[0].standing.name + (tie ? " =" : ""), charts_points(monthly[0].standing.tenths), 52);
         if (monthly.size() > 1)
             text = with_right(text + "  " + monthly[1].standing.name + (tie ? " =" : ""),
                               charts_points(monthly[1].standing.tenths), 78);
         out.push_back(text);
     }
+    // the tally of wins under the table, most first, worked out like the rest
+    struct Tally {
+        std::string name;
+        int wins = 0;
+    };
+    std::vector<Tally> tally;
+    for (const IssueCharts& charts : almanac.charts)
+        for (const ChartRow& row : charts.monthly) {
+            if (row.rank != 1) break;
+            auto it = std::find_if(tally.begin(), tally.end(), [&](const Tally& t) { return t.name == row.standing.name; });
+            if (it == tally.end()) tally.push_back({row.standing.name, 0}), it = tally.end() - 1;
+            ++it->wins;
+        }
+    std::stable_sort(tally.begin(), tally.end(), [](const Tally& a, const Tally& b) { return a.wins > b.wins; });
+    std::string text = "Monthly wins:";
+    for (std::size_t i = 0; i < tally.size(); ++i) {
+        text += " " + tally[i].name + " " + std::to_string(tally[i].wins);
+        text += i + 1 < tally.size() ? "," : ".";
+    }
+    // the current run of wins, when there is one of two or more
+    const auto& latest = almanac.charts.back().monthly;
+    if (!latest.empty()) {
+        int streak = 0;
+        for (std::size_t k = almanac.charts.size(); k-- > 0;) {
+            const auto& monthly = almanac.charts[k].monthly;
+            const bool won = std::any_of(monthly.begin(), monthly.end(), [&](const ChartRow& r) {
+                return r.rank == 1 && r.standing.name == latest[0].standing.name;
+            });
+            if (!won) break;
+            ++streak;
+        }
+        if (streak > 1)
+            text += " " + latest[0].standing.name + " have won the last " + std::to_string(streak) + " in a row.";
+    }
+    if (any_tie) text += " A first place shared by two groups is marked \"=\" on both names.";
+    out.push_back("");
+    for (const std::string& line : wrap(text, comment_width)) out.push_back("  " + line);
     return out;
 }
 
@@ -213,7 +298,8 @@ std::vector<std::string> stats_top_releases(const Almanac& almanac, std::size_t 
     std::vector<std::string> out;
     out.push_back(with_right("  PLACE  RELEASE                            GROUP", "POINTS", 78));
     out.push_back(thin_rule);
-    for (std::size_t i = 0; i < releases.size() && i < count; ++i) {
+    // a tie at the last place keeps every release of it
+    for (std::size_t i = 0; i < releases.size() && (i < count || releases[i].tenths == releases[i - 1].tenths); ++i) {
         const bool tied = i > 0 && releases[i].tenths == releases[i - 1].tenths;
         char head[16];
         std::snprintf(head, sizeof head, tied ? "         " : "  %4zu.  ", i + 1);
@@ -287,6 +373,25 @@ std::vector<std::string> stats_years_of_honour(const Almanac& almanac) {
         }
         out.push_back(text);
     }
+    // what each year was: its issues and its margin
+    std::string text;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < almanac.months.size(); ++k) {
+        if (k > 0 && almanac.months[k].year != almanac.months[k - 1].year) first = k;
+        if (almanac.months[k].month != 12) continue;
+        const auto& yearly = almanac.charts[k].yearly;
+        text += (text.empty() ? "" : " ") + std::to_string(almanac.months[k].year) + " counts issues " +
+                std::to_string(almanac.months[first].issue) + " to " + std::to_string(almanac.months[k].issue) + " (" +
+                charts_month_name(almanac.months[first].month) + " to December)";
+        if (yearly.size() > 1)
+            text += (yearly[1].rank == 1 ? ", a shared first place"
+                                         : ", won by " + charts_points(yearly[0].standing.tenths - yearly[1].standing.tenths) +
+                                               " points");
+        text += ".";
+    }
+    if (text.empty()) text = "No year has ended yet: the first is decided by its December issue.";
+    out.push_back("");
+    for (const std::string& line : wrap(text, comment_width)) out.push_back("  " + line);
     return out;
 }
 
@@ -314,9 +419,9 @@ std::vector<PageLine> stats_calendar(const IssueData& issue) {
     std::vector<Entry> entries;
     for (const Group& g : issue.groups)
         for (const Release& r : g.releases) entries.push_back({&r, &g});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.release->date != b.release->date ? a.release->date < b.release->date
-                                                  : a.group->name < b.group->name;
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int da = voting_date_order(issue.month, a.release->date), db = voting_date_order(issue.month, b.release->date);
+        return da != db ? da < db : a.group->name < b.group->name;
     });
     constexpr int group_width = 30, calendar_title = title_column + group_width;
     std::vector<PageLine> out;
@@ -391,6 +496,21 @@ void rewrap_filled_prose(std::vector<PageLine>& page, std::size_t from, const st
 }  // namespace
 
 std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& context) {
+    if (context.warnings != nullptr) {
+        // the prose paragraphs as written: lines of two spaces and a word, not
+        // the art, the boxes and the headings of block and line characters
+        std::vector<SourceLine> paragraph;
+        for (std::size_t i = 0; i <= source.lines.size(); ++i) {
+            const bool prose = i < source.lines.size() && is_prose(source.lines[i].text) &&
+                               static_cast<unsigned char>(source.lines[i].text[2]) < 128;
+            if (prose) {
+                paragraph.push_back(source.lines[i]);
+            } else if (!paragraph.empty()) {
+                text_warn_unbacked(paragraph, source.path, *context.warnings, context.almanac);
+                paragraph.clear();
+            }
+        }
+    }
     std::vector<PageLine> page;
     std::vector<bool> filled;  // per page line: did placeholders fill it
     for (std::size_t i = 0; i < source.lines.size(); ++i) {
@@ -453,7 +573,7 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             }
             continue;
         } else {
-            const auto sections = stats_sections(almanac, *context.logos, *context.faults);
+            const auto sections = stats_sections(almanac, *context.logos, *context.faults, context.warnings);
             page.insert(page.end(), sections.begin(), sections.end());
             continue;
         }
@@ -464,43 +584,47 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
     return page;
 }
 
-void pages_check(const std::vector<PageLine>& page, const std::string& path) {
+void pages_check(const std::vector<PageLine>& page, const std::string& path, std::vector<TextFault>* faults) {
     auto first_text_column = [](const std::string& text) {
         return static_cast<int>(text.find_first_not_of(' ')) + 1;
     };
     for (std::size_t i = 0; i < page.size() && i < 3; ++i)
-        if (!blank(page[i].text))
-            throw BuildError(page[i].file, page[i].line, first_text_column(page[i].text),
-                             "a page begins with three blank lines");
+        if (!blank(page[i].text)) {
+            fault_note(faults, BuildError(page[i].file, page[i].line, first_text_column(page[i].text),
+                                          "a page begins with three blank lines"));
+            break;
+        }
     for (const PageLine& line : page) {
         if (line.text == end_marker)
-            throw BuildError(line.file, line.line, 1,
-                             "a line \"<END>\" would end the page here; the build adds the end marker itself");
+            fault_note(faults, BuildError(line.file, line.line, 1,
+                                          "a line \"<END>\" would end the page here; the build adds the end marker itself"));
         if (static_cast<int>(line.text.size()) > page_width)
-            throw BuildError(line.file, line.line, page_width + 1,
-                             "line is " + std::to_string(line.text.size()) + " characters long; at most " +
-                                 std::to_string(page_width) + " fit");
+            fault_note(faults, BuildError(line.file, line.line, page_width + 1,
+                                          "line is " + std::to_string(line.text.size()) + " characters long; at most " +
+                                              std::to_string(page_width) + " fit"));
     }
     if (static_cast<int>(page.size()) > page_lines)
-        throw BuildError(page[page_lines].file, page[page_lines].line, 1,
-                         "the page has " + std::to_string(page.size()) + " lines; at most " +
-                             std::to_string(page_lines) + " fit");
+        fault_note(faults, BuildError(page[page_lines].file, page[page_lines].line, 1,
+                                      "the page has " + std::to_string(page.size()) + " lines; at most " +
+                                          std::to_string(page_lines) + " fit"));
     if (page.size() < 3) {
         const int next = page.empty() ? 1 : page.back().line + 1;
-        throw BuildError(path, next, 1, "a page begins with three blank lines");
+        fault_note(faults, BuildError(path, next, 1, "a page begins with three blank lines"));
+        return;
     }
     std::size_t trailing = 0;
     while (trailing < page.size() && blank(page[page.size() - 1 - trailing].text)) ++trailing;
+    if (trailing == page.size()) return;  // a page of blank lines: its top was the fault
     if (trailing < 2) {
         // point at the last line of text: the blank lines belong after it
         const PageLine& last = page[page.size() - 1 - trailing];
-        throw BuildError(last.file, last.line, 1,
-                         "a page ends with two to four blank lines; this one has " + std::to_string(trailing));
+        fault_note(faults, BuildError(last.file, last.line, 1,
+                                      "a page ends with two to four blank lines; this one has " + std::to_string(trailing)));
     }
     if (trailing > 4) {
         const PageLine& fifth = page[page.size() - trailing + 4];
-        throw BuildError(fifth.file, fifth.line, 1,
-                         "a page ends with two to four blank lines; this one has " + std::to_string(trailing));
+        fault_note(faults, BuildError(fifth.file, fifth.line, 1,
+                                      "a page ends with two to four blank lines; this one has " + std::to_string(trailing)));
     }
 }
 

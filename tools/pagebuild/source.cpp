@@ -11,7 +11,13 @@ BuildError::BuildError(std::string file_, int line_, int column_, const std::str
     : std::runtime_error(tool_error_text(file_, line_, column_, message)),
       file(std::move(file_)),
       line(line_),
-      column(column_) {}
+      column(column_),
+      message(message) {}
+
+void fault_note(std::vector<TextFault>* faults, const BuildError& error) {
+    if (faults == nullptr) throw error;
+    faults->push_back({error.file, error.line, error.column, error.message});
+}
 
 int cp437_from_unicode(char32_t c) {
     const int byte = cp437_byte(c);

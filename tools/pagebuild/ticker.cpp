@@ -14,7 +14,8 @@ bool is_tag(std::string_view three) {
 
 }  // namespace
 
-std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac, std::vector<TextFault>* faults) {
+std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac, std::vector<TextFault>* faults,
+                                      std::vector<TextFault>* claims) {
     std::vector<std::string> warnings;  // printed once the messages are read
     std::vector<std::string> messages;
     int last_line = 0;
@@ -28,6 +29,7 @@ std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* alm
         const std::string which = "message " + std::to_string(index + 1);
         std::string text = line.text;
         if (almanac != nullptr) {
+            if (claims != nullptr) text_warn_unbacked({line}, file.path, *claims, almanac);
             text_check_identity(line.text, file.path, line.number, *almanac, *faults);
             text = text_fill(line.text, file.path, line.number, *almanac, *faults);
         } else if (const auto open = text.find("{{"); open != std::string::npos) {
@@ -45,11 +47,17 @@ std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* alm
             // a tag scrolls by as three blank cells: before punctuation they read as a hole
             const char after = i + 3 < length ? text[i + 3] : ' ';
             const char before = i > 0 ? text[i - 1] : ' ';
+            const std::string where = file.path + ":" + std::to_string(line.number) + ":" + std::to_string(i + 1);
             if (std::strchr(",.;:!?)'\"", after) != nullptr || std::strchr("(\"'", before) != nullptr)
-                warnings.push_back(file.path + ":" + std::to_string(line.number) + ":" + std::to_string(i + 1) +
-                                   ": warning: the tag " + text.substr(i, 3) +
+                warnings.push_back(where + ": warning: the tag " + text.substr(i, 3) +
                                    " sits next to punctuation and leaves a gap of three cells there; "
                                    "place it between phrases");
+            else if (i > 0 && text.find_first_not_of(' ', static_cast<std::size_t>(i) + 3) != std::string::npos &&
+                     (before == ' ' || after == ' '))
+                // its three cells and the space read as a hole inside the line
+                warnings.push_back(where + ": warning: the tag " + text.substr(i, 3) +
+                                   " has a space beside it and leaves a gap of four cells or more; "
+                                   "let it take the place of the space between two phrases");
             i += 2;
         }
         // the next message follows at once, so a message ends in a gap

@@ -63,6 +63,7 @@
 // Every error names its line and column.
 #include "tools/songgen/song.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -227,64 +228,9 @@ int parse_note(const std::string& s) {
     return n + 1;
 }
 
-class Parser {
-public:
-    explicit Parser(Song& song) : song_(song) {}
+// ---- instrument settings ----
 
-    void run(const std::vector<Line>& lines);
-
-private:
-    struct Phrase {
-        std::string name;
-        int line = 0;
-        int instrument = 0;  // default, 1-based, 0 none
-        std::vector<Word> words;
-        bool expanding = false;
-        bool expanded = false;
-        std::vector<SourceCell> cells;  // with the default instrument applied
-    };
-
-    std::size_t parse_instrument(const std::vector<Line>& lines, std::size_t at);
-    std::size_t parse_phrase(const std::vector<Line>& lines, std::size_t at);
-    std::size_t parse_pattern(const std::vector<Line>& lines, std::size_t at);
-    void parse_envelope(const Line& line, SongEnvelope& envelope, bool panning);
-    SourceCell parse_cell(const Word& w, std::string& text_left);
-    const std::vector<SourceCell>& expand(Phrase& phrase, const Word& used_at);
-    void expand_words(Phrase& phrase, std::size_t from, std::size_t to, std::vector<SourceCell>& out);
-    int find_instrument(const Word& w, const std::string& name);
-    std::size_t find_end(const std::vector<Line>& lines, std::size_t at, const char* what);
-
-    Song& song_;
-    std::map<std::string, int> instrument_index_;  // 1-based
-    std::map<std::string, Phrase> phrases_;
-    std::map<std::string, int> pattern_index_;
-    bool have_title_ = false;
-    std::vector<std::vector<Word>> pattern_lines_;  // checked once channels is known
-    std::vector<Word> order_words_;
-    Word restart_word_;
-    bool have_restart_ = false;
-};
-
-std::size_t Parser::find_end(const std::vector<Line>& lines, std::size_t at, const char* what) {
-    for (std::size_t i = at + 1; i < lines.size(); ++i) {
-        const std::string& head = lines[i].words[0].text;
-        if (head == "end") {
-            if (lines[i].words.size() > 1) fail(lines[i].words[1], "nothing may follow \"end\"");
-            return i;
-        }
-        if (head == "instrument" || head == "phrase" || head == "pattern" || head == "order")
-            fail(lines[at].words[0], std::string(what) + " has no \"end\" before the next \"" + head + "\"");
-    }
-    fail(lines[at].words[0], std::string(what) + " has no \"end\"");
-}
-
-int Parser::find_instrument(const Word& w, const std::string& name) {
-    auto it = instrument_index_.find(name);
-    if (it == instrument_index_.end()) fail(w, "unknown instrument \"" + name + "\"");
-    return it->second;
-}
-
-void Parser::parse_envelope(const Line& line, SongEnvelope& envelope, bool panning) {
+void parse_envelope(const Line& line, SongEnvelope& envelope, bool panning) {
     envelope = SongEnvelope{};
     const char* what = panning ? "panning envelope" : "volume envelope";
     std::size_t i = 1;
@@ -323,6 +269,189 @@ void Parser::parse_envelope(const Line& line, SongEnvelope& envelope, bool panni
     }
 }
 
+// One line of an instrument's body, as its setting reads it.
+struct InstrumentLine {
+    const Line& line;
+    SongInstrument& ins;
+    SongSynth& synth;
+    bool& loop_given;
+
+    // The one value of a "key VALUE" line.
+    const Word& one(const char* usage) const {
+        expect_count(line, 2, 2, usage);
+        return line.words[1];
+    }
+    // The values of a "key V..." line that takes at least one.
+    template <typename T, typename Read>
+    std::vector<T> some(const char* needs, Read read) const {
+        if (line.words.size() < 2) fail(line.words[0], needs);
+        std::vector<T> values;
+        for (std::size_t j = 1; j < line.words.size(); ++j) values.push_back(read(line.words[j]));
+        return values;
+    }
+};
+
+// The value a word names, from a short list; anything else fails with the message.
+template <typename T>
+T choice(const Word& w, std::initializer_list<std::pair<const char*, T>> names, const std::string& unknown) {
+    for (const auto& [text, value] : names)
+        if (w.text == text) return value;
+    fail(w, unknown);
+}
+
+struct InstrumentSetting {
+    const char* keyword;
+    void (*read)(const InstrumentLine&);
+};
+
+const InstrumentSetting instrument_settings[] = {
+    {"synth", [](const InstrumentLine& l) {
+         const Word& v = l.one("synth additive|drum");
+         l.synth.kind = choice<SongSynthKind>(v, {{"additive", SONG_SYNTH_ADDITIVE}, {"drum", SONG_SYNTH_DRUM}},
+                               "unknown synth \"" + v.text + "\" (additive or drum)");
+     }},
+    {"bits", [](const InstrumentLine& l) {
+         l.synth.bits = choice<int>(l.one("bits 8|16"), {{"8", 8}, {"16", 16}}, "bits must be 8 or 16");
+     }},
+    {"loop", [](const InstrumentLine& l) {
+         const Word& v = l.one("loop none|forward|pingpong");
+         l.synth.loop = choice<SongLoopKind>(v, {{"none", SONG_LOOP_NONE}, {"forward", SONG_LOOP_FORWARD},
+                                   {"pingpong", SONG_LOOP_PINGPONG}},
+                               "unknown loop kind \"" + v.text + "\" (none, forward or pingpong)");
+         l.loop_given = true;
+     }},
+    {"peak", [](const InstrumentLine& l) { l.synth.peak = number(l.one("peak X"), 0.01, 1.0, "peak"); }},
+    {"seed", [](const InstrumentLine& l) {
+         l.synth.seed = static_cast<std::uint32_t>(integer(l.one("seed N"), 1, 2147483647, "seed"));
+     }},
+    {"volume", [](const InstrumentLine& l) { l.ins.volume = integer(l.one("volume N"), 0, 64, "volume"); }},
+    {"panning", [](const InstrumentLine& l) { l.ins.panning = integer(l.one("panning N"), 0, 255, "panning"); }},
+    {"volenv", [](const InstrumentLine& l) { parse_envelope(l.line, l.ins.volume_envelope, false); }},
+    {"panenv", [](const InstrumentLine& l) { parse_envelope(l.line, l.ins.panning_envelope, true); }},
+    {"fadeout", [](const InstrumentLine& l) { l.ins.fadeout = integer(l.one("fadeout N"), 0, 4095, "fadeout"); }},
+    {"vibrato", [](const InstrumentLine& l) {
+         expect_count(l.line, 5, 5, "vibrato sine|square|rampdown|rampup SWEEP DEPTH RATE");
+         const std::vector<Word>& w = l.line.words;
+         l.ins.vibrato_type = choice<int>(w[1], {{"sine", 0}, {"square", 1}, {"rampdown", 2}, {"rampup", 3}},
+                                     "unknown vibrato waveform \"" + w[1].text + "\"");
+         l.ins.vibrato_sweep = integer(w[2], 0, 255, "vibrato sweep");
+         l.ins.vibrato_depth = integer(w[3], 0, 15, "vibrato depth");
+         l.ins.vibrato_rate = integer(w[4], 0, 63, "vibrato rate");
+     }},
+    // additive
+    {"shape", [](const InstrumentLine& l) {
+         const Word& v = l.one("shape saw|square|triangle|sine|pulse");
+         l.synth.shape = choice<const char*>(v, {{"saw", "saw"}, {"square", "square"}, {"triangle", "triangle"},
+                                    {"sine", "sine"}, {"pulse", "pulse"}},
+                                "unknown shape \"" + v.text + "\"");
+     }},
+    {"width", [](const InstrumentLine& l) { l.synth.width = number(l.one("width X"), 0.01, 0.99, "width"); }},
+    {"harmonics", [](const InstrumentLine& l) {
+         l.synth.harmonics = l.some<double>("harmonics needs at least one amplitude", [](const Word& w) {
+             return number(w, -1.0, 1.0, "harmonic amplitude");
+         });
+     }},
+    {"cutoff", [](const InstrumentLine& l) { l.synth.cutoff = number(l.one("cutoff H"), 0.0, 1000.0, "cutoff"); }},
+    {"resonance", [](const InstrumentLine& l) {
+         l.synth.resonance = number(l.one("resonance Q"), 0.1, 20.0, "resonance");
+     }},
+    {"cycle", [](const InstrumentLine& l) { l.synth.cycle = integer(l.one("cycle N"), 8, 4096, "cycle"); }},
+    {"cycles", [](const InstrumentLine& l) { l.synth.cycles = integer(l.one("cycles N"), 1, 1024, "cycles"); }},
+    {"spread", [](const InstrumentLine& l) {
+         l.synth.spread = l.some<int>("spread needs at least one voice", [](const Word& w) {
+             return integer(w, -64, 64, "spread");
+         });
+     }},
+    // drum
+    {"rate", [](const InstrumentLine& l) { l.synth.rate = number(l.one("rate HZ"), 1000.0, 96000.0, "rate"); }},
+    {"length", [](const InstrumentLine& l) {
+         l.synth.length = number(l.one("length SECONDS"), 0.001, 4.0, "length");
+     }},
+    {"tone", [](const InstrumentLine& l) {
+         expect_count(l.line, 6, 6, "tone START_HZ END_HZ SWEEP_S DECAY_S LEVEL");
+         const std::vector<Word>& w = l.line.words;
+         l.synth.tone_start = number(w[1], 0.0, 20000.0, "tone start");
+         l.synth.tone_end = number(w[2], 0.0, 20000.0, "tone end");
+         l.synth.tone_sweep = number(w[3], 0.0001, 10.0, "tone sweep");
+         l.synth.tone_decay = number(w[4], 0.0001, 10.0, "tone decay");
+         l.synth.tone_level = number(w[5], 0.0, 4.0, "tone level");
+     }},
+    {"noise", [](const InstrumentLine& l) {
+         expect_count(l.line, 5, 5, "noise LEVEL DECAY_S LOWPASS_HZ HIGHPASS_HZ");
+         const std::vector<Word>& w = l.line.words;
+         l.synth.noise_level = number(w[1], 0.0, 4.0, "noise level");
+         l.synth.noise_decay = number(w[2], 0.0001, 10.0, "noise decay");
+         l.synth.noise_lowpass = number(w[3], 0.0, 48000.0, "noise low-pass");
+         l.synth.noise_highpass = number(w[4], 0.0, 48000.0, "noise high-pass");
+     }},
+    {"drive", [](const InstrumentLine& l) { l.synth.drive = number(l.one("drive X"), 0.0, 20.0, "drive"); }},
+};
+
+class Parser {
+public:
+    explicit Parser(Song& song) : song_(song) {}
+
+    void run(const std::vector<Line>& lines);
+
+private:
+    struct Phrase {
+        std::string name;
+        int line = 0;
+        int instrument = 0;  // default, 1-based, 0 none
+        std::vector<Word> words;
+        bool expanding = false;
+        bool expanded = false;
+        std::vector<SourceCell> cells;  // with the default instrument applied
+    };
+
+    std::size_t parse_instrument(const std::vector<Line>& lines, std::size_t at);
+    std::size_t parse_phrase(const std::vector<Line>& lines, std::size_t at);
+    std::size_t parse_pattern(const std::vector<Line>& lines, std::size_t at);
+    SourceCell parse_cell(const Word& w, std::string& text_left);
+    const std::vector<SourceCell>& expand(Phrase& phrase, const Word& used_at);
+    void expand_words(Phrase& phrase, std::size_t from, std::size_t to, std::vector<SourceCell>& out);
+    int find_instrument(const Word& w, const std::string& name);
+    std::size_t find_end(const std::vector<Line>& lines, std::size_t at, const char* what);
+    void place_channel(SongPattern& p, const std::vector<Word>& body, std::size_t i, std::size_t j,
+                       std::set<int>& used);
+
+    struct Statement {
+        const char* keyword;
+        bool once;  // a setting of the song, given at most once
+        std::size_t (*read)(Parser& parser, const std::vector<Line>& lines, std::size_t at);
+    };
+    static const Statement statements[];
+
+    Song& song_;
+    std::map<std::string, int> instrument_index_;  // 1-based
+    std::map<std::string, Phrase> phrases_;
+    std::map<std::string, int> pattern_index_;
+    bool have_title_ = false;
+    std::vector<std::vector<Word>> pattern_lines_;  // checked once channels is known
+    std::vector<Word> order_words_;
+    Word restart_word_;
+    bool have_restart_ = false;
+};
+
+std::size_t Parser::find_end(const std::vector<Line>& lines, std::size_t at, const char* what) {
+    for (std::size_t i = at + 1; i < lines.size(); ++i) {
+        const std::string& head = lines[i].words[0].text;
+        if (head == "end") {
+            if (lines[i].words.size() > 1) fail(lines[i].words[1], "nothing may follow \"end\"");
+            return i;
+        }
+        if (head == "instrument" || head == "phrase" || head == "pattern" || head == "order")
+            fail(lines[at].words[0], std::string(what) + " has no \"end\" before the next \"" + head + "\"");
+    }
+    fail(lines[at].words[0], std::string(what) + " has no \"end\"");
+}
+
+int Parser::find_instrument(const Word& w, const std::string& name) {
+    auto it = instrument_index_.find(name);
+    if (it == instrument_index_.end()) fail(w, "unknown instrument \"" + name + "\"");
+    return it->second;
+}
+
 std::size_t Parser::parse_instrument(const std::vector<Line>& lines, std::size_t at) {
     const Line& head = lines[at];
     expect_count(head, 3, 3, "instrument NAME \"Title\"");
@@ -337,107 +466,13 @@ std::size_t Parser::parse_instrument(const std::vector<Line>& lines, std::size_t
     SongSynth& s = ins.synth;
     bool loop_given = false;
     for (std::size_t i = at + 1; i < end; ++i) {
-        const Line& line = lines[i];
-        const Word& key = line.words[0];
-        const std::string& k = key.text;
-        auto one = [&](const char* usage) {
-            expect_count(line, 2, 2, usage);
-            return line.words[1];
-        };
-        if (k == "synth") {
-            const Word& v = one("synth additive|drum");
-            if (v.text == "additive")
-                s.kind = SONG_SYNTH_ADDITIVE;
-            else if (v.text == "drum")
-                s.kind = SONG_SYNTH_DRUM;
-            else
-                fail(v, "unknown synth \"" + v.text + "\" (additive or drum)");
-        } else if (k == "bits") {
-            const Word& v = one("bits 8|16");
-            if (v.text != "8" && v.text != "16") fail(v, "bits must be 8 or 16");
-            s.bits = v.text == "8" ? 8 : 16;
-        } else if (k == "loop") {
-            const Word& v = one("loop none|forward|pingpong");
-            if (v.text == "none")
-                s.loop = SONG_LOOP_NONE;
-            else if (v.text == "forward")
-                s.loop = SONG_LOOP_FORWARD;
-            else if (v.text == "pingpong")
-                s.loop = SONG_LOOP_PINGPONG;
-            else
-                fail(v, "unknown loop kind \"" + v.text + "\" (none, forward or pingpong)");
-            loop_given = true;
-        } else if (k == "peak") {
-            s.peak = number(one("peak X"), 0.01, 1.0, "peak");
-        } else if (k == "seed") {
-            s.seed = static_cast<std::uint32_t>(integer(one("seed N"), 1, 2147483647, "seed"));
-        } else if (k == "volume") {
-            ins.volume = integer(one("volume N"), 0, 64, "volume");
-        } else if (k == "panning") {
-            ins.panning = integer(one("panning N"), 0, 255, "panning");
-        } else if (k == "volenv") {
-            parse_envelope(line, ins.volume_envelope, false);
-        } else if (k == "panenv") {
-            parse_envelope(line, ins.panning_envelope, true);
-        } else if (k == "fadeout") {
-            ins.fadeout = integer(one("fadeout N"), 0, 4095, "fadeout");
-        } else if (k == "vibrato") {
-            expect_count(line, 5, 5, "vibrato sine|square|rampdown|rampup SWEEP DEPTH RATE");
-            static const char* const kinds[4] = {"sine", "square", "rampdown", "rampup"};
-            ins.vibrato_type = -1;
-            for (int t = 0; t < 4; ++t)
-                if (line.words[1].text == kinds[t]) ins.vibrato_type = t;
-            if (ins.vibrato_type < 0) fail(line.words[1], "unknown vibrato waveform \"" + line.words[1].text + "\"");
-            ins.vibrato_sweep = integer(line.words[2], 0, 255, "vibrato sweep");
-            ins.vibrato_depth = integer(line.words[3], 0, 15, "vibrato depth");
-            ins.vibrato_rate = integer(line.words[4], 0, 63, "vibrato rate");
-        } else if (k == "shape") {
-            const Word& v = one("shape saw|square|triangle|sine|pulse");
-            if (v.text != "saw" && v.text != "square" && v.text != "triangle" && v.text != "sine" && v.text != "pulse")
-                fail(v, "unknown shape \"" + v.text + "\"");
-            s.shape = v.text;
-        } else if (k == "width") {
-            s.width = number(one("width X"), 0.01, 0.99, "width");
-        } else if (k == "harmonics") {
-            if (line.words.size() < 2) fail(key, "harmonics needs at least one amplitude");
-            s.harmonics.clear();
-            for (std::size_t j = 1; j < line.words.size(); ++j)
-                s.harmonics.push_back(number(line.words[j], -1.0, 1.0, "harmonic amplitude"));
-        } else if (k == "cutoff") {
-            s.cutoff = number(one("cutoff H"), 0.0, 1000.0, "cutoff");
-        } else if (k == "resonance") {
-            s.resonance = number(one("resonance Q"), 0.1, 20.0, "resonance");
-        } else if (k == "cycle") {
-            s.cycle = integer(one("cycle N"), 8, 4096, "cycle");
-        } else if (k == "cycles") {
-            s.cycles = integer(one("cycles N"), 1, 1024, "cycles");
-        } else if (k == "spread") {
-            if (line.words.size() < 2) fail(key, "spread needs at least one voice");
-            s.spread.clear();
-            for (std::size_t j = 1; j < line.words.size(); ++j)
-                s.spread.push_back(integer(line.words[j], -64, 64, "spread"));
-        } else if (k == "rate") {
-            s.rate = number(one("rate HZ"), 1000.0, 96000.0, "rate");
-        } else if (k == "length") {
-            s.length = number(one("length SECONDS"), 0.001, 4.0, "length");
-        } else if (k == "tone") {
-            expect_count(line, 6, 6, "tone START_HZ END_HZ SWEEP_S DECAY_S LEVEL");
-            s.tone_start = number(line.words[1], 0.0, 20000.0, "tone start");
-            s.tone_end = number(line.words[2], 0.0, 20000.0, "tone end");
-            s.tone_sweep = number(line.words[3], 0.0001, 10.0, "tone sweep");
-            s.tone_decay = number(line.words[4], 0.0001, 10.0, "tone decay");
-            s.tone_level = number(line.words[5], 0.0, 4.0, "tone level");
-        } else if (k == "noise") {
-            expect_count(line, 5, 5, "noise LEVEL DECAY_S LOWPASS_HZ HIGHPASS_HZ");
-            s.noise_level = number(line.words[1], 0.0, 4.0, "noise level");
-            s.noise_decay = number(line.words[2], 0.0001, 10.0, "noise decay");
-            s.noise_lowpass = number(line.words[3], 0.0, 48000.0, "noise low-pass");
-            s.noise_highpass = number(line.words[4], 0.0, 48000.0, "noise high-pass");
-        } else if (k == "drive") {
-            s.drive = number(one("drive X"), 0.0, 20.0, "drive");
-        } else {
-            fail(key, "unknown instrument setting \"" + k + "\"");
-        }
+        const InstrumentLine line{lines[i], ins, s, loop_given};
+        const Word& key = lines[i].words[0];
+        const InstrumentSetting* setting = std::find_if(
+            std::begin(instrument_settings), std::end(instrument_settings),
+            [&](const InstrumentSetting& candidate) { return key.text == candidate.keyword; });
+        if (setting == std::end(instrument_settings)) fail(key, "unknown instrument setting \"" + key.text + "\"");
+        setting->read(line);
     }
     if (s.kind == SONG_SYNTH_DRUM) {
         if (loop_given && s.loop != SONG_LOOP_NONE) fail(head.words[0], "a drum is a one-shot: its loop must be none");
@@ -645,121 +680,83 @@ std::size_t Parser::parse_pattern(const std::vector<Line>& lines, std::size_t at
     return end;
 }
 
+// The song's top-level statements, by keyword. Each reads its line (a block:
+// its lines up to "end") and returns the index of the last line it took.
+const Parser::Statement Parser::statements[] = {
+    {"title", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         expect_count(lines[at], 2, 2, "title \"Name\"");
+         p.song_.title = quoted(lines[at].words[1], 20, "the title");
+         p.have_title_ = true;
+         return at;
+     }},
+    {"channels", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         expect_count(lines[at], 2, 2, "channels N");
+         p.song_.channels = integer(lines[at].words[1], 1, 32, "channels");
+         return at;
+     }},
+    {"speed", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         expect_count(lines[at], 2, 2, "speed N");
+         p.song_.speed = integer(lines[at].words[1], 1, 31, "speed");
+         return at;
+     }},
+    {"bpm", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         expect_count(lines[at], 2, 2, "bpm N");
+         p.song_.bpm = integer(lines[at].words[1], 32, 255, "bpm");
+         return at;
+     }},
+    {"restart", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         // checked once the order list is complete
+         expect_count(lines[at], 2, 2, "restart N");
+         p.restart_word_ = lines[at].words[1];
+         p.have_restart_ = true;
+         return at;
+     }},
+    {"instrument", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         return p.parse_instrument(lines, at);
+     }},
+    {"phrase", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         return p.parse_phrase(lines, at);
+     }},
+    {"pattern", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         return p.parse_pattern(lines, at);
+     }},
+    {"order", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+         const Line& line = lines[at];
+         if (line.words.size() < 2) fail(line.words[0], "order needs at least one pattern name");
+         for (std::size_t j = 1; j < line.words.size(); ++j) p.order_words_.push_back(line.words[j]);
+         return at;
+     }},
+    {"end", false, [](Parser&, const std::vector<Line>& lines, std::size_t at) -> std::size_t {
+         fail(lines[at].words[0], "\"end\" without an instrument, phrase or pattern to close");
+     }},
+};
+
 void Parser::run(const std::vector<Line>& lines) {
     std::set<std::string> settings_seen;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        const Word& key = line.words[0];
-        const std::string& k = key.text;
-        if (k == "title" || k == "channels" || k == "speed" || k == "bpm" || k == "restart") {
-            if (settings_seen.count(k)) fail(key, "\"" + k + "\" is given twice");
-            settings_seen.insert(k);
-        }
-        if (k == "title") {
-            expect_count(line, 2, 2, "title \"Name\"");
-            song_.title = quoted(line.words[1], 20, "the title");
-            have_title_ = true;
-        } else if (k == "channels") {
-            expect_count(line, 2, 2, "channels N");
-            song_.channels = integer(line.words[1], 1, 32, "channels");
-        } else if (k == "speed") {
-            expect_count(line, 2, 2, "speed N");
-            song_.speed = integer(line.words[1], 1, 31, "speed");
-        } else if (k == "bpm") {
-            expect_count(line, 2, 2, "bpm N");
-            song_.bpm = integer(line.words[1], 32, 255, "bpm");
-        } else if (k == "restart") {
-            expect_count(line, 2, 2, "restart N");
-            restart_word_ = line.words[1];
-            have_restart_ = true;
-        } else if (k == "instrument") {
-            i = parse_instrument(lines, i);
-        } else if (k == "phrase") {
-            i = parse_phrase(lines, i);
-        } else if (k == "pattern") {
-            i = parse_pattern(lines, i);
-        } else if (k == "order") {
-            if (line.words.size() < 2) fail(key, "order needs at least one pattern name");
-            for (std::size_t j = 1; j < line.words.size(); ++j) order_words_.push_back(line.words[j]);
-        } else if (k == "end") {
-            fail(key, "\"end\" without an instrument, phrase or pattern to close");
-        } else {
-            fail(key, "unknown statement \"" + k + "\"");
-        }
+        const Word& key = lines[i].words[0];
+        const Statement* statement =
+            std::find_if(std::begin(statements), std::end(statements),
+                         [&](const Statement& candidate) { return key.text == candidate.keyword; });
+        if (statement == std::end(statements)) fail(key, "unknown statement \"" + key.text + "\"");
+        if (statement->once && !settings_seen.insert(key.text).second)
+            fail(key, "\"" + key.text + "\" is given twice");
+        i = statement->read(*this, lines, i);
     }
     if (!have_title_) fail_at(1, 1, "the song has no title");
     if (song_.instruments.empty()) fail_at(1, 1, "the song has no instruments");
     if (order_words_.empty()) fail_at(1, 1, "the song has no order list");
 
     // pattern bodies: now that channels and all phrases are known
-    const int channels = song_.channels;
     for (std::size_t pi = 0; pi < song_.patterns.size(); ++pi) {
         SongPattern& p = song_.patterns[pi];
-        p.cells.assign(static_cast<std::size_t>(p.rows) * channels, SongCell{});
+        p.cells.assign(static_cast<std::size_t>(p.rows) * song_.channels, SongCell{});
         std::set<int> used;
         const std::vector<Word>& body = pattern_lines_[pi];
         for (std::size_t i = 0; i < body.size();) {
             std::size_t j = i + 1;
             while (j < body.size() && body[j].text != "\n") ++j;
-            if (j == i + 1) {
-                i = j;
-                continue;
-            }
-            const Word& ch = body[i + 1];
-            int channel = integer(ch, 1, channels, "channel");
-            if (used.count(channel)) fail(ch, "channel " + ch.text + " is given twice in pattern \"" + p.name + "\"");
-            used.insert(channel);
-            if (i + 2 >= j) fail(ch, "expected: CHANNEL PHRASE [+N|-N] [>N] [@INSTRUMENT] [%N]");
-            const Word& phrase_word = body[i + 2];
-            auto it = phrases_.find(phrase_word.text);
-            if (it == phrases_.end()) fail(phrase_word, "unknown phrase \"" + phrase_word.text + "\"");
-            int transpose = 0, shift = 0, instrument = -1, scale = 100;
-            for (std::size_t o = i + 3; o < j; ++o) {
-                const Word& w = body[o];
-                Word rest{w.text.substr(1), w.line, w.column + 1};
-                if (w.text[0] == '+' || w.text[0] == '-')
-                    transpose = integer(w, -95, 95, "transposition");
-                else if (w.text[0] == '>')
-                    shift = integer(rest, 0, 255, "shift");
-                else if (w.text[0] == '@')
-                    instrument = find_instrument(rest, rest.text);
-                else if (w.text[0] == '%')
-                    scale = integer(rest, 0, 400, "volume scale");
-                else
-                    fail(w, "unknown channel option \"" + w.text + "\" (+N -N >N @INSTRUMENT %N)");
-            }
-            const std::vector<SourceCell>& cells = expand(it->second, phrase_word);
-            const int length = static_cast<int>(cells.size());
-            if (length > p.rows)
-                fail(phrase_word, "phrase \"" + phrase_word.text + "\" has " + std::to_string(length) +
-                                      " rows, more than the pattern's " + std::to_string(p.rows));
-            // a repeated phrase that does not fit a whole number of times is
-            // nearly always a miscounted row
-            if (p.rows % length != 0)
-                fail(phrase_word, "phrase \"" + phrase_word.text + "\" has " + std::to_string(length) +
-                                      " rows, which do not divide the pattern's " + std::to_string(p.rows));
-            for (int row = 0; row < p.rows; ++row) {
-                int source_row = ((row - shift) % length + length) % length;
-                SongCell c = cells[static_cast<std::size_t>(source_row)].cell;
-                if (c.note >= 1 && c.note <= 96) {
-                    int n = c.note + transpose;
-                    if (n < 1 || n > 96)
-                        fail(phrase_word, "the transposition takes a note of \"" + phrase_word.text + "\" outside C-0..B-7");
-                    c.note = static_cast<std::uint8_t>(n);
-                }
-                if (instrument >= 0 && c.instrument) c.instrument = static_cast<std::uint8_t>(instrument);
-                if (scale != 100) {
-                    if (c.volume >= 0x10 && c.volume <= 0x50) {
-                        c.volume = static_cast<std::uint8_t>(0x10 + std::min(64, (c.volume - 0x10) * scale / 100));
-                    } else if (c.instrument && c.volume == 0) {
-                        int v = song_.instruments[c.instrument - 1].volume;
-                        c.volume = static_cast<std::uint8_t>(0x10 + std::min(64, v * scale / 100));
-                    }
-                    // a set-volume effect is a volume too: a phrase of accents follows the scale
-                    if (c.effect == 0xC) c.parameter = static_cast<std::uint8_t>(std::min(64, c.parameter * scale / 100));
-                }
-                p.cells[static_cast<std::size_t>(row) * channels + (channel - 1)] = c;
-            }
+            if (j > i + 1) place_channel(p, body, i, j, used);
             i = j;
         }
     }
@@ -771,6 +768,69 @@ void Parser::run(const std::vector<Line>& lines) {
     }
     if (have_restart_)
         song_.restart = integer(restart_word_, 0, static_cast<long>(song_.order.size()) - 1, "restart position");
+}
+
+// One line of a pattern's body, CHANNEL PHRASE [options]: the words after
+// its marker body[i], up to the next line's marker body[j] (or the end). The
+// phrase fills the channel.
+void Parser::place_channel(SongPattern& p, const std::vector<Word>& body, std::size_t i, std::size_t j,
+                           std::set<int>& used) {
+    const int channels = song_.channels;
+    const Word& ch = body[i + 1];
+    int channel = integer(ch, 1, channels, "channel");
+    if (used.count(channel)) fail(ch, "channel " + ch.text + " is given twice in pattern \"" + p.name + "\"");
+    used.insert(channel);
+    if (i + 2 >= j) fail(ch, "expected: CHANNEL PHRASE [+N|-N] [>N] [@INSTRUMENT] [%N]");
+    const Word& phrase_word = body[i + 2];
+    auto it = phrases_.find(phrase_word.text);
+    if (it == phrases_.end()) fail(phrase_word, "unknown phrase \"" + phrase_word.text + "\"");
+    int transpose = 0, shift = 0, instrument = -1, scale = 100;
+    for (std::size_t o = i + 3; o < j; ++o) {
+        const Word& w = body[o];
+        Word rest{w.text.substr(1), w.line, w.column + 1};
+        if (w.text[0] == '+' || w.text[0] == '-')
+            transpose = integer(w, -95, 95, "transposition");
+        else if (w.text[0] == '>')
+            shift = integer(rest, 0, 255, "shift");
+        else if (w.text[0] == '@')
+            instrument = find_instrument(rest, rest.text);
+        else if (w.text[0] == '%')
+            scale = integer(rest, 0, 400, "volume scale");
+        else
+            fail(w, "unknown channel option \"" + w.text + "\" (+N -N >N @INSTRUMENT %N)");
+    }
+    const std::vector<SourceCell>& cells = expand(it->second, phrase_word);
+    const int length = static_cast<int>(cells.size());
+    if (length > p.rows)
+        fail(phrase_word, "phrase \"" + phrase_word.text + "\" has " + std::to_string(length) +
+                              " rows, more than the pattern's " + std::to_string(p.rows));
+    // a repeated phrase that does not fit a whole number of times is
+    // nearly always a miscounted row
+    if (p.rows % length != 0)
+        fail(phrase_word, "phrase \"" + phrase_word.text + "\" has " + std::to_string(length) +
+                              " rows, which do not divide the pattern's " + std::to_string(p.rows));
+    for (int row = 0; row < p.rows; ++row) {
+        int source_row = ((row - shift) % length + length) % length;
+        SongCell c = cells[static_cast<std::size_t>(source_row)].cell;
+        if (c.note >= 1 && c.note <= 96) {
+            int n = c.note + transpose;
+            if (n < 1 || n > 96)
+                fail(phrase_word, "the transposition takes a note of \"" + phrase_word.text + "\" outside C-0..B-7");
+            c.note = static_cast<std::uint8_t>(n);
+        }
+        if (instrument >= 0 && c.instrument) c.instrument = static_cast<std::uint8_t>(instrument);
+        if (scale != 100) {
+            if (c.volume >= 0x10 && c.volume <= 0x50) {
+                c.volume = static_cast<std::uint8_t>(0x10 + std::min(64, (c.volume - 0x10) * scale / 100));
+            } else if (c.instrument && c.volume == 0) {
+                int v = song_.instruments[c.instrument - 1].volume;
+                c.volume = static_cast<std::uint8_t>(0x10 + std::min(64, v * scale / 100));
+            }
+            // a set-volume effect is a volume too: a phrase of accents follows the scale
+            if (c.effect == 0xC) c.parameter = static_cast<std::uint8_t>(std::min(64, c.parameter * scale / 100));
+        }
+        p.cells[static_cast<std::size_t>(row) * channels + (channel - 1)] = c;
+    }
 }
 
 }  // namespace

@@ -1,20 +1,32 @@
-// quorvane_xm.cpp -- renders an XM module to a WAV file, or reports on it
+// quorvane_xm.cpp -- renders an XM module to a WAV file, traces it, or reports on it
 //
-//   quorvane-xm render IN.xm OUT.wav [--seconds N | --loops N]
-//   quorvane-xm info IN.xm
+//   quorvane-xm render IN.xm OUT.wav [options]
+//   quorvane-xm trace IN.xm [--ticks] [--json] [options]
+//   quorvane-xm info IN.xm [--json]
 //   quorvane-xm --help | --version
 //
 // The song is played by the offline renderer, exactly as the player plays it.
 // A render streams the WAV block by block, so its memory stays the same for
 // any length. It writes into a temporary file beside OUT and renames it over
 // OUT only once every byte is written: a render that fails or is interrupted
-// leaves OUT as it was. Exit codes: 0 done, 1 the files or the module failed,
-// 2 the command line is wrong (the message names the rule).
+// leaves OUT as it was. IN '-' reads the module from standard input. Exit
+// codes: 0 done, 1 the files or the module failed, 2 the command line is
+// wrong (the message names the rule).
+//
+// Where a render starts and ends is worked out first by playing the song
+// without keeping the sound (where --start's row first plays, where the song
+// loops), then the song is played again from its beginning and the frames
+// from the start on are kept. The tick observer of the offline renderer
+// watches the song, mutes channels and widens or narrows the stereo image
+// (by moving each voice's panning toward or away from the centre before the
+// frames of the tick are mixed), and prints the trace.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdint>
@@ -34,38 +46,69 @@
 
 namespace {
 
-constexpr uint64_t frame_rate = 44100;
-constexpr uint64_t longest_round = 10 * 60 * frame_rate;  // a song that never comes back stops here
+constexpr uint32_t default_rate = 44100;
+constexpr uint32_t lowest_rate = 8000;
+constexpr uint32_t highest_rate = 192000;
+constexpr uint64_t longest_round_seconds = 10 * 60;  // a song that never comes back stops here
 constexpr uint64_t longest_seconds = 24 * 3600;
 constexpr int most_loops = 1000;
+constexpr int widest_separation = 200;
 // An 8-bit module of this size becomes twice as much 16-bit sample data,
 // well inside what the engine's song arena allows.
 constexpr size_t largest_module = size_t{128} << 20;
 // The RIFF size field holds 36 bytes of headers plus the sound.
-constexpr uint64_t largest_wav_frames = (uint64_t{0xFFFFFFFF} - 36) / 4;
+constexpr uint64_t largest_wav_bytes = uint64_t{0xFFFFFFFF} - 36;
 
 const char* const help_text =
-    "usage: quorvane-xm render IN.xm OUT.wav [--seconds N | --loops N]\n"
-    "       quorvane-xm info IN.xm\n"
+    "usage: quorvane-xm render IN.xm OUT.wav [options]\n"
+    "       quorvane-xm trace IN.xm [--ticks] [--json] [--start ORDER[:ROW]]\n"
+    "                         [--seconds N | --loops N | --end SECONDS]\n"
+    "       quorvane-xm info IN.xm [--json]\n"
     "       quorvane-xm --help | --version\n"
     "\n"
     "Plays an Extended Module (XM) with the QUORVANE replayer, exactly as the\n"
-    "reader plays it: 44100 Hz, stereo, 16-bit.\n"
+    "reader plays it: 44100 Hz, stereo, 16-bit. IN '-' reads the module from\n"
+    "standard input; a file name that begins with '-' goes after '--'.\n"
     "\n"
     "commands:\n"
     "  render IN OUT   write the song to OUT as a WAV file; OUT '-' writes it\n"
     "                  to standard output. OUT is replaced only once the whole\n"
     "                  file is written.\n"
+    "  trace IN        print the song as it plays: a line per row with the\n"
+    "                  order, pattern, row, speed and tempo, and for each\n"
+    "                  channel the cell (note, instrument, volume column,\n"
+    "                  effect) and the period, volume and panning it plays.\n"
     "  info IN         describe the module: title, tracker, channels, patterns,\n"
     "                  instruments and samples with their names, time to loop.\n"
     "\n"
-    "options of render:\n"
-    "  --seconds N     render N seconds (above 0, at most 86400; a WAV file\n"
-    "                  holds at most 24347 seconds, 6 h 45 min 47 s)\n"
+    "where the song starts and ends (render and trace; at most one of --seconds,\n"
+    "--loops and --end):\n"
+    "  --seconds N     N seconds (above 0, at most 86400; a WAV file holds at\n"
+    "                  most 4 GiB: 24347 seconds at 44100 Hz)\n"
     "  --loops N       play the song N times (1 to 1000): to where it first\n"
     "                  loops, then N - 1 more times round its loop. The default\n"
     "                  is 1; a song that does not come back within ten minutes\n"
     "                  stops there.\n"
+    "  --end SECONDS   stop where the song has played SECONDS from its beginning\n"
+    "  --start ORDER[:ROW]\n"
+    "                  begin where the song first plays that order (and row),\n"
+    "                  both counted from 0 as trackers show them; a row the song\n"
+    "                  never reaches starts with the song's first speed and tempo\n"
+    "\n"
+    "options of render:\n"
+    "  --fade SECONDS  after the end, fade out over SECONDS more (0 none)\n"
+    "  --rate HZ       frames a second, 8000 to 192000 (default 44100)\n"
+    "  --stereo-separation PERCENT\n"
+    "                  0 mono, 100 as stored (the default), up to 200\n"
+    "  --mute LIST     silence these channels: numbers from 1 and ranges,\n"
+    "                  as 1,3-5\n"
+    "  --solo LIST     silence all other channels\n"
+    "  --force         replace a write-protected OUT\n"
+    "\n"
+    "options of trace:\n"
+    "  --ticks         a line per tick instead of per row\n"
+    "  --json          JSON for scripts: an object a line (trace), one object\n"
+    "                  (info)\n"
     "\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -99,11 +142,31 @@ int usage_error(const char* format, ...)
     return 2;
 }
 
+bool is_stdio(const char* name) { return std::strcmp(name, "-") == 0; }
+
+// How messages name a file: standard input or output for '-'.
+std::string shown(const char* name, const char* for_dash)
+{
+    return is_stdio(name) ? std::string(for_dash) : std::string(name);
+}
+
+// What standard output held is gone when it cannot be written (a full
+// device, a closed pipe): say so, and fail.
+bool finish_stdout(const char* what)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        message("cannot write %s to standard output: %s", what, std::strerror(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
 // ---- reading the module ----
 
 bool read_module(const char* name, std::vector<unsigned char>& bytes)
 {
-    FILE* file = std::fopen(name, "rb");
+    const std::string label = shown(name, "standard input");
+    FILE* file = is_stdio(name) ? stdin : std::fopen(name, "rb");
     if (file == nullptr) {
         message("cannot read %s: %s", name, std::strerror(errno));
         return false;
@@ -118,13 +181,14 @@ bool read_module(const char* name, std::vector<unsigned char>& bytes)
         bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
     const int error = errno;
     const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    if (file != stdin)
+        std::fclose(file);
     if (failed) {
-        message("cannot read %s: %s", name, std::strerror(error != 0 ? error : EIO));
+        message("cannot read %s: %s", label.c_str(), std::strerror(error != 0 ? error : EIO));
         return false;
     }
     if (bytes.size() > largest_module) {
-        message("%s is larger than %zu MiB, too large to be an XM module", name, largest_module >> 20);
+        message("%s is larger than %zu MiB, too large to be an XM module", label.c_str(), largest_module >> 20);
         return false;
     }
     return true;
@@ -133,68 +197,20 @@ bool read_module(const char* name, std::vector<unsigned char>& bytes)
 bool open_song(const char* name, const std::vector<unsigned char>& bytes)
 {
     if (!xm_offline_open(bytes.data(), bytes.size())) {
+        const std::string label = shown(name, "standard input");
         if (bytes.size() < 17 || std::memcmp(bytes.data(), "Extended Module: ", 17) != 0)
-            message("%s is not an XM module (it does not begin with \"Extended Module: \")", name);
+            message("%s is not an XM module (it does not begin with \"Extended Module: \")", label.c_str());
         else
             message("%s does not load as an XM module: cut short in its header, or its counts and sizes lie",
-                    name);
+                    label.c_str());
         return false;
     }
     return true;
 }
 
-// ---- how long a render lasts ----
-
-// The frames of `loops` times through the song: to its first loop, then round
-// the looping part again, which ends where the song next starts the row it
-// looped to (rows repeated by a pattern loop do not count).
-struct LoopWatch {
-    bool found_loop;
-    uint32_t order, row;
-    uint64_t loop_frame, return_frame;
-};
-
-void watch_loop(uint64_t frame, void* user)
+std::string clock_text(uint64_t frames, uint32_t rate)
 {
-    LoopWatch& w = *static_cast<LoopWatch*>(user);
-    if (!w.found_loop) {
-        if (xm_offline_looped()) {
-            w.found_loop = true;
-            w.order = xm_song.order;
-            w.row = xm_song.row;
-            w.loop_frame = frame;
-        }
-        return;
-    }
-    if (w.return_frame == 0 && frame > w.loop_frame && xm_song.played_tick == 0 && !xm_song.in_pattern_loop &&
-        xm_song.order == w.order && xm_song.row == w.row)
-        w.return_frame = frame;
-}
-
-uint64_t song_frames(const std::vector<unsigned char>& bytes, int loops)
-{
-    LoopWatch watch{};
-    xm_offline_observe_ticks(watch_loop, &watch);
-    xm_offline_open(bytes.data(), bytes.size());
-    while (!watch.found_loop && xm_offline_frames() < longest_round)
-        xm_offline_render_block();
-    if (watch.found_loop && loops > 1) {
-        while (watch.return_frame == 0 && xm_offline_frames() < watch.loop_frame + longest_round)
-            xm_offline_render_block();
-    }
-    xm_offline_close();
-    xm_offline_observe_ticks(nullptr, nullptr);
-    if (!watch.found_loop)
-        return longest_round;
-    if (loops == 1)
-        return watch.loop_frame;
-    const uint64_t round = watch.return_frame != 0 ? watch.return_frame - watch.loop_frame : longest_round;
-    return watch.loop_frame + static_cast<uint64_t>(loops - 1) * round;
-}
-
-std::string clock_text(uint64_t frames)
-{
-    const uint64_t s = frames / frame_rate;
+    const uint64_t s = frames / rate;
     char text[48];
     if (s >= 3600)
         std::snprintf(text, sizeof text, "%llu h %llu min %llu s", static_cast<unsigned long long>(s / 3600),
@@ -203,6 +219,417 @@ std::string clock_text(uint64_t frames)
         std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
                       static_cast<unsigned long long>(s % 60));
     return text;
+}
+
+// m:ss.mmm
+std::string time_text(uint64_t frames, uint32_t rate)
+{
+    const uint64_t ms = frames * 1000 / rate;
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+                  static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+// ---- the command line's values ----
+
+bool parse_number(const char* text, double& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return end != text && *end == 0 && errno == 0 && std::isfinite(value);
+}
+
+bool parse_whole(const char* text, long& value)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return *end == 0 && errno == 0;
+}
+
+// A list of channels, 1-based: "1,3-5". Sets bit n - 1 of mask for each.
+bool parse_channels(const char* text, uint32_t& mask, std::string& problem)
+{
+    mask = 0;
+    const std::string list = text;
+    size_t at = 0;
+    while (true) {
+        const size_t comma = list.find(',', at);
+        const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const size_t dash = item.find('-');
+        long first, last;
+        const std::string a = item.substr(0, dash);
+        const std::string b = dash == std::string::npos ? a : item.substr(dash + 1);
+        if (item.empty() || !parse_whole(a.c_str(), first) || !parse_whole(b.c_str(), last)) {
+            problem = "\"" + item + "\" is not a channel number or a range such as 3-5";
+            return false;
+        }
+        if (first < 1 || last > XM_MAX_CHANNELS) {
+            problem = "channels are numbered from 1 to at most " + std::to_string(XM_MAX_CHANNELS) + ", not " + item;
+            return false;
+        }
+        if (first > last) {
+            problem = "the range " + item + " runs backward";
+            return false;
+        }
+        for (long c = first; c <= last; ++c)
+            mask |= uint32_t{1} << (c - 1);
+        if (comma == std::string::npos)
+            return true;
+        at = comma + 1;
+    }
+}
+
+std::string channel_list(uint32_t mask)
+{
+    std::string text;
+    for (int c = 0; c < XM_MAX_CHANNELS; ++c)
+        if (mask & (uint32_t{1} << c))
+            text += (text.empty() ? "" : ", ") + std::to_string(c + 1);
+    return text;
+}
+
+int highest_channel(uint32_t mask)
+{
+    int n = 0;
+    for (int c = 0; c < XM_MAX_CHANNELS; ++c)
+        if (mask & (uint32_t{1} << c))
+            n = c + 1;
+    return n;
+}
+
+// ---- playing: where to start and end ----
+
+struct Plan {
+    uint32_t rate = default_rate;
+    bool has_start = false;
+    uint32_t start_order = 0, start_row = 0;
+    int loops = 1;              // when neither seconds nor end is given
+    uint64_t seconds_frames = 0;  // --seconds, else 0
+    uint64_t end_frame = 0;       // --end: song frame, else 0
+    uint64_t fade_frames = 0;
+    uint32_t mute = 0;  // bit c: channel c + 1 is silent
+    bool pan = false;   // --stereo-separation given
+    int separation = 100;
+};
+
+// What a trace prints as the song plays.
+struct Trace {
+    bool ticks = false;
+    bool json = false;
+};
+
+// The observer's state: the song's first loop, the start row, and what the
+// frames of each tick get before they are mixed.
+struct Watch {
+    const Plan* plan;
+    bool found_loop;
+    uint32_t loop_order, loop_row;
+    uint64_t loop_frame, return_frame;
+    bool found_start;
+    uint64_t start_frame;
+    const Trace* trace;  // null: no trace
+    uint64_t trace_from, trace_to;
+    uint32_t rate;
+    std::string line;
+};
+
+void trace_tick(Watch& w, uint64_t frame);
+
+// The targets of a voice's ramp from its volume and panning, with the
+// panning moved by the separation (in percent) around the centre: at 100
+// exactly the engine's own, at 0 the same on both sides.
+void separate(Voice& v, int separation)
+{
+    const int64_t q = (2 * int64_t{v.panning} - 255) * separation;
+    const int64_t right_share = std::clamp<int64_t>(25500 + q, 0, 51000);
+    v.right_target = static_cast<uint32_t>(int64_t{v.volume} * right_share / 51000);
+    v.left_target = static_cast<uint32_t>(int64_t{v.volume} * (51000 - right_share) / 51000);
+}
+
+void observe(uint64_t frame, void* user)
+{
+    Watch& w = *static_cast<Watch*>(user);
+    const Plan& plan = *w.plan;
+    const SongState& s = xm_song;
+    if (!w.found_loop) {
+        if (xm_offline_looped()) {
+            w.found_loop = true;
+            w.loop_order = s.order;
+            w.loop_row = s.row;
+            w.loop_frame = frame;
+        }
+    } else if (w.return_frame == 0 && frame > w.loop_frame && s.played_tick == 0 && !s.in_pattern_loop &&
+               s.order == w.loop_order && s.row == w.loop_row) {
+        w.return_frame = frame;
+    }
+    if (plan.has_start && !w.found_start && !w.found_loop && s.played_tick == 0 && s.order == plan.start_order &&
+        s.row == plan.start_row) {
+        w.found_start = true;
+        w.start_frame = frame;
+    }
+    // Channel n sounds on voice n or its twin n + 32.
+    if (plan.mute != 0 || plan.pan) {
+        for (int i = 0; i < XM_VOICES; ++i) {
+            Voice& v = xm_voices[i];
+            if (plan.mute & (uint32_t{1} << (i % 32)))
+                v.right_target = v.left_target = 0;
+            else if (plan.pan)
+                separate(v, plan.separation);
+        }
+    }
+    if (w.trace != nullptr && frame >= w.trace_from && frame < w.trace_to &&
+        (w.trace->ticks || s.played_tick == 0))
+        trace_tick(w, frame);
+}
+
+// Opens the song for a pass: from its beginning, or, when the start row is
+// never reached on the way, from that row directly with the song's first
+// speed and tempo.
+bool open_pass(const std::vector<unsigned char>& bytes, const Plan& plan, bool jump, Watch& watch)
+{
+    xm_offline_observe_ticks(observe, &watch);
+    if (!xm_offline_open(bytes.data(), bytes.size()))
+        return false;
+    if (jump) {
+        xm_song.next_order = static_cast<int32_t>(plan.start_order);
+        xm_song.next_row = static_cast<int32_t>(plan.start_row);
+    }
+    return true;
+}
+
+void close_pass()
+{
+    xm_offline_close();
+    xm_offline_observe_ticks(nullptr, nullptr);
+}
+
+// Where the output begins and how many frames it holds (before the fade).
+struct Span {
+    bool jump;
+    uint64_t start, frames;
+};
+
+// Plays the song without keeping the sound as far as needed to know the
+// start row's frame, the song's first loop and the length of its loop.
+Watch play_survey(const std::vector<unsigned char>& bytes, const Plan& plan, bool jump, bool by_loops)
+{
+    const uint64_t round = longest_round_seconds * plan.rate;
+    Watch w{};
+    w.plan = &plan;
+    open_pass(bytes, plan, jump, w);
+    for (;;) {
+        const bool need_start = plan.has_start && !jump && !w.found_start && !w.found_loop;
+        const bool need_loop = by_loops && !w.found_loop;
+        const bool need_return = by_loops && plan.loops > 1 && w.found_loop && w.return_frame == 0;
+        if (!need_start && !need_loop && !need_return)
+            break;
+        if (xm_offline_frames() >= (need_return ? w.loop_frame + round : round))
+            break;
+        xm_offline_render_block();
+    }
+    close_pass();
+    return w;
+}
+
+// Where the output starts and how long it lasts. Returns false with the
+// message (exit 2) when --end lies before the start.
+bool survey(const std::vector<unsigned char>& bytes, const Plan& plan, Span& span, int& code)
+{
+    const uint64_t round = longest_round_seconds * plan.rate;
+    const bool by_loops = plan.seconds_frames == 0 && plan.end_frame == 0;
+    span = {false, 0, 0};
+    Watch w{};
+    if (plan.has_start || by_loops) {
+        w = play_survey(bytes, plan, false, by_loops);
+        if (plan.has_start && !w.found_start) {
+            span.jump = true;
+            if (by_loops)
+                w = play_survey(bytes, plan, true, by_loops);
+        }
+        span.start = span.jump ? 0 : w.start_frame;
+    }
+    uint64_t end;
+    if (plan.seconds_frames != 0) {
+        end = span.start + plan.seconds_frames;
+    } else if (plan.end_frame != 0) {
+        end = plan.end_frame;
+        if (end <= span.start) {
+            code = usage_error("--end is at %s, but order %u row %u first plays at %s", time_text(end, plan.rate).c_str(),
+                               plan.start_order, plan.start_row, time_text(span.start, plan.rate).c_str());
+            return false;
+        }
+    } else if (!w.found_loop) {
+        end = round;
+    } else {
+        const uint64_t length = w.return_frame != 0 ? w.return_frame - w.loop_frame : round;
+        end = w.loop_frame + static_cast<uint64_t>(plan.loops - 1) * length;
+    }
+    span.frames = end - span.start;
+    return true;
+}
+
+// ---- the trace ----
+
+const char* const note_names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+
+std::string note_text(uint8_t note)
+{
+    if (note == 0)
+        return "...";
+    if (note >= 97)
+        return "===";
+    return std::string(note_names[(note - 1) % 12]) + static_cast<char>('0' + (note - 1) / 12);
+}
+
+// The volume column as the format's tracker shows it: a volume 00..40, or a
+// command letter and its nibble.
+std::string volume_text(uint8_t v)
+{
+    char text[4];
+    if (v == 0)
+        return "..";
+    if (v >= 0x10 && v <= 0x50) {
+        std::snprintf(text, sizeof text, "%02X", v - 0x10);
+        return text;
+    }
+    if (v < 0x60)
+        return "??";
+    static const char letters[] = "-+dusvplrm";  // 6x .. Fx
+    std::snprintf(text, sizeof text, "%c%X", letters[(v >> 4) - 6], v & 15);
+    return text;
+}
+
+char effect_letter(uint8_t effect)
+{
+    if (effect < 10)
+        return static_cast<char>('0' + effect);
+    if (effect < 36)
+        return static_cast<char>('A' + effect - 10);
+    return '?';
+}
+
+std::string effect_text(uint8_t effect, uint8_t parameter)
+{
+    if (effect == 0 && parameter == 0)
+        return "...";
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02X", effect_letter(effect), parameter);
+    return text;
+}
+
+PatternCell cell_at(uint32_t order, uint32_t row, uint32_t channel)
+{
+    const Pattern& p = xm_song.patterns[xm_song.order_table[order]];
+    if (p.cells == nullptr || row >= p.rows)
+        return PatternCell{};
+    return p.cells[static_cast<size_t>(row) * xm_song.channel_count + channel];
+}
+
+void append(std::string& line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& line, const char* format, ...)
+{
+    char text[160];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    line += text;
+}
+
+void trace_heading(const Trace& trace, uint32_t channels)
+{
+    if (trace.json)
+        return;
+    // The columns of the lines below: each channel's number heads its note.
+    std::string line = trace.ticks ? "#     time ord pat row tk spd bpm" : "#     time ord pat row spd bpm";
+    for (uint32_t c = 0; c < channels; ++c)
+        append(line, " | %-3u in vl eff period vl pan", c + 1);
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
+}
+
+void trace_tick(Watch& w, uint64_t frame)
+{
+    const SongState& s = xm_song;
+    std::string& line = w.line;
+    line.clear();
+    const uint32_t pattern = s.order_table[s.order];
+    if (w.trace->json) {
+        append(line, "{\"time\":%.6f,\"order\":%u,\"pattern\":%u,\"row\":%u,\"tick\":%u,\"speed\":%u,\"tempo\":%u,"
+                     "\"channels\":[",
+               static_cast<double>(frame) / w.rate, s.order, pattern, s.row, s.played_tick, s.speed, s.bpm);
+        for (uint32_t c = 0; c < s.channel_count; ++c) {
+            const PatternCell cell = cell_at(s.order, s.row, c);
+            const Channel& ch = xm_channels[c];
+            const Voice* v = ch.voice;
+            append(line, "%s{\"channel\":%u,\"note\":", c == 0 ? "" : ",", c + 1);
+            if (cell.note == 0)
+                line += "null,";
+            else
+                append(line, "\"%s\",", cell.note >= 97 ? "off" : note_text(cell.note).c_str());
+            if (cell.instrument == 0)
+                line += "\"instrument\":null,";
+            else
+                append(line, "\"instrument\":%u,", cell.instrument);
+            append(line,
+                   "\"volume_column\":%u,\"effect\":\"%c\",\"parameter\":%u,\"period\":%d,\"volume\":%d,"
+                   "\"panning\":%d,\"level\":%u,\"final_panning\":%u}",
+                   cell.volume, effect_letter(cell.effect), cell.parameter, ch.period + ch.period_offset, ch.volume,
+                   ch.panning, v != nullptr ? v->volume : 0, v != nullptr ? v->panning : 0);
+        }
+        line += "]}\n";
+    } else {
+        append(line, "%10s %3u %3u %3u", time_text(frame, w.rate).c_str(), s.order, pattern, s.row);
+        if (w.trace->ticks)
+            append(line, " %2u", s.played_tick);
+        append(line, " %3u %3u", s.speed, s.bpm);
+        for (uint32_t c = 0; c < s.channel_count; ++c) {
+            const Channel& ch = xm_channels[c];
+            if (s.played_tick == 0) {
+                const PatternCell cell = cell_at(s.order, s.row, c);
+                char instrument[4] = "..";
+                if (cell.instrument != 0)
+                    std::snprintf(instrument, sizeof instrument, "%02X", cell.instrument);
+                append(line, " | %s %s %s %s", note_text(cell.note).c_str(), instrument,
+                       volume_text(cell.volume).c_str(), effect_text(cell.effect, cell.parameter).c_str());
+            } else {
+                line += " |             ";
+            }
+            append(line, " %6d %2d %3d", ch.period + ch.period_offset, ch.volume, ch.panning);
+        }
+        line += '\n';
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+int trace(const std::vector<unsigned char>& bytes, const Plan& plan, const Trace& options)
+{
+    xm_offline_open(bytes.data(), bytes.size());
+    const uint32_t channels = xm_song.channel_count;
+    xm_offline_close();
+    Span span;
+    int code = 0;
+    if (!survey(bytes, plan, span, code))
+        return code;
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    trace_heading(options, channels);
+    Watch w{};
+    w.plan = &plan;
+    w.trace = &options;
+    w.trace_from = span.start;
+    w.trace_to = span.start + span.frames;
+    w.rate = plan.rate;
+    open_pass(bytes, plan, span.jump, w);
+    while (xm_offline_frames() < w.trace_to && std::ferror(stdout) == 0)
+        xm_offline_render_block();
+    close_pass();
+    return finish_stdout("the trace") ? 0 : 1;
 }
 
 // ---- writing the WAV ----
@@ -222,7 +649,7 @@ void put32(unsigned char* p, uint32_t v)
     put16(p + 2, v >> 16);
 }
 
-void wav_header(unsigned char header[44], uint64_t frames)
+void wav_header(unsigned char header[44], uint64_t frames, uint32_t rate)
 {
     const uint32_t data_bytes = static_cast<uint32_t>(frames * 4);
     std::memcpy(header, "RIFF\0\0\0\0WAVEfmt ", 16);
@@ -230,8 +657,8 @@ void wav_header(unsigned char header[44], uint64_t frames)
     put32(header + 16, 16);
     put16(header + 20, 1);  // PCM
     put16(header + 22, 2);
-    put32(header + 24, frame_rate);
-    put32(header + 28, frame_rate * 4);
+    put32(header + 24, rate);
+    put32(header + 28, rate * 4);
     put16(header + 32, 4);
     put16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
@@ -246,9 +673,26 @@ struct Output {
     std::string temporary;  // empty unless a temporary file is written
 };
 
-bool open_output(const char* out, Output& output)
+// The temporary's name: "." + OUT's name + ".XXXXXX", with OUT's name cut
+// short (at a character's start) where the whole would pass the folder's
+// longest file name.
+std::string temporary_pattern(const std::string& folder, const std::string& base)
 {
-    if (std::strcmp(out, "-") == 0) {
+    long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    size_t keep = base.size();
+    if (keep + 8 > static_cast<size_t>(longest)) {
+        keep = longest > 8 ? static_cast<size_t>(longest) - 8 : 0;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return folder + "." + base.substr(0, keep) + ".XXXXXX";
+}
+
+bool open_output(const char* out, bool force, Output& output)
+{
+    if (is_stdio(out)) {
         output.file = stdout;
         return true;
     }
@@ -266,21 +710,30 @@ bool open_output(const char* out, Output& output)
         }
         return true;
     }
+    // A file its owner has made read-only is kept unless asked; the rename
+    // would replace it whatever its permissions.
+    if (exists && !force && ((status.st_mode & 0222) == 0 || access(out, W_OK) != 0)) {
+        message("cannot write %s: it is write-protected (mode %04o); --force replaces it", out,
+                static_cast<unsigned>(status.st_mode & 07777));
+        return false;
+    }
     const std::string name = out;
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".XXXXXX";
+    std::string pattern = temporary_pattern(folder, base);
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) {
         message("cannot write %s: %s", out, std::strerror(errno));
         return false;
     }
     // mkstemp makes the file private; the WAV keeps the permissions of the
-    // file it replaces, or gets the usual ones.
+    // file it replaces, or gets the usual ones, with which its owner at least
+    // reads and writes it (Emscripten's file system reports a mask of 0777,
+    // which would leave a file nobody may open).
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(descriptor, exists ? status.st_mode & 07777 : 0666 & ~mask);
+    fchmod(descriptor, exists ? status.st_mode & 07777 : (0666 & ~mask) | 0600);
     output.temporary = pattern;
     output.file = fdopen(descriptor, "wb");
     if (output.file == nullptr) {
@@ -334,6 +787,7 @@ bool same_file(const char* a, const char* b)
 struct Progress {
     bool shown;
     uint64_t total;
+    uint32_t rate;
     std::time_t last;
 };
 
@@ -343,28 +797,38 @@ void show_progress(Progress& p, uint64_t done)
     if (!p.shown || p.total == 0 || (now == p.last && done < p.total))
         return;
     p.last = now;
-    std::fprintf(stderr, "\rquorvane-xm: %s of %s rendered (%llu %%)", clock_text(done).c_str(),
-                 clock_text(p.total).c_str(), static_cast<unsigned long long>(done * 100 / p.total));
+    std::fprintf(stderr, "\rquorvane-xm: %s of %s rendered (%llu %%)", clock_text(done, p.rate).c_str(),
+                 clock_text(p.total, p.rate).c_str(), static_cast<unsigned long long>(done * 100 / p.total));
     if (done >= p.total)
         std::fputc('\n', stderr);
 }
 
-int render(const char* in, const char* out, uint64_t frames_wanted, int loops)
+// The frames of one block that lie in the output, faded where they lie in
+// the fade: the gain falls in a straight line from 1 to 0 over it.
+void fade_frames(int16_t* frames, size_t count, uint64_t first, uint64_t fade_start, uint64_t fade_frames)
 {
-    const bool to_stdout = std::strcmp(out, "-") == 0;
-    if (!to_stdout && same_file(in, out)) {
-        message("%s is the module itself; name another file to write the WAV to", out);
-        return 1;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t f = first + i;
+        if (f < fade_start)
+            continue;
+        const double gain = static_cast<double>(fade_start + fade_frames - f) / static_cast<double>(fade_frames);
+        for (int side = 0; side < 2; ++side)
+            frames[2 * i + side] = static_cast<int16_t>(std::lround(frames[2 * i + side] * gain));
     }
-    std::vector<unsigned char> bytes;
-    if (!read_module(in, bytes) || !open_song(in, bytes))
-        return 1;
-    xm_offline_close();
-    if (frames_wanted == 0)
-        frames_wanted = song_frames(bytes, loops);
-    if (frames_wanted > largest_wav_frames)
-        return usage_error("%d times through the song is %s of sound; a WAV file holds at most 6 h 45 min 47 s",
-                           loops, clock_text(frames_wanted).c_str());
+}
+
+int render(const std::vector<unsigned char>& bytes, const char* out, const Plan& plan, bool force)
+{
+    const bool to_stdout = is_stdio(out);
+    Span span;
+    int code = 0;
+    if (!survey(bytes, plan, span, code))
+        return code;
+    const uint64_t total = span.frames + plan.fade_frames;
+    if (total * 4 > largest_wav_bytes)
+        return usage_error("that render is %s of sound at %u Hz; a WAV file holds at most %s",
+                           clock_text(total, plan.rate).c_str(), plan.rate,
+                           clock_text(largest_wav_bytes / 4, plan.rate).c_str());
 
     // A signal ends the render at the next block, and the temporary file goes.
     struct sigaction action {};
@@ -377,27 +841,40 @@ int render(const char* in, const char* out, uint64_t frames_wanted, int loops)
     std::signal(SIGXFSZ, SIG_IGN);
 
     Output output;
-    if (!open_output(out, output))
+    if (!open_output(out, force, output))
         return 1;
     // The buffer outlives the stream (standard output closes at exit).
     static char buffer[1 << 16];
     std::setvbuf(output.file, buffer, _IOFBF, sizeof buffer);
     unsigned char header[44];
-    wav_header(header, frames_wanted);
+    wav_header(header, total, plan.rate);
     bool ok = std::fwrite(header, 1, sizeof header, output.file) == sizeof header;
-    Progress progress{isatty(STDERR_FILENO) != 0, frames_wanted, 0};
-    xm_offline_open(bytes.data(), bytes.size());
-    uint64_t done = 0;
-    while (ok && done < frames_wanted && interrupted_by == 0) {
-        const int16_t* block = xm_offline_render_block();
-        const size_t frames = static_cast<size_t>(std::min<uint64_t>(XM_BLOCK_FRAMES, frames_wanted - done));
+    Progress progress{isatty(STDERR_FILENO) != 0, total, plan.rate, 0};
+    Watch w{};
+    w.plan = &plan;
+    open_pass(bytes, plan, span.jump, w);
+    const uint64_t first = span.start, last = span.start + total, fade_start = span.start + span.frames;
+    static int16_t block[2 * XM_BLOCK_FRAMES];
+    while (ok && xm_offline_frames() < last && interrupted_by == 0) {
+        const uint64_t at = xm_offline_frames();
+        const int16_t* rendered = xm_offline_render_block();
+        // The part of the block inside the output.
+        const uint64_t from = std::max(at, first), to = std::min(at + XM_BLOCK_FRAMES, last);
+        if (from >= to)
+            continue;
+        const int16_t* frames = rendered + 2 * (from - at);
+        const size_t count = static_cast<size_t>(to - from);
+        if (to > fade_start) {
+            std::memcpy(block, frames, count * 4);
+            fade_frames(block, count, from, fade_start, plan.fade_frames);
+            frames = block;
+        }
         // WAV samples are little-endian, as the engine's are on this machine.
-        ok = std::fwrite(block, 4, frames, output.file) == frames;
-        done += frames;
-        show_progress(progress, done);
+        ok = std::fwrite(frames, 4, count, output.file) == count;
+        show_progress(progress, to - first);
     }
     const int write_error = errno;
-    xm_offline_close();
+    close_pass();
     if (!ok)
         message("cannot write %s: %s", to_stdout ? "the WAV to standard output" : out, std::strerror(write_error));
     if (interrupted_by != 0)
@@ -432,11 +909,11 @@ uint32_t read32(const std::vector<unsigned char>& b, size_t at)
 
 // A name field as text: printable bytes kept, others shown as '.', trailing
 // spaces and NULs dropped.
-std::string name_text(const std::vector<unsigned char>& b, size_t at, size_t width)
+std::string name_text(const unsigned char* bytes, size_t width)
 {
     std::string text;
-    for (size_t i = 0; i < width && at + i < b.size(); ++i) {
-        const unsigned char c = b[at + i];
+    for (size_t i = 0; i < width; ++i) {
+        const unsigned char c = bytes[i];
         text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '.';
     }
     while (!text.empty() && text.back() == ' ')
@@ -444,10 +921,35 @@ std::string name_text(const std::vector<unsigned char>& b, size_t at, size_t wid
     return text;
 }
 
+std::string name_text(const std::vector<unsigned char>& b, size_t at, size_t width)
+{
+    if (at >= b.size())
+        return "";
+    return name_text(b.data() + at, std::min(width, b.size() - at));
+}
+
+// A JSON string of printable ASCII text.
+std::string json_text(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+struct InstrumentNames {
+    std::string name;
+    std::vector<std::string> samples;
+};
+
 // The instrument and sample names, read from the module's bytes along the
 // same path the loader takes; a module cut short has fewer of them.
-void print_names(const std::vector<unsigned char>& b)
+std::vector<InstrumentNames> read_names(const std::vector<unsigned char>& b)
 {
+    std::vector<InstrumentNames> names;
     size_t at = 60 + static_cast<size_t>(read32(b, 60));
     const uint32_t patterns = read16(b, 70);
     const uint32_t instruments = read16(b, 72) & 0xFF;
@@ -456,71 +958,234 @@ void print_names(const std::vector<unsigned char>& b)
     for (uint32_t i = 0; i < instruments && at + 29 <= b.size(); ++i) {
         const uint32_t size = read32(b, at);
         const uint32_t samples = read16(b, at + 27);
-        const std::string name = name_text(b, at + 4, 22);
-        std::printf("instrument %u:%s%s\n", i + 1, name.empty() ? "" : " ", name.c_str());
+        names.push_back({name_text(b, at + 4, 22), {}});
         if (samples > 16)
             break;
         const size_t headers = at + size;
         uint64_t data = 0;
         for (uint32_t k = 0; k < samples && headers + 40 * (k + 1) <= b.size(); ++k) {
             const size_t h = headers + 40 * k;
-            const std::string sample_name = name_text(b, h + 18, 22);
-            std::printf("  sample %u.%u:%s%s\n", i + 1, k + 1, sample_name.empty() ? "" : " ", sample_name.c_str());
+            names.back().samples.push_back(name_text(b, h + 18, 22));
             const uint32_t length = read32(b, h);
             data += b[h + 17] == 0xAD ? 16 + (uint64_t{length} + 1) / 2 : length;
         }
         at = headers + 40 * samples + data;
     }
+    return names;
 }
 
-int info(const char* in)
+int info(const std::vector<unsigned char>& bytes, bool json)
 {
-    std::vector<unsigned char> bytes;
-    if (!read_module(in, bytes) || !open_song(in, bytes))
-        return 1;
+    xm_offline_open(bytes.data(), bytes.size());
     uint32_t samples = 0;
     for (uint32_t i = 0; i < xm_song.instrument_count; ++i)
         samples += xm_song.instruments[i].sample_count;
-    std::printf("title: %s\n", music_title);
-    std::printf("tracker: %s\n", name_text(bytes, 38, 20).c_str());
-    std::printf("channels: %u\n", xm_song.channel_count);
-    std::printf("patterns: %u\n", xm_song.pattern_count);
-    std::printf("instruments: %u\n", xm_song.instrument_count);
-    std::printf("samples: %u\n", samples);
-    std::printf("song length: %u orders\n", xm_song.song_length);
-    std::printf("frequency table: %s\n", (xm_song.flags & 1) ? "linear" : "Amiga");
+    const std::string title = name_text(reinterpret_cast<const unsigned char*>(music_title), std::strlen(music_title));
+    const std::string tracker = name_text(bytes, 38, 20);
+    const uint32_t channels = xm_song.channel_count, patterns = xm_song.pattern_count;
+    const uint32_t instruments = xm_song.instrument_count, length = xm_song.song_length;
+    const char* table = (xm_song.flags & 1) ? "linear" : "Amiga";
     xm_offline_close();
-    const uint64_t frames = xm_offline_song_frames(bytes.data(), bytes.size(), longest_round);
-    const uint64_t ms = frames * 1000 / frame_rate;
-    std::printf("time to first loop: %llu:%02llu.%03llu%s\n", static_cast<unsigned long long>(ms / 60000),
-                static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000),
-                frames >= longest_round ? " (no loop within ten minutes)" : "");
-    print_names(bytes);
-    return 0;
+    const uint64_t round = longest_round_seconds * default_rate;
+    const uint64_t frames = xm_offline_song_frames(bytes.data(), bytes.size(), round);
+    const std::vector<InstrumentNames> names = read_names(bytes);
+    if (json) {
+        std::printf("{\"title\":%s,\"tracker\":%s,\"channels\":%u,\"patterns\":%u,\"instrument_count\":%u,"
+                    "\"sample_count\":%u,\"song_length\":%u,\"frequency_table\":\"%s\","
+                    "\"seconds_to_first_loop\":%.3f,\"loops_within_ten_minutes\":%s,\"instruments\":[",
+                    json_text(title).c_str(), json_text(tracker).c_str(), channels, patterns, instruments, samples,
+                    length, table, static_cast<double>(frames * 1000 / default_rate) / 1000.0,
+                    frames < round ? "true" : "false");
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::printf("%s{\"number\":%zu,\"name\":%s,\"samples\":[", i == 0 ? "" : ",", i + 1,
+                        json_text(names[i].name).c_str());
+            for (size_t k = 0; k < names[i].samples.size(); ++k)
+                std::printf("%s%s", k == 0 ? "" : ",", json_text(names[i].samples[k]).c_str());
+            std::printf("]}");
+        }
+        std::printf("]}\n");
+        return finish_stdout("the description") ? 0 : 1;
+    }
+    std::printf("title: %s\n", title.c_str());
+    std::printf("tracker: %s\n", tracker.c_str());
+    std::printf("channels: %u\n", channels);
+    std::printf("patterns: %u\n", patterns);
+    std::printf("instruments: %u\n", instruments);
+    std::printf("samples: %u\n", samples);
+    std::printf("song length: %u orders\n", length);
+    std::printf("frequency table: %s\n", table);
+    std::printf("time to first loop: %s%s\n", time_text(frames, default_rate).c_str(),
+                frames >= round ? " (no loop within ten minutes)" : "");
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::printf("instrument %zu:%s%s\n", i + 1, names[i].name.empty() ? "" : " ", names[i].name.c_str());
+        for (size_t k = 0; k < names[i].samples.size(); ++k)
+            std::printf("  sample %zu.%zu:%s%s\n", i + 1, k + 1, names[i].samples[k].empty() ? "" : " ",
+                        names[i].samples[k].c_str());
+    }
+    return finish_stdout("the description") ? 0 : 1;
 }
 
 // ---- the command line ----
 
-bool parse_seconds(const char* text, uint64_t& frames)
+enum : unsigned { RENDER = 1, TRACE = 2, INFO = 4 };
+
+struct OptionRule {
+    const char* name;
+    bool takes_value;
+    unsigned commands;
+};
+
+const OptionRule option_rules[] = {
+    {"--seconds", true, RENDER | TRACE}, {"--loops", true, RENDER | TRACE},
+    {"--end", true, RENDER | TRACE},     {"--start", true, RENDER | TRACE},
+    {"--fade", true, RENDER},            {"--rate", true, RENDER},
+    {"--stereo-separation", true, RENDER}, {"--mute", true, RENDER},
+    {"--solo", true, RENDER},            {"--force", false, RENDER},
+    {"--ticks", false, TRACE},           {"--json", false, TRACE | INFO},
+};
+constexpr size_t option_count = sizeof option_rules / sizeof option_rules[0];
+
+std::string commands_text(unsigned commands)
 {
-    char* end = nullptr;
-    errno = 0;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != 0 || errno != 0 || !(seconds > 0) || seconds > longest_seconds)
-        return false;
-    frames = static_cast<uint64_t>(seconds * frame_rate + 0.5);
-    return frames > 0;
+    std::string text;
+    const char* names[] = {"render", "trace", "info"};
+    int n = 0;
+    for (int k = 0; k < 3; ++k)
+        if (commands & (1u << k))
+            ++n;
+    int seen = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (!(commands & (1u << k)))
+            continue;
+        if (seen > 0)
+            text += seen == n - 1 ? " and " : ", ";
+        text += names[k];
+        ++seen;
+    }
+    return text;
 }
 
-bool parse_loops(const char* text, int& loops)
+// The options given: a value (or "" for a flag), null when absent.
+struct Given {
+    const char* value[option_count] = {};
+    const char* get(const char* name) const
+    {
+        for (size_t k = 0; k < option_count; ++k)
+            if (std::strcmp(option_rules[k].name, name) == 0)
+                return value[k];
+        return nullptr;
+    }
+};
+
+// Checks the values of render's and trace's options; exit code 2 with the
+// rule, or 0.
+int read_plan(const Given& given, bool is_render, Plan& plan)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || errno != 0 || n < 1 || n > most_loops)
-        return false;
-    loops = static_cast<int>(n);
-    return true;
+    const char* seconds = given.get("--seconds");
+    const char* loops = given.get("--loops");
+    const char* end = given.get("--end");
+    if ((seconds != nullptr) + (loops != nullptr) + (end != nullptr) > 1)
+        return usage_error("give one of --seconds, --loops and --end, which each say where the song ends");
+    double number;
+    long whole;
+    if (const char* rate = given.get("--rate")) {
+        if (!parse_whole(rate, whole) || whole < static_cast<long>(lowest_rate) || whole > static_cast<long>(highest_rate))
+            return usage_error("--rate needs a whole number of frames a second from %u to %u, not \"%s\"",
+                               lowest_rate, highest_rate, rate);
+        plan.rate = static_cast<uint32_t>(whole);
+    }
+    if (seconds != nullptr) {
+        if (!parse_number(seconds, number) || !(number > 0) || number > longest_seconds)
+            return usage_error("--seconds needs a number of seconds above 0 and at most %llu (24 hours), not \"%s\"",
+                               static_cast<unsigned long long>(longest_seconds), seconds);
+        plan.seconds_frames = std::max<uint64_t>(1, static_cast<uint64_t>(number * plan.rate + 0.5));
+        if (is_render && plan.seconds_frames * 4 > largest_wav_bytes)
+            return usage_error("--seconds %s is past what a WAV file holds: at most %llu seconds (%s) at %u Hz", seconds,
+                               static_cast<unsigned long long>(largest_wav_bytes / 4 / plan.rate),
+                               clock_text(largest_wav_bytes / 4, plan.rate).c_str(), plan.rate);
+    }
+    if (loops != nullptr) {
+        if (!parse_whole(loops, whole) || whole < 1 || whole > most_loops)
+            return usage_error("--loops needs a whole number from 1 to %d, not \"%s\"", most_loops, loops);
+        plan.loops = static_cast<int>(whole);
+    }
+    if (end != nullptr) {
+        if (!parse_number(end, number) || !(number > 0) || number > longest_seconds)
+            return usage_error("--end needs the seconds from the song's beginning, above 0 and at most %llu, not \"%s\"",
+                               static_cast<unsigned long long>(longest_seconds), end);
+        plan.end_frame = std::max<uint64_t>(1, static_cast<uint64_t>(number * plan.rate + 0.5));
+    }
+    if (const char* start = given.get("--start")) {
+        const std::string text = start;
+        const size_t colon = text.find(':');
+        long order, row = 0;
+        if (!parse_whole(text.substr(0, colon).c_str(), order) ||
+            (colon != std::string::npos && !parse_whole(text.substr(colon + 1).c_str(), row)) || order > 255 ||
+            row > 255)
+            return usage_error("--start needs ORDER or ORDER:ROW, whole numbers from 0 (as 3 or 3:16), not \"%s\"",
+                               start);
+        plan.has_start = true;
+        plan.start_order = static_cast<uint32_t>(order);
+        plan.start_row = static_cast<uint32_t>(row);
+    }
+    if (const char* fade = given.get("--fade")) {
+        if (!parse_number(fade, number) || number < 0 || number > longest_seconds)
+            return usage_error("--fade needs a number of seconds from 0 to %llu, not \"%s\"",
+                               static_cast<unsigned long long>(longest_seconds), fade);
+        plan.fade_frames = static_cast<uint64_t>(number * plan.rate + 0.5);
+    }
+    if (const char* separation = given.get("--stereo-separation")) {
+        if (!parse_whole(separation, whole) || whole > widest_separation)
+            return usage_error("--stereo-separation needs a whole percentage from 0 (mono) to %d, 100 as stored, "
+                               "not \"%s\"",
+                               widest_separation, separation);
+        plan.pan = true;
+        plan.separation = static_cast<int>(whole);
+    }
+    uint32_t mute = 0, solo = 0;
+    std::string problem;
+    if (const char* list = given.get("--mute"); list != nullptr && !parse_channels(list, mute, problem))
+        return usage_error("--mute %s: %s", list, problem.c_str());
+    if (const char* list = given.get("--solo"); list != nullptr && !parse_channels(list, solo, problem))
+        return usage_error("--solo %s: %s", list, problem.c_str());
+    if ((mute & solo) != 0)
+        return usage_error("channel %s is both muted and soloed: --solo and --mute may not share a channel",
+                           channel_list(mute & solo).c_str());
+    plan.mute = mute;
+    if (solo != 0)
+        plan.mute |= ~solo;
+    return 0;
+}
+
+// The checks that need the module (open in the offline renderer): its
+// channels, orders and rows.
+int check_against_song(const Given& given, const Plan& plan)
+{
+    const uint32_t channels = xm_song.channel_count;
+    const char* names[] = {"--mute", "--solo"};
+    for (const char* name : names) {
+        const char* list = given.get(name);
+        uint32_t mask = 0;
+        std::string problem;
+        if (list != nullptr && parse_channels(list, mask, problem) && highest_channel(mask) > static_cast<int>(channels)) {
+            return usage_error("%s %s: the module has %u channel%s (1 to %u), no channel %d", name, list, channels,
+                               channels == 1 ? "" : "s", channels, highest_channel(mask));
+        }
+    }
+    if (plan.has_start) {
+        const uint32_t length = xm_song.song_length;
+        if (plan.start_order >= length) {
+            return usage_error("--start %u: the song has %u order%s (0 to %u)", plan.start_order, length,
+                               length == 1 ? "" : "s", length - 1);
+        }
+        const uint32_t pattern = xm_song.order_table[plan.start_order];
+        const uint32_t rows = xm_song.patterns[pattern].rows;
+        if (plan.start_row >= rows) {
+            return usage_error("--start %u:%u: order %u plays pattern %u, which has %u rows (0 to %u)",
+                               plan.start_order, plan.start_row, plan.start_order, pattern, rows, rows - 1);
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -528,8 +1193,7 @@ bool parse_loops(const char* text, int& loops)
 int main(int argc, char** argv)
 {
     std::vector<const char*> words;
-    const char* seconds_text = nullptr;
-    const char* loops_text = nullptr;
+    Given given;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -539,53 +1203,88 @@ int main(int argc, char** argv)
         }
         if (a == "--") {
             options_end = true;
-        } else if (a == "-h" || a == "--help") {
+            continue;
+        }
+        if (a == "-h" || a == "--help") {
             std::fputs(help_text, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        } else if (a == "-V" || a == "--version") {
+            return finish_stdout("the help") ? 0 : 1;
+        }
+        if (a == "-V" || a == "--version") {
             std::printf("quorvane-xm %s, the XM replayer of QUORVANE\n", QV_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        } else if (a == "--seconds" || a == "--loops" || a.rfind("--seconds=", 0) == 0 || a.rfind("--loops=", 0) == 0) {
-            const size_t equals = a.find('=');
-            const std::string option = a.substr(0, equals);
-            const char* value = nullptr;
-            if (equals != std::string::npos)
-                value = argv[i] + equals + 1;
-            else if (i + 1 < argc)
-                value = argv[++i];
-            else
-                return usage_error("%s needs a value", option.c_str());
-            (option == "--seconds" ? seconds_text : loops_text) = value;
-        } else {
+            return finish_stdout("the version") ? 0 : 1;
+        }
+        const size_t equals = a.find('=');
+        const std::string option = a.substr(0, equals);
+        size_t k = 0;
+        while (k < option_count && option != option_rules[k].name)
+            ++k;
+        if (k == option_count) {
+            if (access(argv[i], F_OK) == 0)
+                return usage_error("unknown option %s (a file of that name goes after --)", argv[i]);
             return usage_error("unknown option %s", argv[i]);
+        }
+        if (!option_rules[k].takes_value) {
+            if (equals != std::string::npos)
+                return usage_error("%s takes no value", option.c_str());
+            given.value[k] = "";
+        } else if (equals != std::string::npos) {
+            given.value[k] = argv[i] + equals + 1;
+        } else if (i + 1 < argc) {
+            given.value[k] = argv[++i];
+        } else {
+            return usage_error("%s needs a value", option.c_str());
         }
     }
     if (words.empty())
-        return usage_error("name a command: render or info");
+        return usage_error("name a command: render, trace or info");
     const std::string command = words[0];
-    if (command == "info") {
-        if (seconds_text != nullptr || loops_text != nullptr)
-            return usage_error("--seconds and --loops belong to render");
-        if (words.size() != 2)
-            return usage_error("info takes one module: quorvane-xm info IN.xm");
-        return info(words[1]);
-    }
+    unsigned which;
+    size_t arguments;
     if (command == "render") {
-        if (words.size() != 3)
-            return usage_error("render takes a module and a WAV file: quorvane-xm render IN.xm OUT.wav");
-        if (seconds_text != nullptr && loops_text != nullptr)
-            return usage_error("give --seconds or --loops, not both");
-        uint64_t frames = 0;
-        int loops = 1;
-        if (seconds_text != nullptr && !parse_seconds(seconds_text, frames))
-            return usage_error("--seconds needs a number of seconds above 0 and at most %llu (24 hours), not \"%s\"",
-                               static_cast<unsigned long long>(longest_seconds), seconds_text);
-        if (seconds_text != nullptr && frames > largest_wav_frames)
-            return usage_error("--seconds %s is past what a WAV file holds: at most %llu seconds (6 h 45 min 47 s)",
-                               seconds_text, static_cast<unsigned long long>(largest_wav_frames / frame_rate));
-        if (loops_text != nullptr && !parse_loops(loops_text, loops))
-            return usage_error("--loops needs a whole number from 1 to %d, not \"%s\"", most_loops, loops_text);
-        return render(words[1], words[2], frames, loops);
+        which = RENDER;
+        arguments = 3;
+    } else if (command == "trace") {
+        which = TRACE;
+        arguments = 2;
+    } else if (command == "info") {
+        which = INFO;
+        arguments = 2;
+    } else {
+        return usage_error("unknown command \"%s\": the commands are render, trace and info", command.c_str());
     }
-    return usage_error("unknown command \"%s\": the commands are render and info", command.c_str());
+    for (size_t k = 0; k < option_count; ++k)
+        if (given.value[k] != nullptr && !(option_rules[k].commands & which))
+            return usage_error("%s belongs to %s", option_rules[k].name, commands_text(option_rules[k].commands).c_str());
+    if (words.size() != arguments) {
+        if (which == RENDER)
+            return usage_error("render takes a module and a WAV file: quorvane-xm render IN.xm OUT.wav");
+        return usage_error("%s takes one module: quorvane-xm %s IN.xm", command.c_str(), command.c_str());
+    }
+    const char* in = words[1];
+    if (which == RENDER && !is_stdio(in) && !is_stdio(words[2]) && same_file(in, words[2])) {
+        message("%s is the module itself; name another file to write the WAV to", words[2]);
+        return 1;
+    }
+    Plan plan;
+    if (which != INFO)
+        if (const int code = read_plan(given, which == RENDER, plan); code != 0)
+            return code;
+    xm_output_rate = plan.rate;
+    std::vector<unsigned char> bytes;
+    if (!read_module(in, bytes) || !open_song(in, bytes))
+        return 1;
+    const int code = which == INFO ? 0 : check_against_song(given, plan);
+    xm_offline_close();
+    if (code != 0)
+        return code;
+    const bool json = given.get("--json") != nullptr;
+    if (which == INFO)
+        return info(bytes, json);
+    if (which == TRACE) {
+        Trace options;
+        options.ticks = given.get("--ticks") != nullptr;
+        options.json = json;
+        return trace(bytes, plan, options);
+    }
+    return render(bytes, words[2], plan, given.get("--force") != nullptr);
 }

@@ -1,4 +1,4 @@
-// issue_identity.cpp -- how the pictures name the issue
+// issue_caption.cpp -- how the pictures name the issue: the caption and the date title
 #include <cctype>
 
 #include "tools/artgen/artgen.h"
