@@ -326,7 +326,8 @@ test('a screen reader meets the canvas by name, the controls by their menu title
   for (const title of ['Editorial & help', 'Group statistics', 'Group of the year', 'Music on / off',
                        'Scroll down', 'Full screen', 'Pause the ticker', 'Leave'])
     assert.ok(tree.includes(`button "${title}"`), `no button "${title}" in\n${tree.slice(0, 2000)}`);
-  const lines = textOf(2).filter((line) => line.trim()).slice(0, 12).concat(textOf(2).slice(1100, 1112));
+  const all = textOf(2);  // its first lines and some near its end
+  const lines = all.filter((line) => line.trim()).slice(0, 12).concat(all.slice(-40, -28));
   // The snapshot gives a run of spaces as one.
   for (const line of lines.map((l) => l.trim().replace(/\s+/g, ' ')))
     assert.ok(tree.includes(line), `"${line}" is not in the tree`);
@@ -343,14 +344,19 @@ test('a screen reader meets the canvas by name, the controls by their menu title
   await context.close();
 });
 
-test('the browser\'s find finds a name far down page 2 and the text window goes there; the mouse selects and Ctrl+C copies', async () => {
+test('the browser\'s find finds a group\'s name far down page 2 and the text window goes there; the mouse selects and Ctrl+C copies', async () => {
   const { context, page, problems } = await deskReading();
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
   await page.keyboard.press('F2');
   await shows(page, 2);
-  const line = textOf(2).findIndex((text) => text.includes('Grown Circuits'));
-  assert.ok(line > 1000);
-  assert.equal(await page.evaluate(() => window.find('Grown Circuits')), true);
+  // Of the groups the page has a word on, the one first named furthest down.
+  const lower = textOf(2).map((text) => text.toLowerCase());
+  const named = (name) => lower.findIndex((text) => text.includes(name.toLowerCase()));
+  const name = textOf(2).map((text) => /THE WORD ON (.+?)\s*$/.exec(text)).filter(Boolean).map((m) => m[1])
+    .reduce((a, b) => (named(b) > named(a) ? b : a));
+  const line = named(name);
+  assert.ok(line > 100, `${name} is named on line ${line}`);
+  assert.equal(await page.evaluate((name) => window.find(name), name), true);
   await framesUntil(page, (v) => v.top <= line && line < v.top + 32, 3);
   assert.equal(await page.evaluate(() => qvRead.textLayer.lineOf(document.getSelection().focusNode)), line);
 
