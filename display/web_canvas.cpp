@@ -406,6 +406,25 @@ EM_BOOL on_wheel(int, const EmscriptenWheelEvent* event, void*) {
     return EM_TRUE;  // the page itself does not scroll
 }
 
+// ---- touch ----
+//
+// The page's touch handling (viewer/web/touch.js) takes a finger's gestures
+// on the picture itself; a tap comes here as the place it landed.
+
+}  // namespace
+
+// A tap at (x, y), CSS pixels from the canvas's top-left, is a click there:
+// the left button goes down and up at once, and the next frame reads it as
+// held, however short the touch was.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_touch_tap(double x, double y) {
+    if (!DisplayState.open) return;
+    record_mouse(std::lround(x), std::lround(y));
+    display_button_event(display_button_left, true);
+    display_button_event(display_button_left, false);
+}
+
+namespace {
+
 void listen(bool on) {
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     auto key = on ? on_key : nullptr;

@@ -11,6 +11,9 @@
 //     caches, so a frame finds less of its data there than back to back);
 //   - the engine's throughput in WebAssembly under node against native
 //     (engine_throughput built for both), as a ratio (target >= 0.33);
+//   - the cost of the layers beside the picture (the page's text, the
+//     controls) a frame, and on a tablet with touch alone which frame after a
+//     tap first draws the new page (a menu row, a control);
 //   - the time from navigation to the start-up question, and the sound
 //     device's underruns during a reading of 20 seconds at 60 frames a second;
 //   - the sizes of the site's files on disk (target: under 2 MB in all), and
@@ -75,12 +78,14 @@ async function pageRound(browser, site, longReading) {
   await page.mouse.move(790, 300);
   await page.keyboard.press('F2');
   await waitFrames(page, 30);
-  const before = await page.evaluate(() => ({ ...Module.qvFrames }));
+  const before = await page.evaluate(() => ({ ...Module.qvFrames, layers: { ...Module.qvLayers } }));
   const start = Date.now();
   await waitFrames(page, 300);
-  const after = await page.evaluate(() => ({ ...Module.qvFrames }));
+  const after = await page.evaluate(() => ({ ...Module.qvFrames, layers: { ...Module.qvLayers } }));
   const fps = (after.count - before.count) / ((Date.now() - start) / 1000);
   const frameMs = (after.milliseconds - before.milliseconds) / (after.count - before.count);
+  // The layers beside the picture (the page's text, the controls), in their own animation frame.
+  const layersMs = (after.layers.milliseconds - before.layers.milliseconds) / (after.layers.count - before.layers.count);
   // Scrolling: Down and Up held by turns for 60 frames each.
   const scrollStart = await page.evaluate(() => ({ ...Module.qvFrames }));
   for (let turn = 0; turn < 5; ++turn) {
@@ -104,7 +109,42 @@ async function pageRound(browser, site, longReading) {
   }
   await context.close();
   if (problems.length) throw new Error(problems.join('\n'));
-  return { questionMs, frameMs, scrollMs, fps, underruns };
+  return { questionMs, frameMs, layersMs, scrollMs, fps, underruns };
+}
+
+// A tablet read with touch alone: which frame after a tap first draws the
+// new page, for a tap on the menu's row in the picture and on a control.
+async function tapRound(browser, site) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 1366 }, deviceScaleFactor: 2,
+                                             hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.goto(site.url);
+  await page.waitForSelector('#answer-no');
+  await page.tap('#answer-no');
+  await waitFrames(page, 80);
+  const box = await page.locator('#screen').boundingBox();
+  const frame = (x, y) => [box.x + (x + 0.5) * box.width / 800, box.y + (y + 0.5) * box.height / 600];
+  await page.touchscreen.tap(...frame(400, 300));
+  await waitFrames(page, 10);
+  const toPage = async (n, tap) => {
+    await page.evaluate(() => {
+      window.qvTapFrame = -1;
+      window.addEventListener('pointerup', () => { window.qvTapFrame = Module.qvFrames.count; },
+                              { capture: true, once: true });
+    });
+    await tap();
+    return page.evaluate((n) => new Promise((resolve) => {
+      const look = () => {
+        if (qvRead.call('view_page') === n && window.qvTapFrame >= 0) resolve(Module.qvFrames.count - window.qvTapFrame + 1);
+        else requestAnimationFrame(look);
+      };
+      look();
+    }), n);
+  };
+  const menu = await toPage(3, () => page.touchscreen.tap(...frame(650, 37)));
+  const control = await toPage(5, () => page.tap('#page-5'));
+  await context.close();
+  return { menu, control };
 }
 
 const site = await serveSite(join(webTree, 'site'));
@@ -113,8 +153,14 @@ const frameRatios = [], webFrames = [], nativeFrames = [], engineRatios = [], qu
 const scrollRatios = [], webScrolls = [], nativeScrolls = [];
 const pacedRatios = [], nativePaced = [];
 const underruns = [];
+const layerMs = [], layerShares = [], tapMenus = [], tapControls = [];
 for (let round = 0; round < rounds; ++round) {
   const web = await pageRound(browser, site, round === 0);
+  layerMs.push(web.layersMs);
+  layerShares.push(web.layersMs / web.frameMs);
+  const taps = await tapRound(browser, site);
+  tapMenus.push(taps.menu);
+  tapControls.push(taps.control);
   const native = nativeFrameMs();
   webFrames.push(web.frameMs);
   nativeFrames.push(native.standing);
@@ -141,6 +187,8 @@ await site.close();
 console.log(`frame cost, page / native:        ${summary(frameRatios)}  (page ${summary(webFrames, 3)} ms, native ${summary(nativeFrames, 3)} ms)`);
 console.log(`frame cost scrolling, page / native: ${summary(scrollRatios)}  (page ${summary(webScrolls, 3)} ms, native ${summary(nativeScrolls, 3)} ms)`);
 console.log(`frame cost, page / native at 60 frames a second: ${summary(pacedRatios)}  (native ${summary(nativePaced, 3)} ms)`);
+console.log(`layers beside the picture:        ${summary(layerMs, 4)} ms a frame, ${summary(layerShares)} of the page's frame`);
+console.log(`frames from a tap to the new page: menu row ${summary(tapMenus, 0)}, control ${summary(tapControls, 0)}`);
 console.log(`engine throughput, wasm / native: ${summary(engineRatios)}`);
 console.log(`navigation to question:           ${summary(questions, 0)} ms`);
 console.log(`frames a second in the page:      ${summary(fpss, 1)}`);

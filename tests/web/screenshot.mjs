@@ -15,8 +15,9 @@ const { page, problems } = await openPage(browser, site.url, { width: 1024, heig
 await page.waitForSelector('#answer-no');
 await page.click('#answer-no');
 await waitFrames(page, 70);
-// The picture is 853 x 640 at x 85: frame pixels times 640 / 600.
-const at = (x, y) => [85 + (x * 640) / 600, (y * 640) / 600];
+// Frame pixels where the picture stands (at a whole scale: 800 x 600, centred).
+const box = await page.locator('#screen').boundingBox();
+const at = (x, y) => [box.x + (x * box.width) / 800, box.y + (y * box.height) / 600];
 await page.mouse.move(...at(400, 300));
 await page.mouse.down();
 await waitFrames(page, 3);

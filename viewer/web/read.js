@@ -1,0 +1,86 @@
+// read.js -- what the page's reading layers share: the viewer's entry points
+// (viewer/read_web.cpp), the phase the page is in, and the hooks every layer
+// runs in each animation frame, beside the viewer's own frame
+//
+// The layers beside the canvas (layout.js, text_layer.js, controls.js,
+// touch.js) never draw into the picture: they read the view, and ask the
+// viewer for a page, a glide or the music switch as the reader would by key.
+'use strict';
+
+var qvRead = (function() {
+  var hooks = [];
+  var phaseHooks = [];
+  var phase = 'loading';
+
+  // The viewer answers once its first frame has run (viewer_start is done:
+  // the page store is filled and the first page is open).
+  function ready() {
+    return typeof Module !== 'undefined' && !!Module.qvFrames && !Module.qvClosed;
+  }
+
+  // 'loading', 'question', 'reading' (the splash included) or 'closed'.
+  function currentPhase() {
+    if (typeof Module !== 'undefined' && Module.qvClosed) return 'closed';
+    var question = document.getElementById('question');
+    if (question && !question.hidden) return 'question';
+    var canvas = document.getElementById('screen');
+    if (canvas && !canvas.hidden && ready()) return 'reading';
+    return 'loading';
+  }
+
+  function call(name) {
+    var f = Module['_qv_read_' + name];
+    return f.apply(null, Array.prototype.slice.call(arguments, 1));
+  }
+
+  // The reader's wish for less motion (the splash without its dots' flight,
+  // glides as jumps) goes to the viewer from its first frame on, and again
+  // whenever the wish changes.
+  var motion = window.matchMedia ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+  var motionSent = null;
+  function sendMotion() {
+    var on = motion && motion.matches ? 1 : 0;
+    if (on === motionSent) return;
+    call('reduced_motion', on);
+    motionSent = on;
+  }
+
+  function tick() {
+    if (ready()) sendMotion();
+    // The stage holds the canvas and takes room only while the canvas shows.
+    var canvas = document.getElementById('screen'), stage = document.getElementById('stage');
+    if (canvas && stage && stage.hidden !== canvas.hidden) stage.hidden = canvas.hidden;
+    var now = currentPhase();
+    if (now !== phase) {
+      phase = now;
+      document.documentElement.setAttribute('data-qv-phase', phase);
+      phaseHooks.forEach(function(hook) { hook(phase); });
+    }
+    if (phase === 'reading') {
+      // Their cost a frame, beside the viewer's own (Module.qvFrames), for the page's benchmark.
+      var start = performance.now();
+      hooks.forEach(function(hook) { hook(); });
+      var layers = Module.qvLayers || (Module.qvLayers = {count: 0, milliseconds: 0});
+      layers.count += 1;
+      layers.milliseconds += performance.now() - start;
+    }
+    requestAnimationFrame(tick);
+  }
+  requestAnimationFrame(tick);
+
+  return {
+    // Calls qv_read_NAME of the viewer with the arguments that follow.
+    call: call,
+    ready: ready,
+    phase: function() { return phase; },
+    // hook() in every animation frame of the reading phase.
+    onFrame: function(hook) { hooks.push(hook); },
+    // hook(phase) whenever the phase changes.
+    onPhase: function(hook) { phaseHooks.push(hook); },
+    // The titles of the menu's rows, as the background picture letters them:
+    // pages 1 to 10, then the music switch.
+    titles: ['Editorial & help', 'Group statistics', 'Monthly chart', 'Monthly overview', 'Yearly chart',
+             'Yearly overview', 'All-time chart', 'All-time overview', 'Group of the month',
+             'Group of the year', 'Music on / off'],
+  };
+})();
