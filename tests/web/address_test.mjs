@@ -81,6 +81,7 @@ const links = [
   { hash: '#p1-l120', page: 1, line: 120 },
   { hash: '#p2-l0', page: 2, line: 0 },
   { hash: '#p4-l120', page: 4, line: 'last' },  // page 4 is shorter than that
+  { hash: '#p1-l99999', page: 1, line: 'last' },  // the editorial runs past a window
   { hash: '#p0', page: 1, line: 0 },
   { hash: '#p11', page: 10, line: 0 },
   { hash: '#p3-l99999', page: 3, line: 'last' },
@@ -116,7 +117,8 @@ test('a link opens the view it names, or the nearest that exists, and the addres
   await skipSplash(page);
   for (const number of Object.keys(last).map(Number))
     assert.equal(await lastLine(page, number), last[number], `the last line of page ${number}`);
-  assert.ok(last[3] > 0 && last[4] > 0, 'pages 3 and 4 are shorter than a window');
+  // A chart may fit one window (its last line is then 0); the editorial never does.
+  assert.ok(last[1] > 0, 'page 1 is shorter than a window');
 
   // The same links typed while reading open the same views.
   for (const link of links) {

@@ -5,6 +5,9 @@
 set -euo pipefail
 node="$1" wasm="$2" native="$3" module="$4" work="$5"
 # node 20's fetch cannot load the .wasm from a path: the file reader does.
+# Each run writes its renders anew: what an earlier run left (even a file it
+# could not read back) is not this run's.
+rm -f "$work/wasm.wav" "$work/native.wav"
 "$node" --no-experimental-fetch "$wasm" render "$module" "$work/wasm.wav"
 "$native" render "$module" "$work/native.wav"
 if ! cmp "$work/wasm.wav" "$work/native.wav"; then
