@@ -17,9 +17,7 @@ namespace {
 
 // ---- per-pixel packing, shared by the tails ----
 
-inline uint32_t bgr_word(uint32_t p) {
-    return (p & 0xFF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-}
+inline uint32_t bgr_word(uint32_t p) { return (p & 0xFF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); }
 inline uint16_t rgb565_word(uint32_t p) {
     return uint16_t(((p >> 8) & 0xF800u) | ((p >> 5) & 0x07E0u) | ((p >> 3) & 0x001Fu));
 }
@@ -65,17 +63,16 @@ inline void store(uint8_t* destination, __m128i v) {
 inline __m128i mask(uint32_t m) { return _mm_set1_epi32(int(m)); }
 
 inline __m128i bgr_lanes(__m128i p) {
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(p, mask(0xFF00)),
-                                     _mm_and_si128(_mm_srli_epi32(p, 16), mask(0xFF))),
-                        _mm_and_si128(_mm_slli_epi32(p, 16), mask(0xFF0000)));
+    return _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(p, mask(0xFF00)), _mm_and_si128(_mm_srli_epi32(p, 16), mask(0xFF))),
+        _mm_and_si128(_mm_slli_epi32(p, 16), mask(0xFF0000)));
 }
 
 // Four pixels whose top bytes are zero, squeezed into the low 12 bytes.
 inline __m128i pack12(__m128i p) {
     // Two pixels per 64-bit lane: the high one moves down next to the low one.
     const __m128i low_word = _mm_set_epi32(0, -1, 0, -1);
-    __m128i pairs = _mm_or_si128(_mm_and_si128(p, low_word),
-                                 _mm_slli_epi64(_mm_srli_epi64(p, 32), 24));
+    __m128i pairs = _mm_or_si128(_mm_and_si128(p, low_word), _mm_slli_epi64(_mm_srli_epi64(p, 32), 24));
     // The upper lane's six bytes follow the lower lane's six.
     return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
 }
@@ -106,16 +103,16 @@ constexpr Format16 bgr555_format{0xF800, 0x2000, 8, 6};
 template <const Format16& F>
 inline __m128i words_sse2(__m128i p) {
     __m128i red_blue = _mm_and_si128(p, mask(0x00F800F8));
-    __m128i placed = _mm_madd_epi16(red_blue, _mm_set1_epi32(int(uint32_t(uint16_t(F.red_factor)) << 16 |
-                                                                 uint16_t(F.blue_factor))));
+    __m128i placed = _mm_madd_epi16(
+        red_blue, _mm_set1_epi32(int(uint32_t(uint16_t(F.red_factor)) << 16 | uint16_t(F.blue_factor))));
     __m128i word = _mm_or_si128(placed, _mm_and_si128(p, mask(F.green_mask)));
     return _mm_srai_epi32(_mm_slli_epi32(word, 16 - F.shift), 16);
 }
 
 // ---- SSSE3: byte shuffles for the 24-bit and swapped 32-bit formats ----
 
-__attribute__((target("ssse3"))) void rgb24_ssse3(const uint32_t* source, uint8_t* destination,
-                                                  int blocks, bool swap) {
+__attribute__((target("ssse3"))) void rgb24_ssse3(const uint32_t* source, uint8_t* destination, int blocks,
+                                                  bool swap) {
     // Bytes 0-2 of each pixel (B, G, R), or 2, 1, 0 (R, G, B); -1 gives zero.
     const __m128i keep = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m128i swapped = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -126,8 +123,7 @@ __attribute__((target("ssse3"))) void rgb24_ssse3(const uint32_t* source, uint8_
                 _mm_shuffle_epi8(load4(source + 12), order));
 }
 
-__attribute__((target("ssse3"))) void xbgr32_ssse3(const uint32_t* source, uint8_t* destination,
-                                                   int blocks) {
+__attribute__((target("ssse3"))) void xbgr32_ssse3(const uint32_t* source, uint8_t* destination, int blocks) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
     for (int b = 0; b < blocks; ++b, source += 8, destination += 32) {
         store(destination, _mm_shuffle_epi8(load4(source), order));
@@ -148,8 +144,7 @@ __attribute__((target("avx2"))) inline __m256i words8_avx2(const uint32_t* sourc
 }
 
 template <const Format16& F>
-__attribute__((target("avx2"))) void words_avx2(const uint32_t* source, uint8_t* destination,
-                                                int blocks) {
+__attribute__((target("avx2"))) void words_avx2(const uint32_t* source, uint8_t* destination, int blocks) {
     for (int b = 0; b < blocks; ++b, source += 16, destination += 32) {
         __m256i a = words8_avx2<F>(source);
         __m256i c = words8_avx2<F>(source + 8);
@@ -167,8 +162,8 @@ void convert16(const uint32_t* source, uint8_t* destination, int count) {
         i = count / 16 * 16;
     }
     for (; i + 8 <= count; i += 8)
-        store(destination + 2 * i, _mm_packs_epi32(words_sse2<F>(load4(source + i)),
-                                                   words_sse2<F>(load4(source + i + 4))));
+        store(destination + 2 * i,
+              _mm_packs_epi32(words_sse2<F>(load4(source + i)), words_sse2<F>(load4(source + i + 4))));
     for (; i < count; ++i) store16(destination + 2 * i, word(load_pixel(source, i)));
 }
 
@@ -291,11 +286,10 @@ constexpr ConverterRow converter_table[] = {
 };
 }  // namespace
 
-PixelConverter select_converter(int bit_count, unsigned red_mask, unsigned green_mask,
-                                unsigned blue_mask) {
+PixelConverter select_converter(int bit_count, unsigned red_mask, unsigned green_mask, unsigned blue_mask) {
     for (const ConverterRow& row : converter_table)
-        if (row.bit_count == bit_count && row.red_mask == red_mask &&
-            row.green_mask == green_mask && row.blue_mask == blue_mask)
+        if (row.bit_count == bit_count && row.red_mask == red_mask && row.green_mask == green_mask &&
+            row.blue_mask == blue_mask)
             return row.converter;
     return nullptr;
 }

@@ -35,5 +35,4 @@ int convert_limit_block_paths(int level);
 // 5-5-5 surface counts 16) whose channel masks are exactly the given ones,
 // read as little-endian words. Null for every other format: palettes, 15 as a
 // bit count, alpha-only or unusual masks.
-PixelConverter select_converter(int bit_count, unsigned red_mask, unsigned green_mask,
-                                unsigned blue_mask);
+PixelConverter select_converter(int bit_count, unsigned red_mask, unsigned green_mask, unsigned blue_mask);

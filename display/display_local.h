@@ -25,7 +25,7 @@ struct KeySlot {
 
 struct DisplayStateRecord {
     // Configuration, from the setters.
-    std::string prompt_text;   // the question, copied: the caller's text may not outlive the call
+    std::string prompt_text;     // the question, copied: the caller's text may not outlive the call
     uint8_t prompt_enabled = 0;  // the question is asked only when this is exactly 1
     uint8_t popup_window = 0;    // a borderless window instead of a captioned one
     int windowed = 1;            // nonzero: windowed; 0: full screen
@@ -34,20 +34,20 @@ struct DisplayStateRecord {
     const uint32_t* icon_pixels = nullptr;  // 0xAARRGGBB, the caller's memory; null: none
     int icon_width = 0, icon_height = 0;
     // Settled by display_open.
-    int width = 0, height = 0;             // the frame's size
-    PixelConverter converter = nullptr;    // for the surface that receives the frame
-    int open = 0;                          // 1 from a successful display_open to display_close
-    std::string failure;                   // why display_open failed, for display_failure
+    int width = 0, height = 0;           // the frame's size
+    PixelConverter converter = nullptr;  // for the surface that receives the frame
+    int open = 0;                        // 1 from a successful display_open to display_close
+    std::string failure;                 // why display_open failed, for display_failure
     // Recorded while the window's events are handled.
-    int mouse_x = 0, mouse_y = 0;          // FrameBuffer pixels
+    int mouse_x = 0, mouse_y = 0;           // FrameBuffer pixels
     int left_button = 0, right_button = 0;  // 1 while down
     // 1 when the button went down during the events of the frame being read:
     // a click released before the frame read it still counts as held once.
     int left_pressed = 0, right_pressed = 0;
-    int press_x = 0, press_y = 0;          // where the left button last went down
-    int wheel_steps = 0;                   // notches not yet read by display_wheel_steps
-    KeySlot keys[256] = {};                // by virtual-key code
-    std::string typed_text;                // UTF-8 not yet read by display_text_input
+    int press_x = 0, press_y = 0;  // where the left button last went down
+    int wheel_steps = 0;           // notches not yet read by display_wheel_steps
+    KeySlot keys[256] = {};        // by virtual-key code
+    std::string typed_text;        // UTF-8 not yet read by display_text_input
 };
 extern DisplayStateRecord DisplayState;
 
@@ -96,8 +96,8 @@ DisplayRect display_fit_rect(int outer_w, int outer_h, int frame_w, int frame_h)
 // under it. A position outside the picture (in a bar, or outside the window)
 // maps outside 0..frame_w-1, 0..frame_h-1, as far off as it lies, so it hits
 // nothing on the frame.
-void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y,
-                       int* frame_x, int* frame_y);
+void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y, int* frame_x,
+                       int* frame_y);
 
 // The largest whole-number scale at which a frame_w x frame_h picture fits a
 // room of room_w x room_h pixels; 1 when even the frame itself does not fit.
@@ -120,18 +120,17 @@ int display_whole_scale(const DisplayRect& picture, int frame_w, int frame_h);
 // animation of the viewer counts frames.
 
 struct FramePacer {
-    double period;       // seconds per refresh
-    bool self_pacing;    // display_update sleeps to the deadline
-    bool watching;       // the platform claims to pace: check that it does
-    double deadline;     // when the next frame is due (self pacing)
+    double period;     // seconds per refresh
+    bool self_pacing;  // display_update sleeps to the deadline
+    bool watching;     // the platform claims to pace: check that it does
+    double deadline;   // when the next frame is due (self pacing)
     bool started;
     int watched_frames;  // frames since watch_start
     double watch_start;
 };
 
 // refresh_hz <= 0 counts as 60. With vsync off nothing is ever paced.
-void pacer_start(FramePacer& pacer, double refresh_hz, bool vsync_requested, bool vsync_granted,
-                 double now);
+void pacer_start(FramePacer& pacer, double refresh_hz, bool vsync_requested, bool vsync_granted, double now);
 // After a present at time now: the time until which to sleep (now or earlier
 // means at once).
 double pacer_after_present(FramePacer& pacer, double now);

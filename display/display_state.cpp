@@ -88,10 +88,10 @@ void display_input_frame_start() {
 
 namespace {
 bool known_key(int vk) {
-    return vk == vk_shift || vk == vk_space || vk == vk_page_up || vk == vk_page_down ||
-           vk == vk_escape || vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down ||
-           (vk >= vk_f1 && vk <= vk_f11) || (vk >= vk_0 && vk <= vk_9) || vk == vk_p ||
-           vk == vk_back || vk == vk_return || vk == vk_control || vk == vk_c || vk == vk_f;
+    return vk == vk_shift || vk == vk_space || vk == vk_page_up || vk == vk_page_down || vk == vk_escape ||
+           vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down || (vk >= vk_f1 && vk <= vk_f11) ||
+           (vk >= vk_0 && vk <= vk_9) || vk == vk_p || vk == vk_back || vk == vk_return || vk == vk_control ||
+           vk == vk_c || vk == vk_f;
 }
 }  // namespace
 
@@ -147,8 +147,8 @@ int map_axis(int at, int origin, int extent, int frame_extent) {
 }
 }  // namespace
 
-void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y,
-                       int* frame_x, int* frame_y) {
+void display_map_point(const DisplayRect& picture, int frame_w, int frame_h, int x, int y, int* frame_x,
+                       int* frame_y) {
     *frame_x = map_axis(x, picture.x, picture.w, frame_w);
     *frame_y = map_axis(y, picture.y, picture.h, frame_h);
 }

@@ -12,8 +12,7 @@ constexpr int watch_window = 16;
 constexpr double paced_share = 0.97;
 }  // namespace
 
-void pacer_start(FramePacer& pacer, double refresh_hz, bool vsync_requested, bool vsync_granted,
-                 double now) {
+void pacer_start(FramePacer& pacer, double refresh_hz, bool vsync_requested, bool vsync_granted, double now) {
     pacer = FramePacer{};
     pacer.period = 1.0 / (refresh_hz > 0 ? refresh_hz : 60.0);
     pacer.self_pacing = vsync_requested && !vsync_granted;

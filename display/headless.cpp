@@ -75,8 +75,8 @@ void handle_events() {
             break;
         case EventKind::key_up: display_key_event(event.a, false); break;
         case EventKind::mouse_move: {
-            DisplayRect picture = display_fit_rect(platform.window_w, platform.window_h,
-                                                   DisplayState.width, DisplayState.height);
+            DisplayRect picture = display_fit_rect(platform.window_w, platform.window_h, DisplayState.width,
+                                                   DisplayState.height);
             display_map_point(picture, DisplayState.width, DisplayState.height, event.a, event.b,
                               &DisplayState.mouse_x, &DisplayState.mouse_y);
             break;
@@ -120,8 +120,8 @@ int display_open(const char* title, int width, int height) {
     const ScreenFormat& f = platform.format;
     DisplayState.converter = select_converter(f.bit_count, f.red_mask, f.green_mask, f.blue_mask);
     if (!DisplayState.converter)
-        return display_fail("cannot show a %d-bit screen with masks %06X %06X %06X", f.bit_count,
-                            f.red_mask, f.green_mask, f.blue_mask);
+        return display_fail("cannot show a %d-bit screen with masks %06X %06X %06X", f.bit_count, f.red_mask,
+                            f.green_mask, f.blue_mask);
     platform.surface_pitch = (width * bytes_per_pixel() + 3) & ~3;
     platform.surface.assign(size_t(platform.surface_pitch) * height, 0);
     DisplayState.open = 1;
@@ -140,8 +140,7 @@ int display_update(const uint32_t* pixels) {
             DisplayState.converter(pixels + size_t(r) * DisplayState.width, row, DisplayState.width);
         platform.last_frame.assign(pixels, pixels + size_t(DisplayState.width) * DisplayState.height);
         if (platform.frame_callback)
-            platform.frame_callback(platform.frame_count, pixels, DisplayState.width,
-                                    DisplayState.height);
+            platform.frame_callback(platform.frame_count, pixels, DisplayState.width, DisplayState.height);
         ++platform.frame_count;
     }
     platform.clock += platform.clock_step;
@@ -176,8 +175,7 @@ void headless_set_frame_callback(
     std::function<void(long frame, const uint32_t* pixels, int width, int height)> callback) {
     platform.frame_callback = std::move(callback);
 }
-void headless_set_screen_format(int bit_count, unsigned red_mask, unsigned green_mask,
-                                unsigned blue_mask) {
+void headless_set_screen_format(int bit_count, unsigned red_mask, unsigned green_mask, unsigned blue_mask) {
     platform.format = {bit_count, red_mask, green_mask, blue_mask};
 }
 void headless_set_screen_size(int width, int height) {
@@ -192,7 +190,9 @@ void headless_left_button(int down) { post(EventKind::left_button, down ? 1 : 0)
 void headless_right_button(int down) { post(EventKind::right_button, down ? 1 : 0); }
 void headless_wheel(int steps) { post(EventKind::wheel, steps); }
 void headless_close_request() { post(EventKind::close, 0); }
-void headless_type_text(const char* utf8) { platform.events.push_back({EventKind::text, 0, 0, utf8 ? utf8 : ""}); }
+void headless_type_text(const char* utf8) {
+    platform.events.push_back({EventKind::text, 0, 0, utf8 ? utf8 : ""});
+}
 const std::string& headless_clipboard() { return platform.clipboard; }
 
 double headless_clock() { return platform.clock; }

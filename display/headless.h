@@ -29,8 +29,7 @@ void headless_refuse_open(int refuse);
 // The screen's pixel format (bits per pixel in whole bytes, channel masks as
 // little-endian words); display_open picks its converter from it and fails for
 // a format it cannot convert. Default 32 bits 0xFF0000 / 0xFF00 / 0xFF.
-void headless_set_screen_format(int bit_count, unsigned red_mask, unsigned green_mask,
-                                unsigned blue_mask);
+void headless_set_screen_format(int bit_count, unsigned red_mask, unsigned green_mask, unsigned blue_mask);
 // The screen a full-screen display covers, in pixels; the frame is scaled into
 // it with its aspect kept. Default (0, 0): the frame's own size.
 void headless_set_screen_size(int width, int height);
@@ -71,13 +70,13 @@ void headless_type_text(const char* utf8);
 const std::string& headless_clipboard();
 
 // The virtual clock and the frames.
-double headless_clock();               // seconds since reset
+double headless_clock();                       // seconds since reset
 void headless_set_clock_step(double seconds);  // per display_update; default 1/60
-long headless_frame_count();           // frames presented since reset
-const uint32_t* headless_last_frame(); // the last presented frame (width x height), or null
+long headless_frame_count();                   // frames presented since reset
+const uint32_t* headless_last_frame();         // the last presented frame (width x height), or null
 int headless_width();
 int headless_height();
-int headless_was_fullscreen();         // what the prompt's answer chose at open
+int headless_was_fullscreen();  // what the prompt's answer chose at open
 int headless_is_open();
 int headless_system_cursor_shown();
 // The question shown at the last display_open, or "" when none was shown.

@@ -3,8 +3,8 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -23,8 +23,7 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<ui
 
 }  // namespace
 
-std::vector<uint8_t> display_png_encode(const uint32_t* pixels, int width, int height,
-                                        PngChannels channels) {
+std::vector<uint8_t> display_png_encode(const uint32_t* pixels, int width, int height, PngChannels channels) {
     if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return {};
     const bool alpha = channels == PngChannels::rgba;
     // Each row: filter type 0, then R, G, B (and A) per pixel.

@@ -50,7 +50,7 @@ struct SdlPlatform {
     int nearest = -1;                // the texture's sampling: 1 nearest, 0 linear, -1 not set
     bool visible = true;             // false while minimized or hidden
     bool cursor_shown = true;
-    float wheel_rest = 0;            // a part notch of a fine-grained wheel, kept for the next
+    float wheel_rest = 0;  // a part notch of a fine-grained wheel, kept for the next
     FramePacer pacer{};
 };
 SdlPlatform platform;
@@ -94,7 +94,7 @@ void end_helper_with_program() {
 
 struct GlWarmup {
     std::thread thread;
-    void* gl = nullptr;      // our own holds on libGL and the driver, dropped at display_close
+    void* gl = nullptr;  // our own holds on libGL and the driver, dropped at display_close
     void* driver = nullptr;
 };
 GlWarmup gl_warmup;
@@ -127,8 +127,7 @@ void question_helper_forked() {
         return;
     try {
         gl_warmup.thread = std::thread(warm_gl_driver);
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
 }
 
 void join_gl_warmup() {
@@ -173,7 +172,8 @@ int virtual_key(const SDL_Keysym& key) {
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return vk_0 + 1 + (code - SDL_SCANCODE_1);
     if (code == SDL_SCANCODE_0) return vk_0;
     if (key.mod & KMOD_NUM) {
-        if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return vk_0 + 1 + (code - SDL_SCANCODE_KP_1);
+        if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
+            return vk_0 + 1 + (code - SDL_SCANCODE_KP_1);
         if (code == SDL_SCANCODE_KP_0) return vk_0;
     }
     switch (code) {
@@ -522,8 +522,8 @@ const char* format_name(Uint32 format) {
 void set_window_icon() {
     if (!DisplayState.icon_pixels) return;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(DisplayState.icon_pixels), DisplayState.icon_width,
-        DisplayState.icon_height, 32, DisplayState.icon_width * 4, SDL_PIXELFORMAT_ARGB8888);
+        const_cast<uint32_t*>(DisplayState.icon_pixels), DisplayState.icon_width, DisplayState.icon_height,
+        32, DisplayState.icon_width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
     SDL_SetWindowIcon(platform.window, icon);  // SDL copies the pixels
     SDL_FreeSurface(icon);
@@ -574,8 +574,8 @@ void start_pacing() {
     int index = SDL_GetWindowDisplayIndex(platform.window);
     if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0) refresh = mode.refresh_rate;
     SDL_RendererInfo info{};
-    bool granted = SDL_GetRendererInfo(platform.renderer, &info) == 0 &&
-                   (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    bool granted =
+        SDL_GetRendererInfo(platform.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     pacer_start(platform.pacer, refresh, DisplayState.wait_for_retrace != 0, granted, clock_now());
 }
 
@@ -623,9 +623,10 @@ int display_open(const char* title, int width, int height) {
         return failed();
     }
     if (!window_converter(desktop.format)) {
-        display_fail("the screen's pixel format cannot be shown (%s): it needs 15, 16, 24 or 32 "
-                     "bits per pixel without a palette",
-                     format_name(desktop.format));
+        display_fail(
+            "the screen's pixel format cannot be shown (%s): it needs 15, 16, 24 or 32 "
+            "bits per pixel without a palette",
+            format_name(desktop.format));
         return failed();
     }
     if (DisplayState.prompt_enabled == 1) {

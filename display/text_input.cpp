@@ -16,10 +16,14 @@ std::size_t character_length(std::string_view s) {
     std::size_t length = 0;
     char32_t code = 0;
     if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, code = lead & 0x07;
+    else
+        return 0;
     if (s.size() < length) return 0;
     for (std::size_t i = 1; i < length; ++i) {
         const unsigned char next = static_cast<unsigned char>(s[i]);
@@ -43,7 +47,8 @@ void display_text_event(const char* utf8) {
             continue;
         }
         const unsigned char first = static_cast<unsigned char>(text[0]);
-        if (!(length == 1 && (first < 0x20 || first == 0x7F))) DisplayState.typed_text.append(text.substr(0, length));
+        if (!(length == 1 && (first < 0x20 || first == 0x7F)))
+            DisplayState.typed_text.append(text.substr(0, length));
         text.remove_prefix(length);
     }
 }

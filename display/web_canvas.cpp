@@ -42,8 +42,8 @@ constexpr double wheel_pixels_per_notch = 100.0;
 constexpr double wheel_lines_per_notch = 3.0;
 
 struct WebPlatform {
-    bool webgl = false;        // frames go to a WebGL texture, not through rgba
-    uint32_t* rgba = nullptr;  // 2D context only: width x height pixels, bytes R, G, B, A
+    bool webgl = false;          // frames go to a WebGL texture, not through rgba
+    uint32_t* rgba = nullptr;    // 2D context only: width x height pixels, bytes R, G, B, A
     double wheel_remainder = 0;  // a part of a notch not yet reported
     bool cursor_shown = true;
     bool listening = false;
@@ -69,25 +69,28 @@ EM_JS(void, web_ask_question, (const char* title, const char* prompt), {
     text.textContent = UTF8ToString(prompt);
     box.appendChild(text);
     var answer = function(yes) {
-        if (Module.qvAnswer !== -1) return;
+        if (Module.qvAnswer != = -1) return;
         Module.qvAnswer = yes;
         document.removeEventListener('keydown', keys, true);
         // Only inside the gesture may the page go full screen.
-        if (yes && canvas.requestFullscreen)
-            canvas.requestFullscreen().catch(function() {});
+        if (yes && canvas.requestFullscreen) canvas.requestFullscreen().catch(function(){});
     };
     var keys = function(event) {
-        if (event.key === 'Enter') {
+        if (event.key == = 'Enter') {
             event.preventDefault();
-            answer(document.activeElement && document.activeElement.id === 'answer-no' ? 0 : 1);
+            answer(document.activeElement&& document.activeElement.id == = 'answer-no' ? 0 : 1);
         }
-        if (event.key === 'Escape') { event.preventDefault(); answer(0); }
+        if (event.key == = 'Escape') {
+            event.preventDefault();
+            answer(0);
+        }
     };
-    [['Yes', 1], ['No', 0]].forEach(function(choice) {
+    [ [ 'Yes', 1 ], [ 'No', 0 ] ].forEach(function(choice) {
         var button = document.createElement('button');
         button.textContent = choice[0];
         button.id = 'answer-' + choice[0].toLowerCase();
-        button.addEventListener('click', function() { answer(choice[1]); });
+        button.addEventListener(
+            'click', function() { answer(choice[1]); });
         box.appendChild(button);
     });
     document.addEventListener('keydown', keys, true);
@@ -118,8 +121,9 @@ EM_JS(int, web_show_canvas, (int width, int height), {
     Module.qvImage = null;
     Module.qvContext = null;
     Module.qvGL = null;
-    var gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false, stencil: false,
-                                          preserveDrawingBuffer: false});
+    var gl = canvas.getContext(
+        'webgl2',
+        {alpha : false, antialias : false, depth : false, stencil : false, preserveDrawingBuffer : false});
     if (gl) {
         /* One triangle that covers the drawing buffer; each pixel fetches
            its texel (rows counted from the top, as in the frame) and swaps
@@ -132,13 +136,18 @@ EM_JS(int, web_show_canvas, (int width, int height), {
                 return made;
             };
             var program = gl.createProgram();
-            gl.attachShader(program, shader(gl.VERTEX_SHADER,
-                'void main() { vec2 at = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
-                '              gl_Position = vec4(at, 0.0, 1.0); }'));
-            gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
-                'precision highp float; uniform highp sampler2D frame; uniform int bottom; out vec4 colour;' +
-                'void main() { ivec2 at = ivec2(gl_FragCoord.xy); at.y = bottom - at.y;' +
-                '              colour = vec4(texelFetch(frame, at, 0).bgr, 1.0); }'));
+            gl.attachShader(
+                program,
+                shader(gl.VERTEX_SHADER,
+                       'void main() { vec2 at = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
+                           '              gl_Position = vec4(at, 0.0, 1.0); }'));
+            gl.attachShader(
+                program,
+                shader(
+                    gl.FRAGMENT_SHADER,
+                    'precision highp float; uniform highp sampler2D frame; uniform int bottom; out vec4 colour;' +
+                        'void main() { ivec2 at = ivec2(gl_FragCoord.xy); at.y = bottom - at.y;' +
+                        '              colour = vec4(texelFetch(frame, at, 0).bgr, 1.0); }'));
             gl.linkProgram(program);
             if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
             gl.useProgram(program);
@@ -153,13 +162,15 @@ EM_JS(int, web_show_canvas, (int width, int height), {
         if (build()) {
             Module.qvGL = gl;
             // A lost context is drawn into again once the browser gives it back.
-            canvas.addEventListener('webglcontextlost', function(event) {
-                event.preventDefault();
-                Module.qvGL = null;
-            });
-            canvas.addEventListener('webglcontextrestored', function() {
-                if (build()) Module.qvGL = gl;
-            });
+            canvas.addEventListener(
+                'webglcontextlost', function(event) {
+                    event.preventDefault();
+                    Module.qvGL = null;
+                });
+            canvas.addEventListener(
+                'webglcontextrestored', function() {
+                    if (build()) Module.qvGL = gl;
+                });
             return 1;
         }
         // A context that cannot draw: a fresh canvas in its place takes a 2D one.
@@ -170,7 +181,7 @@ EM_JS(int, web_show_canvas, (int width, int height), {
         canvas.focus();
     }
     canvas.oncontextrestored = function() { Module.qvRepaint = true; };
-    Module.qvContext = canvas.getContext('2d', {alpha: false});
+    Module.qvContext = canvas.getContext('2d', {alpha : false});
     return 0;
 });
 
@@ -193,7 +204,7 @@ EM_JS(void, web_put_frame, (const void* rgba, int width, int height, int top, in
         rows = height;
     }
     var image = Module.qvImage;
-    if (!image || image.data.buffer !== HEAPU8.buffer || image.qvAt !== rgba) {
+    if (!image || image.data.buffer != = HEAPU8.buffer || image.qvAt != = rgba) {
         image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
         image.qvAt = rgba;
         Module.qvImage = image;
@@ -203,8 +214,7 @@ EM_JS(void, web_put_frame, (const void* rgba, int width, int height, int top, in
 
 EM_JS(void, web_hide_canvas, (), {
     var canvas = document.getElementById('screen');
-    if (document.fullscreenElement && document.exitFullscreen)
-        document.exitFullscreen().catch(function() {});
+    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function(){});
     canvas.hidden = true;
     canvas.style.cursor = "";
     Module.qvContext = null;
@@ -212,15 +222,14 @@ EM_JS(void, web_hide_canvas, (), {
     Module.qvGL = null;
 });
 
-EM_JS(void, web_set_cursor, (int show), {
-    document.getElementById('screen').style.cursor = show ? "" : 'none';
-});
+EM_JS(void, web_set_cursor, (int show),
+      { document.getElementById('screen').style.cursor = show ? "" : 'none'; });
 
 // 1 while a field of the page that takes text has the keyboard: what is typed
 // there is the field's, not the reader's.
 EM_JS(int, web_typing_in_field, (), {
     const e = document.activeElement;
-    return e && (e.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.tagName)) ? 1 : 0;
+    return e && (e.isContentEditable || / ^(INPUT | TEXTAREA | SELECT) $ /.test(e.tagName)) ? 1 : 0;
 });
 
 namespace {
@@ -253,8 +262,8 @@ bool row_changed(const uint32_t* source, const uint32_t* destination, int count)
     };
     int i = 0;
     for (; i + 16 <= count; i += 16) {
-        v128_t any = wasm_v128_or(wasm_v128_or(differ(i), differ(i + 4)),
-                                  wasm_v128_or(differ(i + 8), differ(i + 12)));
+        v128_t any =
+            wasm_v128_or(wasm_v128_or(differ(i), differ(i + 4)), wasm_v128_or(differ(i + 8), differ(i + 12)));
         if (wasm_v128_any_true(any)) return true;
     }
     for (; i < count; ++i)
@@ -279,16 +288,36 @@ struct KeyName {
 };
 // The keypad's keys count as their main-block twins, with NumLock on or off.
 constexpr KeyName key_names[] = {
-    {"Escape", vk_escape},    {"End", vk_end},         {"Home", vk_home},
-    {"ArrowUp", vk_up},       {"ArrowDown", vk_down},  {"PageUp", vk_page_up},
-    {"PageDown", vk_page_down}, {"Space", vk_space},   {"ShiftLeft", vk_shift},
-    {"ShiftRight", vk_shift}, {"Numpad1", vk_end},     {"Numpad7", vk_home},
-    {"Numpad8", vk_up},       {"Numpad2", vk_down},    {"Numpad9", vk_page_up},
-    {"Numpad3", vk_page_down}, {"F1", vk_f1},          {"F2", vk_f1 + 1},
-    {"F3", vk_f1 + 2},        {"F4", vk_f1 + 3},       {"F5", vk_f1 + 4},
-    {"F6", vk_f1 + 5},        {"F7", vk_f1 + 6},       {"F8", vk_f1 + 7},
-    {"F9", vk_f1 + 8},        {"F10", vk_f1 + 9},      {"F11", vk_f11},
-    {"Backspace", vk_back},   {"Enter", vk_return},    {"NumpadEnter", vk_return},
+    {"Escape", vk_escape},
+    {"End", vk_end},
+    {"Home", vk_home},
+    {"ArrowUp", vk_up},
+    {"ArrowDown", vk_down},
+    {"PageUp", vk_page_up},
+    {"PageDown", vk_page_down},
+    {"Space", vk_space},
+    {"ShiftLeft", vk_shift},
+    {"ShiftRight", vk_shift},
+    {"Numpad1", vk_end},
+    {"Numpad7", vk_home},
+    {"Numpad8", vk_up},
+    {"Numpad2", vk_down},
+    {"Numpad9", vk_page_up},
+    {"Numpad3", vk_page_down},
+    {"F1", vk_f1},
+    {"F2", vk_f1 + 1},
+    {"F3", vk_f1 + 2},
+    {"F4", vk_f1 + 3},
+    {"F5", vk_f1 + 4},
+    {"F6", vk_f1 + 5},
+    {"F7", vk_f1 + 6},
+    {"F8", vk_f1 + 7},
+    {"F9", vk_f1 + 8},
+    {"F10", vk_f1 + 9},
+    {"F11", vk_f11},
+    {"Backspace", vk_back},
+    {"Enter", vk_return},
+    {"NumpadEnter", vk_return},
     {"KeyP", vk_p},
 };
 
@@ -319,7 +348,8 @@ int virtual_key(const EmscriptenKeyboardEvent* event, bool down) {
         int vk = as;
         if (down || vk == 0) {
             vk = 0;
-            if (event->key[0] >= '0' && event->key[0] <= '9' && event->key[1] == 0) vk = vk_0 + (event->key[0] - '0');
+            if (event->key[0] >= '0' && event->key[0] <= '9' && event->key[1] == 0)
+                vk = vk_0 + (event->key[0] - '0');
             for (const KeyName& key : key_names)
                 if (vk == 0 && std::strcmp(key.code, code) == 0) vk = key.vk;
         }
@@ -370,8 +400,8 @@ void record_mouse(long x, long y) {
     emscripten_get_element_css_size(canvas_selector, &css_w, &css_h);
     DisplayRect picture = display_fit_rect(int(std::lround(css_w)), int(std::lround(css_h)),
                                            DisplayState.width, DisplayState.height);
-    display_map_point(picture, DisplayState.width, DisplayState.height, int(x), int(y),
-                      &DisplayState.mouse_x, &DisplayState.mouse_y);
+    display_map_point(picture, DisplayState.width, DisplayState.height, int(x), int(y), &DisplayState.mouse_x,
+                      &DisplayState.mouse_y);
 }
 
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void*) {

@@ -77,7 +77,8 @@ bool kernel_lists_sound_card() {
     char line[256];
     bool any = false;
     while (std::fgets(line, sizeof line, cards))
-        if (std::strstr(line, "no soundcards") == nullptr && line[0] == ' ' && line[1] >= '0' && line[1] <= '9')
+        if (std::strstr(line, "no soundcards") == nullptr && line[0] == ' ' && line[1] >= '0' &&
+            line[1] <= '9')
             any = true;
     std::fclose(cards);
     return any;

@@ -23,24 +23,19 @@ struct Chunk {
 };
 constexpr size_t header_bytes = (sizeof(Chunk) + alignment - 1) & ~(alignment - 1);
 
-unsigned char* chunk_bytes_of(Chunk* chunk)
-{
-    return reinterpret_cast<unsigned char*>(chunk) + header_bytes;
-}
+unsigned char* chunk_bytes_of(Chunk* chunk) { return reinterpret_cast<unsigned char*>(chunk) + header_bytes; }
 
 struct Arena {
     bool open;
-    Chunk* chunks;   // the newest first
-    size_t used;     // bytes taken from the newest small chunk
-    size_t total;    // bytes handed out so far
+    Chunk* chunks;  // the newest first
+    size_t used;    // bytes taken from the newest small chunk
+    size_t total;   // bytes handed out so far
 };
 Arena arena;
 
-Chunk* new_chunk(size_t size)
-{
+Chunk* new_chunk(size_t size) {
     void* memory = std::calloc(1, header_bytes + size);
-    if (memory == nullptr)
-        return nullptr;
+    if (memory == nullptr) return nullptr;
     Chunk* chunk = static_cast<Chunk*>(memory);
     chunk->size = size;
     return chunk;
@@ -48,15 +43,13 @@ Chunk* new_chunk(size_t size)
 
 }  // namespace
 
-int music_arena_create()
-{
+int music_arena_create() {
     music_arena_destroy();
     arena.open = true;
     return 1;
 }
 
-void music_arena_destroy()
-{
+void music_arena_destroy() {
     Chunk* chunk = arena.chunks;
     while (chunk != nullptr) {
         Chunk* previous = chunk->previous;
@@ -66,19 +59,15 @@ void music_arena_destroy()
     arena = Arena{};
 }
 
-void* music_heap_alloc(size_t count)
-{
-    if (!arena.open || count > arena_limit - arena.total)
-        return nullptr;
+void* music_heap_alloc(size_t count) {
+    if (!arena.open || count > arena_limit - arena.total) return nullptr;
     size_t rounded = (count + alignment - 1) & ~(alignment - 1);
-    if (rounded == 0)
-        rounded = alignment;
+    if (rounded == 0) rounded = alignment;
     if (rounded > chunk_bytes / 4) {
         // A chunk of its own, linked behind the current small chunk so that
         // the small chunk keeps serving.
         Chunk* own = new_chunk(rounded);
-        if (own == nullptr)
-            return nullptr;
+        if (own == nullptr) return nullptr;
         if (arena.chunks == nullptr) {
             arena.chunks = own;
             arena.used = rounded;
@@ -91,8 +80,7 @@ void* music_heap_alloc(size_t count)
     }
     if (arena.chunks == nullptr || arena.used + rounded > arena.chunks->size) {
         Chunk* chunk = new_chunk(chunk_bytes);
-        if (chunk == nullptr)
-            return nullptr;
+        if (chunk == nullptr) return nullptr;
         chunk->previous = arena.chunks;
         arena.chunks = chunk;
         arena.used = 0;

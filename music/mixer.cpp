@@ -55,39 +55,31 @@ RampLength ramp_length{44100, ramp_frames, 1.0f / (ramp_frames * 255.0f)};
 
 // Follows the output rate; checked before every run of the mixer, as the
 // rate changes only between songs.
-void follow_rate()
-{
-    if (ramp_length.rate == xm_output_rate)
-        return;
-    const int frames = std::max(1, static_cast<int>((uint64_t{ramp_frames} * xm_output_rate + 22050) / 44100));
+void follow_rate() {
+    if (ramp_length.rate == xm_output_rate) return;
+    const int frames =
+        std::max(1, static_cast<int>((uint64_t{ramp_frames} * xm_output_rate + 22050) / 44100));
     ramp_length = {xm_output_rate, frames, 1.0f / (static_cast<float>(frames) * 255.0f)};
 }
 constexpr float gain_scale = 1.0f / 255.0f;
 
 // 32.32 positions held in one signed 64-bit number: sample lengths stay far
 // below 2^31 values (the arena is smaller), so nothing overflows.
-inline int64_t join(uint32_t integer, uint32_t fraction)
-{
+inline int64_t join(uint32_t integer, uint32_t fraction) {
     return static_cast<int64_t>((static_cast<uint64_t>(integer) << 32) | fraction);
 }
 
 // Steps stay below 2^42 (a voice's frequency is limited) and runs below
 // 2^20 frames, so their product fits; anything else takes the division.
-inline bool product_fits(int64_t step, int frames)
-{
-    return step < (int64_t{1} << 42) && frames < (1 << 20);
-}
+inline bool product_fits(int64_t step, int frames) { return step < (int64_t{1} << 42) && frames < (1 << 20); }
 
 // The smallest number of steps that covers distance, for a quotient below
 // 2^20 (distance > 0, step > 0): a double estimate, made exact by products,
 // as a division of 64-bit numbers takes several times as long.
-inline int64_t steps_to_cover(int64_t distance, int64_t step)
-{
+inline int64_t steps_to_cover(int64_t distance, int64_t step) {
     int64_t q = static_cast<int64_t>(static_cast<double>(distance) / static_cast<double>(step));
-    while (q * step < distance)
-        ++q;
-    while (q > 0 && (q - 1) * step >= distance)
-        --q;
+    while (q * step < distance) ++q;
+    while (q > 0 && (q - 1) * step >= distance) --q;
     return q;
 }
 
@@ -100,44 +92,37 @@ struct Pass {
 // (or the sample's end) moving forward, the loop start moving backward. The
 // exact quotient keeps every mixed frame inside the stretch, so no frame
 // reads before the sample's start or beyond its guard.
-Pass plan_pass(const Voice& v, int remaining)
-{
+Pass plan_pass(const Voice& v, int remaining) {
     const Sample& s = *v.sample;
     const int64_t position = join(v.position, v.position_fraction);
     const int64_t step = join(v.step_integer, v.step_fraction);
     int64_t distance;
     if (v.direction == 0) {
         uint32_t end = s.loop_start + s.loop_length;
-        if (v.position > end)
-            end = s.length;
+        if (v.position > end) end = s.length;
         distance = join(end, 0) - position;
     } else {
         distance = position - join(s.loop_start, 0);
     }
-    if (distance <= 0)
-        return {0, true};
-    if (step <= 0)
-        return {remaining, false};
+    if (distance <= 0) return {0, true};
+    if (step <= 0) return {remaining, false};
     // Most passes run to the end of the run, which a product shows without
     // the division.
     int64_t frames;
     if (product_fits(step, remaining)) {
-        if (distance > step * remaining)
-            return {remaining, false};
+        if (distance > step * remaining) return {remaining, false};
         frames = steps_to_cover(distance, step);
     } else {
         frames = (distance + step - 1) / step;
     }
-    if (frames <= remaining)
-        return {static_cast<int>(frames), true};
+    if (frames <= remaining) return {static_cast<int>(frames), true};
     return {remaining, false};
 }
 
 // Sets up (or continues) the volume ramp and returns the frames it allows.
 // Kept inline in the passes: a call for each pass would cost more than the
 // set-up itself.
-__attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames)
-{
+__attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames) {
     bool continues = v.ramp_frames_left != 0 && v.right_target == v.ramp_right_target &&
                      v.left_target == v.ramp_left_target;
     if (!continues) {
@@ -148,39 +133,37 @@ __attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames)
         v.right_increment = 0.0f;
         v.left_increment = 0.0f;
         if (v.right_target != v.right_current) {
-            v.right_increment = static_cast<float>(static_cast<int>(v.right_target) - static_cast<int>(v.right_current)) * per_frame;
+            v.right_increment =
+                static_cast<float>(static_cast<int>(v.right_target) - static_cast<int>(v.right_current)) *
+                per_frame;
             v.ramp_frames_left = static_cast<uint32_t>(ramp.frames);
         }
         if (v.left_target != v.left_current) {
-            v.left_increment = static_cast<float>(static_cast<int>(v.left_target) - static_cast<int>(v.left_current)) * per_frame;
+            v.left_increment =
+                static_cast<float>(static_cast<int>(v.left_target) - static_cast<int>(v.left_current)) *
+                per_frame;
             v.ramp_frames_left = static_cast<uint32_t>(ramp.frames);
         }
     }
-    if (v.ramp_frames_left != 0)
-        return std::min<int>(frames, static_cast<int>(v.ramp_frames_left));
+    if (v.ramp_frames_left != 0) return std::min<int>(frames, static_cast<int>(v.ramp_frames_left));
     return frames;
 }
 
 // The volume a ramping side has reached after a pass, kept between where the
 // pass began and the target: a ramp cut into short passes restarts each pass
 // from the rounded volume, which can carry it past its target (and below 0).
-uint32_t settle(float gain, uint32_t from, uint32_t target)
-{
+uint32_t settle(float gain, uint32_t from, uint32_t target) {
     long reached = std::lround(gain * 255.0f);
     return static_cast<uint32_t>(std::clamp<long>(reached, std::min(from, target), std::max(from, target)));
 }
 
-void finish_ramp(Voice& v, int frames, float left_gain, float right_gain)
-{
-    if (frames == 0)
-        return;
+void finish_ramp(Voice& v, int frames, float left_gain, float right_gain) {
+    if (frames == 0) return;
     v.left_current = settle(left_gain, v.left_current, v.left_target);
     v.right_current = settle(right_gain, v.right_current, v.right_target);
     // A side that has arrived stays there for the rest of the ramp.
-    if (v.left_current == v.left_target)
-        v.left_increment = 0.0f;
-    if (v.right_current == v.right_target)
-        v.right_increment = 0.0f;
+    if (v.left_current == v.left_target) v.left_increment = 0.0f;
+    if (v.right_current == v.right_target) v.right_increment = 0.0f;
     v.ramp_frames_left -= static_cast<uint32_t>(frames);
     if (v.ramp_frames_left == 0) {
         v.left_increment = 0.0f;
@@ -191,8 +174,7 @@ void finish_ramp(Voice& v, int frames, float left_gain, float right_gain)
 }
 
 // After a pass that reached the end of its stretch: loop, reflect or stop.
-void handle_end(Voice& v, int64_t& position)
-{
+void handle_end(Voice& v, int64_t& position) {
     const Sample& s = *v.sample;
     const int64_t start = join(s.loop_start, 0);
     const int64_t end = join(s.loop_start + s.loop_length, 0);
@@ -243,8 +225,7 @@ struct ReferenceKernel {
     static constexpr bool uses_loop_copies = false;
     static constexpr int stride = 2;
     static void steady(float* left_out, float* right_out, int frames, const int16_t* d, int64_t /*readable*/,
-                       int64_t& position, int64_t step, float left_gain, float right_gain)
-    {
+                       int64_t& position, int64_t step, float left_gain, float right_gain) {
         for (int j = 0; j < frames; ++j) {
             float value = interpolate(d, position);
             left_out[2 * j] += value * left_gain;
@@ -253,9 +234,8 @@ struct ReferenceKernel {
         }
     }
     static void ramp(float* left_out, float* right_out, int frames, const int16_t* d, int64_t /*readable*/,
-                     int64_t& position, int64_t step, float& left_gain, float& right_gain, float left_increment,
-                     float right_increment)
-    {
+                     int64_t& position, int64_t step, float& left_gain, float& right_gain,
+                     float left_increment, float right_increment) {
         for (int j = 0; j < frames; ++j) {
             float value = interpolate(d, position);
             left_out[2 * j] += value * left_gain;
@@ -271,8 +251,7 @@ struct ReferenceKernel {
 // moves on: its position after frame_count frames is the sum of the steps,
 // brought back into the loop by whole loop lengths, exactly where the passes
 // would leave it.
-bool skip_silent_loop(Voice& v, int frame_count)
-{
+bool skip_silent_loop(Voice& v, int frame_count) {
     const Sample& s = *v.sample;
     if (v.left_target != 0 || v.right_target != 0 || v.left_current != 0 || v.right_current != 0 ||
         v.ramp_frames_left != 0 || s.loop_type != 1 || s.loop_length == 0 || v.direction != 0 ||
@@ -280,9 +259,9 @@ bool skip_silent_loop(Voice& v, int frame_count)
         return false;
     const int64_t start = join(s.loop_start, 0);
     const int64_t end = join(s.loop_start + s.loop_length, 0);
-    int64_t position = join(v.position, v.position_fraction) + join(v.step_integer, v.step_fraction) * frame_count;
-    if (position >= end)
-        position = start + (position - start) % join(s.loop_length, 0);
+    int64_t position =
+        join(v.position, v.position_fraction) + join(v.step_integer, v.step_fraction) * frame_count;
+    if (position >= end) position = start + (position - start) % join(s.loop_length, 0);
     v.position = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
     v.position_fraction = static_cast<uint32_t>(position);
     return true;
@@ -298,8 +277,7 @@ constexpr int64_t guard_values = 3;
 // position then comes back into the loop by whole loop lengths, where those
 // passes would leave it. Returns false when the voice is not in such a loop.
 template <class Kernel>
-bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& done)
-{
+bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& done) {
     const Sample& s = *v.sample;
     if (s.loop_copy == nullptr || v.direction != 0 || v.position < s.loop_start ||
         v.position >= s.loop_start + s.loop_length)
@@ -315,9 +293,9 @@ bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& d
     } else if (distance <= step * remaining) {
         frames = static_cast<int>(steps_to_cover(distance, step));
     }
-    Kernel::template steady<2>(left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values,
-                               position, step, static_cast<float>(v.left_target) * gain_scale,
-                               static_cast<float>(v.right_target) * gain_scale);
+    Kernel::template steady<2>(
+        left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values, position, step,
+        static_cast<float>(v.left_target) * gain_scale, static_cast<float>(v.right_target) * gain_scale);
     // Whole loop lengths off the integer part (below 2^32 here) leave the
     // fraction as it is.
     const uint32_t integer = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
@@ -329,10 +307,8 @@ bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& d
 }
 
 template <class Kernel>
-void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count)
-{
-    if (Kernel::skips_silence && skip_silent_loop(v, frame_count))
-        return;
+void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count) {
+    if (Kernel::skips_silence && skip_silent_loop(v, frame_count)) return;
     int done = 0;
     while (done < frame_count && v.sample != nullptr) {
         const int remaining = frame_count - done;
@@ -341,16 +317,14 @@ void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count)
         Pass pass = plan_pass(v, remaining);
         int frames = setup_ramp(v, pass.frames);
         if constexpr (Kernel::uses_loop_copies)
-            if (v.ramp_frames_left == 0 && mix_copy<Kernel>(v, l, r, remaining, done))
-                continue;
+            if (v.ramp_frames_left == 0 && mix_copy<Kernel>(v, l, r, remaining, done)) continue;
         const bool reaches_end = pass.reaches_end && frames == pass.frames;
 
         const int16_t* d = v.sample->data;
         const int64_t readable = int64_t{v.sample->length} + guard_values;
         int64_t position = join(v.position, v.position_fraction);
         int64_t step = join(v.step_integer, v.step_fraction);
-        if (v.direction != 0)
-            step = -step;
+        if (v.direction != 0) step = -step;
         if (v.ramp_frames_left != 0) {
             float left_gain = static_cast<float>(v.left_current) * gain_scale;
             float right_gain = static_cast<float>(v.right_current) * gain_scale;
@@ -358,29 +332,26 @@ void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count)
                          v.right_increment);
             finish_ramp(v, frames, left_gain, right_gain);
         } else if (frames > 0) {
-            Kernel::steady(l, r, frames, d, readable, position, step, static_cast<float>(v.left_target) * gain_scale,
+            Kernel::steady(l, r, frames, d, readable, position, step,
+                           static_cast<float>(v.left_target) * gain_scale,
                            static_cast<float>(v.right_target) * gain_scale);
         }
         done += frames;
-        if (reaches_end)
-            handle_end(v, position);
+        if (reaches_end) handle_end(v, position);
         v.position = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
         v.position_fraction = static_cast<uint32_t>(position);
     }
 }
 
 // Every sounding voice, in order, into the left and right rows.
-void mix_planar(float* left_out, float* right_out, int frame_count)
-{
+void mix_planar(float* left_out, float* right_out, int frame_count) {
     for (Voice& v : xm_voices)
-        if (v.sample != nullptr)
-            mix_voice<FastKernel>(v, left_out, right_out, frame_count);
+        if (v.sample != nullptr) mix_voice<FastKernel>(v, left_out, right_out, frame_count);
 }
 
 // Rounds a sum to the nearest integer (ties to even), clips it to 16 bits,
 // scales it by 16 / divisor (truncating toward zero).
-inline int32_t convert_one(float sum, int32_t divisor)
-{
+inline int32_t convert_one(float sum, int32_t divisor) {
     const long value = std::clamp<long>(std::lrint(sum), -32768, 32767);
     return static_cast<int32_t>(value * 16 / divisor);
 }
@@ -388,11 +359,9 @@ inline int32_t convert_one(float sum, int32_t divisor)
 // Converts the left and right rows of one block into interleaved 16-bit
 // frames and clears them for the next block; adds the magnitudes of the
 // stored left and right samples to sums.
-void convert_block(float* left, float* right, int16_t* out, int32_t divisor, uint32_t sums[2])
-{
+void convert_block(float* left, float* right, int16_t* out, int32_t divisor, uint32_t sums[2]) {
     int i = 0;
-    if (divisor == 16)
-        i = convert_unity_fast(left, right, out, sums);
+    if (divisor == 16) i = convert_unity_fast(left, right, out, sums);
     for (; i < XM_BLOCK_FRAMES; ++i) {
         const int32_t l = convert_one(left[i], divisor), r = convert_one(right[i], divisor);
         left[i] = right[i] = 0.0f;
@@ -409,8 +378,7 @@ constexpr int spare_frames = 8;
 // The right row starts half a page off the left one's page offset: a load
 // from the left row whose address matched a pending store to the right row
 // in its low 12 bits would wait for that store.
-constexpr size_t row_distance(size_t frames)
-{
+constexpr size_t row_distance(size_t frames) {
     const size_t floats = (frames + spare_frames + 7) & ~size_t{7};
     return floats + (1024 - floats % 1024 + 512) % 1024;
 }
@@ -422,8 +390,7 @@ float* const MixRight = MixRows + row_distance(XM_BLOCK_FRAMES);
 
 }  // namespace
 
-void xm_mix(float* destination, int frame_count)
-{
+void xm_mix(float* destination, int frame_count) {
     follow_rate();
     // The fast kernels sum into rows: the frames go there and come back, each
     // sum added to exactly as in place.
@@ -442,16 +409,13 @@ void xm_mix(float* destination, int frame_count)
     }
 }
 
-void xm_mix_reference(float* destination, int frame_count)
-{
+void xm_mix_reference(float* destination, int frame_count) {
     follow_rate();
     for (Voice& v : xm_voices)
-        if (v.sample != nullptr)
-            mix_voice<ReferenceKernel>(v, destination, destination + 1, frame_count);
+        if (v.sample != nullptr) mix_voice<ReferenceKernel>(v, destination, destination + 1, frame_count);
 }
 
-void xm_render_block()
-{
+void xm_render_block() {
     SongState& s = xm_song;
     const uint32_t k = render_index.load(std::memory_order_relaxed);
     follow_rate();
@@ -459,8 +423,7 @@ void xm_render_block()
     while (done < XM_BLOCK_FRAMES) {
         if (s.samples_left_in_tick == 0) {
             xm_tick();
-            if (xm_tick_hook != nullptr)
-                xm_tick_hook(done);
+            if (xm_tick_hook != nullptr) xm_tick_hook(done);
             s.samples_left_in_tick = std::max<uint32_t>(s.samples_per_tick, 1);
         }
         int n = static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, XM_BLOCK_FRAMES - done));
@@ -472,11 +435,11 @@ void xm_render_block()
     BlockStatus[k].time.store(s.elapsed_ms, std::memory_order_relaxed);
 
     uint32_t divisor = output_divisor.load(std::memory_order_relaxed);
-    if (divisor == 0)
-        divisor = 16;
+    if (divisor == 0) divisor = 16;
     int16_t* out = OutputRing + 2 * XM_BLOCK_FRAMES * k;
     uint32_t sums[2] = {0, 0};
-    convert_block(MixLeft, MixRight, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)), sums);
+    convert_block(MixLeft, MixRight, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)),
+                  sums);
     const uint32_t next = (k + 1) % XM_RING_BLOCKS;
     render_index.store(next, std::memory_order_relaxed);
     BlockStatus[next].level.store(((sums[0] >> 10) << 16) | (sums[1] >> 10), std::memory_order_relaxed);

@@ -40,8 +40,7 @@ constexpr float fraction_scale = 1.0f / 2147483648.0f;  // 2^-31, for the top 31
 // by side (a spacing of 2), so the value after a loop's last can differ from
 // its first.
 template <int pair_spacing = 1>
-inline float interpolate(const int16_t* d, int64_t position)
-{
+inline float interpolate(const int16_t* d, int64_t position) {
     const int16_t* pair = d + pair_spacing * (position >> 32);
     const float f = static_cast<float>(static_cast<uint32_t>(position) >> 1) * fraction_scale;
     const float a = static_cast<float>(pair[0]);
@@ -49,8 +48,7 @@ inline float interpolate(const int16_t* d, int64_t position)
 }
 
 #if defined(__SSE2__)
-inline int32_t load_pair(const int16_t* at)
-{
+inline int32_t load_pair(const int16_t* at) {
     int32_t pair;
     std::memcpy(&pair, at, sizeof pair);
     return pair;
@@ -60,8 +58,7 @@ inline int32_t load_pair(const int16_t* at)
 // each frame, added to the rows of sums.
 template <int pair_spacing>
 inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p, int64_t step, __m128 left,
-                 __m128 right)
-{
+                 __m128 right) {
     constexpr int m = pair_spacing;
     const int64_t p1 = p + step, p2 = p + 2 * step, p3 = p1 + 2 * step;
     // Each frame needs the value at its position and the one after: one
@@ -70,9 +67,10 @@ inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p,
                                          load_pair(d + m * (p2 >> 32)), load_pair(d + m * (p3 >> 32)));
     const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
     const __m128i b = _mm_srai_epi32(pairs, 16);
-    const __m128i fraction = _mm_setr_epi32(
-        static_cast<int32_t>(static_cast<uint32_t>(p) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
-        static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
+    const __m128i fraction = _mm_setr_epi32(static_cast<int32_t>(static_cast<uint32_t>(p) >> 1),
+                                            static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
+                                            static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1),
+                                            static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
     const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(fraction), _mm_set1_ps(fraction_scale));
     const __m128 value = _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(f, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
     _mm_storeu_ps(left_out, _mm_add_ps(_mm_loadu_ps(left_out), _mm_mul_ps(value, left)));
@@ -95,14 +93,13 @@ inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p,
 constexpr int window_values = 8;
 
 struct GroupLanes {
-    __m256i low;            // low halves of each lane's distance from the lowest
-    __m256i high_plus_one;  // integer parts of those distances, plus one
-    __m256i fraction_steps; // low halves of k steps
-    int64_t lowest;         // the lowest lane's distance from lane 0: 0, or 7 steps backward
+    __m256i low;             // low halves of each lane's distance from the lowest
+    __m256i high_plus_one;   // integer parts of those distances, plus one
+    __m256i fraction_steps;  // low halves of k steps
+    int64_t lowest;          // the lowest lane's distance from lane 0: 0, or 7 steps backward
 };
 
-__attribute__((target("avx2"))) inline GroupLanes group_lanes(int64_t step)
-{
+__attribute__((target("avx2"))) inline GroupLanes group_lanes(int64_t step) {
     GroupLanes g;
     g.lowest = step < 0 ? 7 * step : 0;
     alignas(32) int32_t low[8], high[8], fraction[8];
@@ -127,8 +124,7 @@ struct LaneCache {
 };
 LaneCache lane_cache{INT64_MIN, {}};
 
-__attribute__((target("avx2"))) inline const GroupLanes& lanes_of(int64_t step)
-{
+__attribute__((target("avx2"))) inline const GroupLanes& lanes_of(int64_t step) {
     if (lane_cache.step != step) {
         lane_cache.lanes = group_lanes(step);
         lane_cache.step = step;
@@ -136,8 +132,7 @@ __attribute__((target("avx2"))) inline const GroupLanes& lanes_of(int64_t step)
     return lane_cache.lanes;
 }
 
-__attribute__((target("avx2"))) inline __m256 interpolate8(__m256i a, __m256i b, __m256i half_fraction)
-{
+__attribute__((target("avx2"))) inline __m256 interpolate8(__m256i a, __m256i b, __m256i half_fraction) {
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(half_fraction), _mm256_set1_ps(fraction_scale));
     return _mm256_add_ps(_mm256_cvtepi32_ps(a), _mm256_mul_ps(f, _mm256_cvtepi32_ps(_mm256_sub_epi32(b, a))));
 }
@@ -145,20 +140,20 @@ __attribute__((target("avx2"))) inline __m256 interpolate8(__m256i a, __m256i b,
 // The eight values from p on, each pair loaded on its own; lanes from
 // `lanes` on read the first lane's pair again (their gains are 0).
 template <int pair_spacing>
-__attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t p, int64_t step, const GroupLanes& g,
-                                                      int lanes = 8)
-{
+__attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t p, int64_t step,
+                                                      const GroupLanes& g, int lanes = 8) {
     constexpr int m = pair_spacing;
     int64_t q[8];
-    for (int k = 0; k < 8; ++k)
-        q[k] = p + (k < lanes ? k : 0) * step;
+    for (int k = 0; k < 8; ++k) q[k] = p + (k < lanes ? k : 0) * step;
     const __m256i pairs = _mm256_setr_epi32(load_pair(d + m * (q[0] >> 32)), load_pair(d + m * (q[1] >> 32)),
                                             load_pair(d + m * (q[2] >> 32)), load_pair(d + m * (q[3] >> 32)),
                                             load_pair(d + m * (q[4] >> 32)), load_pair(d + m * (q[5] >> 32)),
                                             load_pair(d + m * (q[6] >> 32)), load_pair(d + m * (q[7] >> 32)));
     const __m256i fraction = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(p))), g.fraction_steps), 1);
-    return interpolate8(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), _mm256_srai_epi32(pairs, 16), fraction);
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(p))), g.fraction_steps),
+        1);
+    return interpolate8(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), _mm256_srai_epi32(pairs, 16),
+                        fraction);
 }
 
 // The eight values from p on when their steps are below one value: all of
@@ -169,14 +164,12 @@ __attribute__((target("avx2"))) inline __m256 gather8(const int16_t* d, int64_t 
 // two loads whose permutations a blend joins; on a sample a window of 16
 // values costs more than loading each pair.
 // The values at eight offsets from w (each 0..7).
-__attribute__((target("avx2"))) inline __m256i window_values_at(const int16_t* w, __m256i offset)
-{
-    return _mm256_permutevar8x32_epi32(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))),
-                                       offset);
+__attribute__((target("avx2"))) inline __m256i window_values_at(const int16_t* w, __m256i offset) {
+    return _mm256_permutevar8x32_epi32(
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))), offset);
 }
 
-__attribute__((target("avx2"))) inline __m256i low_halves(int64_t lowest, const GroupLanes& g)
-{
+__attribute__((target("avx2"))) inline __m256i low_halves(int64_t lowest, const GroupLanes& g) {
     return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lowest))), g.low);
 }
 
@@ -184,20 +177,21 @@ __attribute__((target("avx2"))) inline __m256i low_halves(int64_t lowest, const 
 // g.low.
 template <int window, int pair_spacing>
 __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t lowest, __m256i sum,
-                                                      const GroupLanes& g)
-{
+                                                      const GroupLanes& g) {
     const __m256i no_carry = _mm256_cmpeq_epi32(_mm256_max_epu32(sum, g.low), sum);
     const __m256i offset = _mm256_add_epi32(g.high_plus_one, no_carry);
     const int16_t* w = d + pair_spacing * (lowest >> 32);
     if constexpr (pair_spacing == 1) {
-        return interpolate8(window_values_at(w, offset), window_values_at(w + 1, offset), _mm256_srli_epi32(sum, 1));
+        return interpolate8(window_values_at(w, offset), window_values_at(w + 1, offset),
+                            _mm256_srli_epi32(sum, 1));
     } else {
         // Eight pairs, each position's value in the low half of its lane; the
         // permutation reads the low three bits of an offset.
-        __m256i pairs = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), offset);
+        __m256i pairs =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), offset);
         if constexpr (window == 16) {
-            const __m256i upper =
-                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16)), offset);
+            const __m256i upper = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16)), offset);
             pairs = _mm256_blendv_epi8(pairs, upper, _mm256_cmpgt_epi32(offset, _mm256_set1_epi32(7)));
         }
         return interpolate8(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), _mm256_srai_epi32(pairs, 16),
@@ -206,8 +200,7 @@ __attribute__((target("avx2"))) inline __m256 window8(const int16_t* d, int64_t 
 }
 
 __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_out, __m256 value, __m256 left,
-                                                 __m256 right)
-{
+                                                 __m256 right) {
     _mm256_storeu_ps(left_out, _mm256_add_ps(_mm256_loadu_ps(left_out), _mm256_mul_ps(value, left)));
     _mm256_storeu_ps(right_out, _mm256_add_ps(_mm256_loadu_ps(right_out), _mm256_mul_ps(value, right)));
 }
@@ -216,8 +209,7 @@ __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_o
 // increment, added one after the other as the reference adds them.
 struct RampGains {
     float left, right, left_increment, right_increment;
-    __attribute__((target("avx2"))) inline void next8(__m256& l, __m256& r)
-    {
+    __attribute__((target("avx2"))) inline void next8(__m256& l, __m256& r) {
         alignas(32) float lg[8], rg[8];
         for (int k = 0; k < 8; ++k) {
             lg[k] = left;
@@ -229,8 +221,7 @@ struct RampGains {
         r = _mm256_load_ps(rg);
     }
     // The gains of the first n frames of a group, 0 for the rest.
-    __attribute__((target("avx2"))) inline void next(int n, __m256& l, __m256& r)
-    {
+    __attribute__((target("avx2"))) inline void next(int n, __m256& l, __m256& r) {
         alignas(32) float lg[8] = {}, rg[8] = {};
         for (int k = 0; k < n; ++k) {
             lg[k] = left;
@@ -244,8 +235,7 @@ struct RampGains {
 };
 
 // Gains for the first n lanes, 0 for the others.
-__attribute__((target("avx2"))) inline __m256 first_lanes(__m256 gains, int n)
-{
+__attribute__((target("avx2"))) inline __m256 first_lanes(__m256 gains, int n) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return _mm256_and_ps(gains, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane)));
 }
@@ -254,10 +244,10 @@ __attribute__((target("avx2"))) inline __m256 first_lanes(__m256 gains, int n)
 // gains of a ramp; returns how many frames it mixed. Groups whose window
 // lies within the data take the window, the rest load each pair.
 template <int window, bool ramping, int pair_spacing>
-__attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* right_out, int frames, const int16_t* d,
-                                                    int64_t readable, int64_t& position, int64_t step,
-                                                    float left_gain, float right_gain, RampGains* ramp)
-{
+__attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* right_out, int frames,
+                                                    const int16_t* d, int64_t readable, int64_t& position,
+                                                    int64_t step, float left_gain, float right_gain,
+                                                    RampGains* ramp) {
     __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
     const GroupLanes& g = lanes_of(step);
     int64_t p = position;
@@ -268,18 +258,15 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
         const __m256i group_step = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(8 * step)));
         for (; j + 8 <= frames; j += 8) {
             const int64_t lowest = p + g.lowest;
-            if ((lowest >> 32) + window >= readable)
-                break;
-            if constexpr (ramping)
-                ramp->next8(left, right);
+            if ((lowest >> 32) + window >= readable) break;
+            if constexpr (ramping) ramp->next8(left, right);
             add8(left_out + j, right_out + j, window8<window, pair_spacing>(d, lowest, sum, g), left, right);
             p += 8 * step;
             sum = _mm256_add_epi32(sum, group_step);
         }
     }
     for (; j + 8 <= frames; j += 8) {
-        if constexpr (ramping)
-            ramp->next8(left, right);
+        if constexpr (ramping) ramp->next8(left, right);
         add8(left_out + j, right_out + j, gather8<pair_spacing>(d, p, step, g), left, right);
         p += 8 * step;
     }
@@ -311,22 +298,19 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
 // The window that a step allows: 8 positions below a step of one, 16 below
 // two on a loop copy of pairs, none (each pair loaded on its own) above.
 template <int pair_spacing>
-inline int window_for(int64_t step)
-{
+inline int window_for(int64_t step) {
     const int64_t size = step < 0 ? -step : step;
-    if (size < (int64_t{1} << 32))
-        return window_values;
+    if (size < (int64_t{1} << 32)) return window_values;
     return pair_spacing == 2 && size < (int64_t{2} << 32) ? 2 * window_values : 0;
 }
 
 template <bool ramping, int pair_spacing>
-int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable, int64_t& position,
-             int64_t step, float left_gain, float right_gain, RampGains* ramp)
-{
+int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
+             int64_t& position, int64_t step, float left_gain, float right_gain, RampGains* ramp) {
     const int window = window_for<pair_spacing>(step);
     if (window == window_values)
-        return mix_avx2_window<window_values, ramping, pair_spacing>(left_out, right_out, frames, d, readable,
-                                                                     position, step, left_gain, right_gain, ramp);
+        return mix_avx2_window<window_values, ramping, pair_spacing>(
+            left_out, right_out, frames, d, readable, position, step, left_gain, right_gain, ramp);
     if constexpr (pair_spacing == 2)
         if (window == 2 * window_values)
             return mix_avx2_window<2 * window_values, ramping, pair_spacing>(
@@ -352,8 +336,7 @@ struct FastKernel {
     static constexpr int stride = 1;
     template <int pair_spacing = 1>
     static void steady(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
-                       int64_t& position, int64_t step, float left_gain, float right_gain)
-    {
+                       int64_t& position, int64_t step, float left_gain, float right_gain) {
         int64_t p = position;
         if (left_gain == 0.0f && right_gain == 0.0f) {
             position = p + step * frames;
@@ -362,8 +345,8 @@ struct FastKernel {
         int j = 0;
 #if defined(XM_AVX2_KERNELS)
         if (have_avx2)
-            j = mix_avx2<false, pair_spacing>(left_out, right_out, frames, d, readable, p, step, left_gain, right_gain,
-                                              nullptr);
+            j = mix_avx2<false, pair_spacing>(left_out, right_out, frames, d, readable, p, step, left_gain,
+                                              right_gain, nullptr);
 #else
         (void)readable;
 #endif
@@ -395,9 +378,8 @@ struct FastKernel {
     // The gains still grow by one increment a frame, added one after the
     // other as the reference adds them.
     static void ramp(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
-                     int64_t& position, int64_t step, float& left_gain, float& right_gain, float left_increment,
-                     float right_increment)
-    {
+                     int64_t& position, int64_t step, float& left_gain, float& right_gain,
+                     float left_increment, float right_increment) {
         int j = 0;
         int64_t p = position;
         float lg = left_gain, rg = right_gain;
@@ -415,7 +397,8 @@ struct FastKernel {
         for (; j + 4 <= frames; j += 4) {
             const float l1 = lg + left_increment, l2 = l1 + left_increment, l3 = l2 + left_increment;
             const float r1 = rg + right_increment, r2 = r1 + right_increment, r3 = r2 + right_increment;
-            mix4<1>(left_out + j, right_out + j, d, p, step, _mm_setr_ps(lg, l1, l2, l3), _mm_setr_ps(rg, r1, r2, r3));
+            mix4<1>(left_out + j, right_out + j, d, p, step, _mm_setr_ps(lg, l1, l2, l3),
+                    _mm_setr_ps(rg, r1, r2, r3));
             lg = l3 + left_increment;
             rg = r3 + right_increment;
             p += 4 * step;
@@ -437,8 +420,8 @@ struct FastKernel {
 
 #if defined(XM_AVX2_KERNELS)
 // Eight frames at a time at unity; returns the frames converted.
-__attribute__((target("avx2"))) int convert_unity_avx2(float* left, float* right, int16_t* out, uint32_t sums[2])
-{
+__attribute__((target("avx2"))) int convert_unity_avx2(float* left, float* right, int16_t* out,
+                                                       uint32_t sums[2]) {
     const __m256i low_half = _mm256_set1_epi32(0xFFFF);
     __m256i left_total = _mm256_setzero_si256(), right_total = _mm256_setzero_si256();
     int i = 0;
@@ -460,8 +443,7 @@ __attribute__((target("avx2"))) int convert_unity_avx2(float* left, float* right
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), left_total);
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), right_total);
     for (int side = 0; side < 2; ++side)
-        for (uint32_t lane : lanes[side])
-            sums[side] += lane;
+        for (uint32_t lane : lanes[side]) sums[side] += lane;
     return i;
 }
 #endif
@@ -471,8 +453,7 @@ __attribute__((target("avx2"))) int convert_unity_avx2(float* left, float* right
 // _mm_cvtps_epi32 one lrint call a lane; its own rounding and conversion do
 // the same in two instructions (they differ only beyond 2^31, which no mix
 // sum reaches).
-inline __m128i round_to_int32(__m128 value)
-{
+inline __m128i round_to_int32(__m128 value) {
 #if defined(__wasm_simd128__)
     return wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest(value));
 #else
@@ -484,12 +465,10 @@ inline __m128i round_to_int32(__m128 value)
 // Converts the first frames of a block at unity (divisor 16) as
 // convert_block does, eight or four at a time; returns how many it converted
 // (0 where the processor has no packed integers).
-inline int convert_unity_fast(float* left, float* right, int16_t* out, uint32_t sums[2])
-{
+inline int convert_unity_fast(float* left, float* right, int16_t* out, uint32_t sums[2]) {
     int i = 0;
 #if defined(XM_AVX2_KERNELS)
-    if (have_avx2)
-        i = convert_unity_avx2(left, right, out, sums);
+    if (have_avx2) i = convert_unity_avx2(left, right, out, sums);
 #endif
 #if defined(__SSE2__)
     {

@@ -82,11 +82,11 @@ extern void (*xm_tick_hook)(int frame_in_block);
 
 // Where xm_load reads the module from while a song is being started.
 struct ModuleSource {
-    int kind;                  // 0 resource, 1 memory, 2 file
-    int64_t size;              // bytes
-    int64_t position;          // bytes from the start; may pass size after a short read
-    const unsigned char* data; // memory and resource kinds
-    void* file;                // file kind: a FILE*
+    int kind;                   // 0 resource, 1 memory, 2 file
+    int64_t size;               // bytes
+    int64_t position;           // bytes from the start; may pass size after a short read
+    const unsigned char* data;  // memory and resource kinds
+    void* file;                 // file kind: a FILE*
 };
 extern ModuleSource module_source;
 

@@ -38,9 +38,7 @@ constexpr uint32_t silent_divisor = 0x7FFFFFD0;
 
 PlayerStateRecord PlayerState;
 
-uint32_t music_playing_block() {
-    return (audio_position() >> block_shift) & (XM_RING_BLOCKS - 1);
-}
+uint32_t music_playing_block() { return (audio_position() >> block_shift) & (XM_RING_BLOCKS - 1); }
 
 void music_refill_block() {
     // The status index follows the block being heard: one step for every

@@ -57,11 +57,11 @@ struct Sample {
     uint8_t volume;        // 0..64
     int8_t finetune;       // 1/128 semitone as stored; notes are tuned in steps of 1/16
     uint8_t is_16bit;
-    uint8_t panning;       // 0..255
+    uint8_t panning;  // 0..255
     int8_t relative_note;
-    uint8_t packing;       // 0xAD: 4-bit delta-table packing
-    uint8_t loop_type;     // 0 none, 1 forward, 2 ping-pong (also for a file's 3, both loop bits)
-    int16_t* data;         // length + 3 values: the guard at [length], then two zeros
+    uint8_t packing;    // 0xAD: 4-bit delta-table packing
+    uint8_t loop_type;  // 0 none, 1 forward, 2 ping-pong (also for a file's 3, both loop bits)
+    int16_t* data;      // length + 3 values: the guard at [length], then two zeros
     // A short forward loop repeated to a few thousand positions, each as a
     // pair of its value and the value the sample plays after it (the loop's
     // last value is followed by the guard or by the value after the loop), so
@@ -99,9 +99,9 @@ struct SongState {
     uint32_t speed;         // ticks per row
     uint32_t order;
     uint32_t row;
-    uint32_t extra_ticks;   // added to this row by a pattern delay
-    int32_t next_order;     // -1 none
-    int32_t next_row;       // -1 none
+    uint32_t extra_ticks;  // added to this row by a pattern delay
+    int32_t next_order;    // -1 none
+    int32_t next_row;      // -1 none
     uint32_t elapsed_ms;
     uint32_t channel_count;  // 0..32
     uint8_t global_slide_memory;
@@ -113,11 +113,11 @@ struct SongState {
 
     // Beyond the module's own fields:
     uint8_t header[XM_HEADER_BYTES];  // the first bytes of the module, filled before xm_load
-    uint32_t bpm;          // tempo last set
-    uint32_t played_tick;  // the tick number that xm_tick played last
-    uint8_t wrap_pending;  // the next row start runs past the last order
-    uint8_t entered_by_wrap;  // the current row was reached that way
-    uint8_t in_pattern_loop;  // the current row started while a pattern loop repeats
+    uint32_t bpm;                     // tempo last set
+    uint32_t played_tick;             // the tick number that xm_tick played last
+    uint8_t wrap_pending;             // the next row start runs past the last order
+    uint8_t entered_by_wrap;          // the current row was reached that way
+    uint8_t in_pattern_loop;          // the current row started while a pattern loop repeats
 };
 
 // ---- replay records ----
@@ -157,11 +157,11 @@ struct Channel {
     uint8_t tremor_counter;  // ticks left in the tremor's phase | XM_TREMOR_SILENT | XM_TREMOR_ON_PHASE
     int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
     int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
-    int32_t fadeout_volume;  // 65536 down to 0
-    int32_t note_period;     // of the last note read
-    uint32_t offset_memory;  // in sample values
-    int32_t porta_target;    // the last tone portamento's note period; 0 none
-    int8_t finetune;         // of the last note: its sample's, or E5y's (a portamento keeps it)
+    int32_t fadeout_volume;                                  // 65536 down to 0
+    int32_t note_period;                                     // of the last note read
+    uint32_t offset_memory;                                  // in sample values
+    int32_t porta_target;                                    // the last tone portamento's note period; 0 none
+    int8_t finetune;                 // of the last note: its sample's, or E5y's (a portamento keeps it)
     int32_t loop_row, loop_counter;  // pattern loop
     uint8_t real_note;
     uint8_t last_effect;
@@ -181,18 +181,18 @@ struct Channel {
 };
 
 struct Voice {
-    uint32_t index;      // 0..63
-    uint32_t volume;     // 0..128
-    uint32_t panning;    // 0..255
+    uint32_t index;    // 0..63
+    uint32_t volume;   // 0..128
+    uint32_t panning;  // 0..255
     uint32_t start_offset;
     uint32_t right_target, left_target;  // 0..128
     uint32_t position;
     uint32_t step_fraction, step_integer;
     uint32_t ramp_right_target, ramp_left_target;
     float right_increment, left_increment;  // gain change per frame while ramping
-    const Sample* sample;  // null: silent and idle
+    const Sample* sample;                   // null: silent and idle
     uint32_t position_fraction;
-    uint32_t direction;  // 0 forward, 1 backward
+    uint32_t direction;                    // 0 forward, 1 backward
     uint32_t right_current, left_current;  // 0..128
     uint32_t ramp_frames_left;
 };

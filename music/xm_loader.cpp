@@ -25,26 +25,22 @@ uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 
 uint32_t read32(const uint8_t* p) { return read16(p) | static_cast<uint32_t>(read16(p + 2)) << 16; }
 
 // Reads count bytes; what the source no longer holds reads as zero.
-void read_bytes(void* destination, size_t count)
-{
+void read_bytes(void* destination, size_t count) {
     std::memset(destination, 0, count);
     music_source_read(destination, count);
 }
 
-uint8_t read_byte()
-{
+uint8_t read_byte() {
     uint8_t b = 0;
     music_source_read(&b, 1);
     return b;
 }
 
-void copy_title()
-{
+void copy_title() {
     int n = 0;
     for (int i = 0; i < 20; ++i) {
         uint8_t c = xm_song.header[17 + i];
-        if (c >= 0x20 && c <= 0x7F)
-            music_title[n++] = static_cast<char>(c);
+        if (c >= 0x20 && c <= 0x7F) music_title[n++] = static_cast<char>(c);
     }
     music_title[n] = 0;
 }
@@ -52,28 +48,24 @@ void copy_title()
 // Decodes one pattern's cells. Rows of a module with more than 32 channels
 // hold cells that no channel plays; they are read and dropped so the next
 // row starts where it should.
-void unpack_cells(PatternCell* cells, int rows, int stored_channels)
-{
+void unpack_cells(PatternCell* cells, int rows, int stored_channels) {
     const uint32_t channels = xm_song.channel_count;
     const uint8_t instrument_count = static_cast<uint8_t>(xm_song.instrument_count);
     for (int row = 0; row < rows; ++row) {
         // Past the end of the module every cell reads as empty, as the
         // zero-filled cells already are.
-        if (music_source_remaining() == 0)
-            return;
+        if (music_source_remaining() == 0) return;
         for (int c = 0; c < stored_channels; ++c) {
             uint8_t field[5] = {0, 0, 0, 0, 0};
             uint8_t b = read_byte();
             if (b & 0x80) {
                 for (int bit = 0; bit < 5; ++bit)
-                    if (b & (1 << bit))
-                        field[bit] = read_byte();
+                    if (b & (1 << bit)) field[bit] = read_byte();
             } else {
                 field[0] = b;
                 read_bytes(field + 1, 4);
             }
-            if (static_cast<uint32_t>(c) >= channels)
-                continue;
+            if (static_cast<uint32_t>(c) >= channels) continue;
             PatternCell& cell = cells[static_cast<size_t>(row) * channels + c];
             cell.note = field[0];
             cell.instrument = field[1] > instrument_count ? 0 : field[1];
@@ -87,21 +79,16 @@ void unpack_cells(PatternCell* cells, int rows, int stored_channels)
 // Envelope indices that lie past the points switch their feature off, and
 // values are held to 0..64, so the envelope walker stays inside the array.
 void mend_envelope(EnvelopePoint* points, uint8_t& count, uint8_t& sustain, uint8_t& loop_start,
-                   uint8_t& loop_end, uint8_t& type)
-{
+                   uint8_t& loop_end, uint8_t& type) {
     count = std::min<uint8_t>(count, 12);
-    if (count < 2)
-        type = 0;
-    if (sustain >= count)
-        type &= static_cast<uint8_t>(~XM_ENVELOPE_SUSTAIN);
+    if (count < 2) type = 0;
+    if (sustain >= count) type &= static_cast<uint8_t>(~XM_ENVELOPE_SUSTAIN);
     if (loop_start >= count || loop_end >= count || loop_start > loop_end)
         type &= static_cast<uint8_t>(~XM_ENVELOPE_LOOP);
-    for (int i = 0; i < 12; ++i)
-        points[i].value = std::min<uint16_t>(points[i].value, 64);
+    for (int i = 0; i < 12; ++i) points[i].value = std::min<uint16_t>(points[i].value, 64);
 }
 
-void parse_envelope(const uint8_t* p, EnvelopePoint* points)
-{
+void parse_envelope(const uint8_t* p, EnvelopePoint* points) {
     for (int i = 0; i < 12; ++i) {
         points[i].tick = read16(p + 4 * i);
         points[i].value = read16(p + 4 * i + 2);
@@ -109,8 +96,7 @@ void parse_envelope(const uint8_t* p, EnvelopePoint* points)
 }
 
 // The 208 bytes from the note map to the fade-out (file offsets 33..240).
-void parse_instrument(Instrument& ins, const uint8_t* p)
-{
+void parse_instrument(Instrument& ins, const uint8_t* p) {
     std::memcpy(ins.note_map, p, 96);
     parse_envelope(p + 96, ins.volume_envelope);
     parse_envelope(p + 144, ins.panning_envelope);
@@ -131,12 +117,11 @@ void parse_instrument(Instrument& ins, const uint8_t* p)
     ins.fadeout = 2u * read16(p + 206);
     mend_envelope(ins.volume_envelope, ins.volume_points, ins.volume_sustain, ins.volume_loop_start,
                   ins.volume_loop_end, ins.volume_type);
-    mend_envelope(ins.panning_envelope, ins.panning_points, ins.panning_sustain,
-                  ins.panning_loop_start, ins.panning_loop_end, ins.panning_type);
+    mend_envelope(ins.panning_envelope, ins.panning_points, ins.panning_sustain, ins.panning_loop_start,
+                  ins.panning_loop_end, ins.panning_type);
 }
 
-Sample* new_sample(const uint8_t* h)
-{
+Sample* new_sample(const uint8_t* h) {
     uint32_t length = read32(h);
     uint32_t loop_start = read32(h + 4);
     uint32_t loop_length = read32(h + 8);
@@ -156,8 +141,7 @@ Sample* new_sample(const uint8_t* h)
 
     // Both loop bits set: a ping-pong loop, as trackers play it.
     uint8_t loop_type = type & 3;
-    if (loop_type == 3)
-        loop_type = 2;
+    if (loop_type == 3) loop_type = 2;
     if (loop_start >= length)
         loop_type = 0;
     else if (static_cast<uint64_t>(loop_start) + loop_length > length)
@@ -170,8 +154,7 @@ Sample* new_sample(const uint8_t* h)
 
     size_t header = (sizeof(Sample) + 15) & ~size_t{15};
     void* memory = music_heap_alloc(header + (static_cast<size_t>(length) + 3) * sizeof(int16_t));
-    if (memory == nullptr)
-        return nullptr;
+    if (memory == nullptr) return nullptr;
     Sample* s = static_cast<Sample*>(memory);
     s->length = length;
     s->loop_start = loop_start;
@@ -197,15 +180,12 @@ constexpr uint32_t loop_copy_values = 4096;
 // ends with the sample, and the value that follows the loop when the sample
 // goes on past it. The pairs behind the rounds continue them once and then
 // hold zeros. Without room the sample simply has no copy.
-void add_loop_copy(Sample& s)
-{
-    if (s.loop_type != 1 || s.loop_length == 0 || s.loop_length >= short_loop)
-        return;
+void add_loop_copy(Sample& s) {
+    if (s.loop_type != 1 || s.loop_length == 0 || s.loop_length >= short_loop) return;
     const uint32_t rounds = (loop_copy_values + s.loop_length - 1) / s.loop_length;
     const uint32_t length = rounds * s.loop_length;
     int16_t* copy = static_cast<int16_t*>(music_heap_alloc(2 * (length + 3) * sizeof(int16_t)));
-    if (copy == nullptr)
-        return;
+    if (copy == nullptr) return;
     for (uint32_t k = 0; k <= length; ++k) {
         const int16_t* value = s.data + s.loop_start + k % s.loop_length;
         copy[2 * k] = value[0];
@@ -216,13 +196,11 @@ void add_loop_copy(Sample& s)
 }
 
 // 1 when the data decoded, 0 for a packing the player cannot read.
-int read_sample_data(Sample& s)
-{
+int read_sample_data(Sample& s) {
     int16_t* d = s.data;
     const uint32_t n = s.length;
     if (s.packing == 0xAD) {
-        if (s.is_16bit)
-            return 0;
+        if (s.is_16bit) return 0;
         int8_t table[16];
         read_bytes(table, sizeof table);
         // The packed bytes go to the upper half of the buffer and are expanded
@@ -267,33 +245,27 @@ int read_sample_data(Sample& s)
     return 1;
 }
 
-int load_instrument(Instrument& ins)
-{
+int load_instrument(Instrument& ins) {
     int64_t start = music_source_seek(0, 1);
     uint8_t head[33];
     read_bytes(head, sizeof head);
     uint32_t size = read32(head);
     uint32_t sample_count = read16(head + 27);
-    if (sample_count > 16)
-        return 0;
+    if (sample_count > 16) return 0;
     ins.sample_count = sample_count;
     uint8_t body[208];
     read_bytes(body, sizeof body);
     parse_instrument(ins, body);
     music_source_seek(start + size, 0);
-    if (sample_count == 0)
-        return 1;
+    if (sample_count == 0) return 1;
     uint8_t headers[16][40];
-    for (uint32_t i = 0; i < sample_count; ++i)
-        read_bytes(headers[i], 40);
+    for (uint32_t i = 0; i < sample_count; ++i) read_bytes(headers[i], 40);
     for (uint32_t i = 0; i < sample_count; ++i) {
         ins.samples[i] = new_sample(headers[i]);
-        if (ins.samples[i] == nullptr)
-            return 0;
+        if (ins.samples[i] == nullptr) return 0;
     }
     for (uint32_t i = 0; i < sample_count; ++i)
-        if (!read_sample_data(*ins.samples[i]))
-            return 0;
+        if (!read_sample_data(*ins.samples[i])) return 0;
     return 1;
 }
 
@@ -301,15 +273,12 @@ int load_instrument(Instrument& ins)
 // (32..255) is held to 32..1000 BPM, 0 counting as the usual 125: a tick
 // stays at least 110 frames long, as the reference players keep it,
 // instead of one frame at a header's 64,935.
-uint32_t playing_tempo(uint32_t header_tempo)
-{
-    if (header_tempo == 0)
-        return 125;
+uint32_t playing_tempo(uint32_t header_tempo) {
+    if (header_tempo == 0) return 125;
     return std::clamp<uint32_t>(header_tempo, 32, 1000);
 }
 
-void prepare_playback()
-{
+void prepare_playback() {
     SongState& s = xm_song;
     s.speed = s.default_speed;
     s.global_volume = 64;
@@ -324,47 +293,39 @@ void prepare_playback()
         xm_voices[i].step_integer = 1;
         xm_voices[i].step_fraction = 0;
     }
-    for (uint32_t c = 0; c < s.channel_count; ++c)
-        xm_channels[c].voice = &xm_voices[c];
+    for (uint32_t c = 0; c < s.channel_count; ++c) xm_channels[c].voice = &xm_voices[c];
     xm_set_tempo(playing_tempo(s.default_bpm));
 }
 
 }  // namespace
 
-void xm_reset_engine()
-{
+void xm_reset_engine() {
     xm_song = SongState{};
-    for (Channel& c : xm_channels)
-        c = Channel{};
-    for (Voice& v : xm_voices)
-        v = Voice{};
+    for (Channel& c : xm_channels) c = Channel{};
+    for (Voice& v : xm_voices) v = Voice{};
 }
 
-void xm_set_tempo(uint32_t bpm)
-{
+void xm_set_tempo(uint32_t bpm) {
     xm_song.bpm = bpm;
     // 2.5 x rate / bpm, truncated: 110250 / bpm at 44100 (bpm 0 counts as 1).
     const uint64_t twice = 2 * uint64_t{bpm == 0 ? 1 : bpm};
     xm_song.samples_per_tick = static_cast<uint32_t>(uint64_t{xm_output_rate} * 5 / twice);
 }
 
-const Instrument* xm_channel_instrument(const Channel& channel)
-{
+const Instrument* xm_channel_instrument(const Channel& channel) {
     if (xm_song.instruments == nullptr || channel.instrument >= xm_song.instrument_count)
         return &no_instrument;
     return &xm_song.instruments[channel.instrument];
 }
 
-int xm_load()
-{
+int xm_load() {
     SongState& s = xm_song;
     const uint8_t* h = s.header;
     // A module cut short inside its header is no module: the fields up to
     // the tempo (80 bytes) and the rest of the header it declares, up to the
     // bytes read, must all be there. Pattern and sample data may be cut.
     const int64_t header_end = 60 + std::clamp<int64_t>(read32(h + 60), 20, XM_HEADER_BYTES - 60);
-    if (module_source.size < header_end)
-        return 0;
+    if (module_source.size < header_end) return 0;
     copy_title();
     s.song_length = read16(h + 64);
     s.restart_position = read16(h + 66);
@@ -382,17 +343,15 @@ int xm_load()
     music_source_seek(60 + static_cast<int64_t>(read32(h + 60)), 0);
 
     int highest = 0;
-    for (int i = 0; i < s.song_length; ++i)
-        highest = std::max<int>(highest, s.order_table[i]);
+    for (int i = 0; i < s.song_length; ++i) highest = std::max<int>(highest, s.order_table[i]);
     const uint32_t stored_patterns = s.pattern_count;
     const uint32_t pattern_count = std::max<uint32_t>(stored_patterns, highest + 1);
     s.pattern_count = static_cast<uint16_t>(pattern_count);
 
     size_t table_bytes = (pattern_count * sizeof(Pattern) + 15) & ~size_t{15};
-    unsigned char* block = static_cast<unsigned char*>(
-        music_heap_alloc(table_bytes + s.instrument_count * sizeof(Instrument)));
-    if (block == nullptr)
-        return 0;
+    unsigned char* block =
+        static_cast<unsigned char*>(music_heap_alloc(table_bytes + s.instrument_count * sizeof(Instrument)));
+    if (block == nullptr) return 0;
     s.patterns = reinterpret_cast<Pattern*>(block);
     s.instruments = reinterpret_cast<Instrument*>(block + table_bytes);
 
@@ -405,43 +364,35 @@ int xm_load()
         // A header that says it is longer than the nine bytes known here
         // holds more after them; the packed cells start past it.
         const uint32_t header_length = read32(head);
-        if (header_length > sizeof head)
-            music_source_seek(header_length - sizeof head, 1);
+        if (header_length > sizeof head) music_source_seek(header_length - sizeof head, 1);
         Pattern& pattern = s.patterns[p];
         pattern.rows = read16(head + 5);
         pattern.packed_size = read16(head + 7);
-        if (pattern.rows * s.channel_count == 0)
-            continue;
+        if (pattern.rows * s.channel_count == 0) continue;
         pattern.cells = static_cast<PatternCell*>(
             music_heap_alloc(static_cast<size_t>(pattern.rows) * s.channel_count * sizeof(PatternCell)));
-        if (pattern.cells == nullptr)
-            return 0;
-        if (pattern.packed_size != 0)
-            unpack_cells(pattern.cells, pattern.rows, stored_channels);
+        if (pattern.cells == nullptr) return 0;
+        if (pattern.packed_size != 0) unpack_cells(pattern.cells, pattern.rows, stored_channels);
     }
     for (uint32_t p = stored_patterns; p < pattern_count; ++p) {
         Pattern& pattern = s.patterns[p];
         pattern.rows = 64;
-        if (s.channel_count == 0)
-            continue;
-        pattern.cells = static_cast<PatternCell*>(music_heap_alloc(64 * s.channel_count * sizeof(PatternCell)));
-        if (pattern.cells == nullptr)
-            return 0;
+        if (s.channel_count == 0) continue;
+        pattern.cells =
+            static_cast<PatternCell*>(music_heap_alloc(64 * s.channel_count * sizeof(PatternCell)));
+        if (pattern.cells == nullptr) return 0;
     }
     for (uint32_t i = 0; i < s.instrument_count; ++i)
-        if (!load_instrument(s.instruments[i]))
-            return 0;
+        if (!load_instrument(s.instruments[i])) return 0;
     prepare_playback();
     return 1;
 }
 
 // ---- starting and ending a song ----
 
-int music_song_open(const void* source, uintptr_t size, int kind)
-{
+int music_song_open(const void* source, uintptr_t size, int kind) {
     xm_reset_engine();
-    if (!music_arena_create())
-        return 0;
+    if (!music_arena_create()) return 0;
     music_source_open(source, size, kind);
     music_source_read(xm_song.header, XM_HEADER_BYTES);
     int ok = std::memcmp(xm_song.header, "Exte", 4) == 0 && xm_load();
@@ -456,8 +407,7 @@ int music_song_open(const void* source, uintptr_t size, int kind)
     return 1;
 }
 
-void music_song_close()
-{
+void music_song_close() {
     music_arena_destroy();
     status_index.store(0, std::memory_order_relaxed);
     for (BlockStatusEntry& entry : BlockStatus) {
@@ -469,6 +419,5 @@ void music_song_close()
     // The song model went with the arena; nothing may point into it.
     xm_song.patterns = nullptr;
     xm_song.instruments = nullptr;
-    for (Voice& v : xm_voices)
-        v.sample = nullptr;
+    for (Voice& v : xm_voices) v.sample = nullptr;
 }

@@ -21,8 +21,7 @@ struct OfflineState {
 };
 OfflineState offline;
 
-void on_tick(int frame_in_block)
-{
+void on_tick(int frame_in_block) {
     const uint64_t frame = offline.blocks * XM_BLOCK_FRAMES + static_cast<uint64_t>(frame_in_block);
     if (xm_song.played_tick == 0 && !offline.looped) {
         const uint32_t order = xm_song.order, row = xm_song.row;
@@ -38,36 +37,29 @@ void on_tick(int frame_in_block)
             offline.loop_frame = frame;
         }
     }
-    if (offline.observer != nullptr)
-        offline.observer(frame, offline.observer_user);
+    if (offline.observer != nullptr) offline.observer(frame, offline.observer_user);
 }
 
 }  // namespace
 
-int xm_offline_open(const void* data, size_t size)
-{
+int xm_offline_open(const void* data, size_t size) {
     xm_offline_close();
-    if (!music_song_open(data, size, 1))
-        return 0;
+    if (!music_song_open(data, size, 1)) return 0;
     offline.open = true;
     xm_tick_hook = on_tick;
     return 1;
 }
 
-const int16_t* xm_offline_render_block()
-{
-    if (!offline.open)
-        return nullptr;
+const int16_t* xm_offline_render_block() {
+    if (!offline.open) return nullptr;
     const uint32_t k = render_index.load(std::memory_order_relaxed);
     xm_render_block();
     offline.blocks += 1;
     return OutputRing + 2 * XM_BLOCK_FRAMES * k;
 }
 
-void xm_offline_close()
-{
-    if (offline.open)
-        music_song_close();
+void xm_offline_close() {
+    if (offline.open) music_song_close();
     XmTickObserver observer = offline.observer;
     void* user = offline.observer_user;
     std::memset(&offline, 0, sizeof offline);
@@ -83,8 +75,7 @@ int xm_offline_speed() { return static_cast<int>(xm_song.speed); }
 int xm_offline_bpm() { return static_cast<int>(xm_song.bpm); }
 uint64_t xm_offline_frames() { return offline.blocks * XM_BLOCK_FRAMES; }
 
-void xm_offline_observe_ticks(XmTickObserver observer, void* user)
-{
+void xm_offline_observe_ticks(XmTickObserver observer, void* user) {
     offline.observer = observer;
     offline.observer_user = user;
 }
@@ -92,15 +83,13 @@ void xm_offline_observe_ticks(XmTickObserver observer, void* user)
 int xm_offline_looped() { return offline.looped ? 1 : 0; }
 uint64_t xm_offline_loop_frame() { return offline.loop_frame; }
 
-uint64_t xm_offline_song_frames(const void* data, size_t size, uint64_t max_frames)
-{
+uint64_t xm_offline_song_frames(const void* data, size_t size, uint64_t max_frames) {
     XmTickObserver observer = offline.observer;
     void* user = offline.observer_user;
     offline.observer = nullptr;
     uint64_t result = 0;
     if (xm_offline_open(data, size)) {
-        while (!offline.looped && xm_offline_frames() < max_frames)
-            xm_offline_render_block();
+        while (!offline.looped && xm_offline_frames() < max_frames) xm_offline_render_block();
         result = offline.looped ? offline.loop_frame : max_frames;
         xm_offline_close();
     }

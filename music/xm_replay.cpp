@@ -16,47 +16,47 @@ const PatternCell empty_cell{};
 // The effect column's commands, by the number the pattern stores (the
 // letter trackers show in brackets).
 enum Effect : uint8_t {
-    ARPEGGIO = 0,                   // 0xy
-    PORTA_UP = 1,                   // 1xx
-    PORTA_DOWN = 2,                 // 2xx
-    TONE_PORTA = 3,                 // 3xx
-    VIBRATO = 4,                    // 4xy
-    TONE_PORTA_VOLUME_SLIDE = 5,    // 5xy
-    VIBRATO_VOLUME_SLIDE = 6,       // 6xy
-    TREMOLO = 7,                    // 7xy
-    SET_PANNING = 8,                // 8xx
-    SAMPLE_OFFSET = 9,              // 9xx
-    VOLUME_SLIDE = 10,              // Axy
-    POSITION_JUMP = 11,             // Bxx
-    SET_VOLUME = 12,                // Cxx
-    PATTERN_BREAK = 13,             // Dxy
-    EXTENDED = 14,                  // Exy, see ExtendedEffect
-    SET_SPEED = 15,                 // Fxx: speed below 32, tempo from 32
-    SET_GLOBAL_VOLUME = 16,         // Gxx
-    GLOBAL_VOLUME_SLIDE = 17,       // Hxy
-    KEY_OFF = 20,                   // Kxx
-    SET_ENVELOPE_POSITION = 21,     // Lxx
-    PANNING_SLIDE = 25,             // Pxy
-    MULTI_RETRIGGER = 27,           // Rxy
-    TREMOR = 29,                    // Txy
-    EXTRA_FINE_PORTA = 33,          // X1y up, X2y down
+    ARPEGGIO = 0,                 // 0xy
+    PORTA_UP = 1,                 // 1xx
+    PORTA_DOWN = 2,               // 2xx
+    TONE_PORTA = 3,               // 3xx
+    VIBRATO = 4,                  // 4xy
+    TONE_PORTA_VOLUME_SLIDE = 5,  // 5xy
+    VIBRATO_VOLUME_SLIDE = 6,     // 6xy
+    TREMOLO = 7,                  // 7xy
+    SET_PANNING = 8,              // 8xx
+    SAMPLE_OFFSET = 9,            // 9xx
+    VOLUME_SLIDE = 10,            // Axy
+    POSITION_JUMP = 11,           // Bxx
+    SET_VOLUME = 12,              // Cxx
+    PATTERN_BREAK = 13,           // Dxy
+    EXTENDED = 14,                // Exy, see ExtendedEffect
+    SET_SPEED = 15,               // Fxx: speed below 32, tempo from 32
+    SET_GLOBAL_VOLUME = 16,       // Gxx
+    GLOBAL_VOLUME_SLIDE = 17,     // Hxy
+    KEY_OFF = 20,                 // Kxx
+    SET_ENVELOPE_POSITION = 21,   // Lxx
+    PANNING_SLIDE = 25,           // Pxy
+    MULTI_RETRIGGER = 27,         // Rxy
+    TREMOR = 29,                  // Txy
+    EXTRA_FINE_PORTA = 33,        // X1y up, X2y down
 };
 
 // The sub-commands of Exy, by x.
 enum ExtendedEffect : uint8_t {
-    FINE_PORTA_UP = 1,              // E1y
-    FINE_PORTA_DOWN = 2,            // E2y
-    VIBRATO_WAVEFORM = 4,           // E4y
-    SET_FINETUNE = 5,               // E5y
-    PATTERN_LOOP = 6,               // E6y
-    TREMOLO_WAVEFORM = 7,           // E7y
-    SET_COARSE_PANNING = 8,         // E8y
-    RETRIGGER = 9,                  // E9y
-    FINE_VOLUME_UP = 10,            // EAy
-    FINE_VOLUME_DOWN = 11,          // EBy
-    NOTE_CUT = 12,                  // ECy
-    NOTE_DELAY = 13,                // EDy
-    PATTERN_DELAY = 14,             // EEy
+    FINE_PORTA_UP = 1,       // E1y
+    FINE_PORTA_DOWN = 2,     // E2y
+    VIBRATO_WAVEFORM = 4,    // E4y
+    SET_FINETUNE = 5,        // E5y
+    PATTERN_LOOP = 6,        // E6y
+    TREMOLO_WAVEFORM = 7,    // E7y
+    SET_COARSE_PANNING = 8,  // E8y
+    RETRIGGER = 9,           // E9y
+    FINE_VOLUME_UP = 10,     // EAy
+    FINE_VOLUME_DOWN = 11,   // EBy
+    NOTE_CUT = 12,           // ECy
+    NOTE_DELAY = 13,         // EDy
+    PATTERN_DELAY = 14,      // EEy
 };
 
 // The highest note a period is formed of; a note plus a relative note beyond
@@ -81,24 +81,17 @@ enum VolumeColumnCommand : uint8_t {
     VOLUME_COLUMN_TONE_PORTA = 0xF,
 };
 
-const Pattern& current_pattern()
-{
-    return xm_song.patterns[xm_song.order_table[xm_song.order]];
-}
+const Pattern& current_pattern() { return xm_song.patterns[xm_song.order_table[xm_song.order]]; }
 
-const PatternCell& cell_of(uint32_t channel)
-{
+const PatternCell& cell_of(uint32_t channel) {
     const Pattern& pattern = current_pattern();
-    if (pattern.cells == nullptr || xm_song.row >= pattern.rows)
-        return empty_cell;
+    if (pattern.cells == nullptr || xm_song.row >= pattern.rows) return empty_cell;
     return pattern.cells[static_cast<size_t>(xm_song.row) * xm_song.channel_count + channel];
 }
 
-const Sample& channel_sample(const Channel& c, const Instrument& ins)
-{
+const Sample& channel_sample(const Channel& c, const Instrument& ins) {
     uint8_t index = ins.note_map[c.note];
-    if (index < 16 && ins.samples[index] != nullptr)
-        return *ins.samples[index];
+    if (index < 16 && ins.samples[index] != nullptr) return *ins.samples[index];
     return xm_empty_sample;
 }
 
@@ -114,23 +107,20 @@ int8_t note_finetune(const Sample& sample) { return static_cast<int8_t>(sample.f
 
 // The period of a note (0..95) on the sample, with the channel's finetune:
 // sets the channel's real note and note period.
-void form_note_period(Channel& c, int note, const Sample& sample)
-{
+void form_note_period(Channel& c, int note, const Sample& sample) {
     const int real_note = std::clamp(note + sample.relative_note, 0, highest_real_note);
     c.real_note = static_cast<uint8_t>(real_note);
-    c.note_period = linear_table() ? linear_period(real_note, c.finetune) : xm_amiga_period(real_note, c.finetune);
+    c.note_period =
+        linear_table() ? linear_period(real_note, c.finetune) : xm_amiga_period(real_note, c.finetune);
 }
 
-void advance_vibrato(Channel& c)
-{
+void advance_vibrato(Channel& c) {
     int p = c.vibrato_position + c.vibrato_speed;
-    if (p > 31)
-        p -= 64;
+    if (p > 31) p -= 64;
     c.vibrato_position = static_cast<int8_t>(p);
 }
 
-void volume_slide(Channel& c)
-{
+void volume_slide(Channel& c) {
     int up = c.volume_slide_memory >> 4;
     if (up != 0)
         c.volume += up;
@@ -139,8 +129,7 @@ void volume_slide(Channel& c)
     c.update_flags |= XM_UPDATE_VOLUME;
 }
 
-int retrigger_volume(int change, int v)
-{
+int retrigger_volume(int change, int v) {
     switch (change) {
     case 1: return v - 1;
     case 2: return v - 2;
@@ -164,14 +153,14 @@ int retrigger_volume(int change, int v)
 // higher plays this note, untuned.
 constexpr int highest_arpeggio_note = 96;
 
-int32_t arpeggio_offset(const Channel& c, int semitones)
-{
+int32_t arpeggio_offset(const Channel& c, int semitones) {
     const int note = c.real_note + semitones;
     // On the linear table the offset raises the pitch by its sign (the
     // voice subtracts the period but adds the offset).
     if (linear_table())
-        return note > highest_arpeggio_note && semitones > 0 ? c.period - linear_period(highest_arpeggio_note, 0)
-                                                             : 64 * semitones;
+        return note > highest_arpeggio_note && semitones > 0
+                   ? c.period - linear_period(highest_arpeggio_note, 0)
+                   : 64 * semitones;
     const int32_t base = xm_amiga_period(c.real_note, c.finetune);
     if (note > highest_arpeggio_note && semitones > 0)
         return xm_amiga_period(highest_arpeggio_note, 0) - base;
@@ -189,8 +178,7 @@ struct RowContext {
 // volume column wait for tick y (ED0 plays the cell at once). Only the row's
 // first pass counts: a delay of the speed or more never starts, even in a
 // row that a pattern delay lengthens.
-bool delays_note(const PatternCell& cell)
-{
+bool delays_note(const PatternCell& cell) {
     return cell.effect == EXTENDED && (cell.parameter >> 4) == NOTE_DELAY && (cell.parameter & 15) != 0;
 }
 
@@ -198,8 +186,7 @@ bool delays_note(const PatternCell& cell)
 // begins; without a volume envelope the note falls silent at once, until a
 // set-volume or an instrument number brings it back (an instrument number in
 // the key-off's own cell keeps it sounding, and it fades out).
-void release_key(Channel& c, const Instrument& ins, const PatternCell& cell)
-{
+void release_key(Channel& c, const Instrument& ins, const PatternCell& cell) {
     c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
     if (!(ins.volume_type & XM_ENVELOPE_ON) && cell.instrument == 0) {
         c.volume_envelope_level = 0;
@@ -209,20 +196,17 @@ void release_key(Channel& c, const Instrument& ins, const PatternCell& cell)
 
 // Kxx releases the key on tick xx of the row (K00 on tick 0; never when the
 // row is shorter).
-bool releases_on(const PatternCell& cell, uint32_t tick)
-{
+bool releases_on(const PatternCell& cell, uint32_t tick) {
     return cell.effect == KEY_OFF && cell.parameter == tick;
 }
 
 // The sample the channel's voice plays; fallback when it plays none.
-const Sample& playing_sample(const Channel& c, const Sample& fallback)
-{
+const Sample& playing_sample(const Channel& c, const Sample& fallback) {
     return c.voice != nullptr && c.voice->sample != nullptr ? *c.voice->sample : fallback;
 }
 
 // Tick 0 of Exy.
-void extended_first_tick(Channel& c, int x, int y, RowContext& row)
-{
+void extended_first_tick(Channel& c, int x, int y, RowContext& row) {
     SongState& s = xm_song;
     switch (x) {
     case FINE_PORTA_UP:
@@ -234,9 +218,7 @@ void extended_first_tick(Channel& c, int x, int y, RowContext& row)
         if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
         c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
         break;
-    case VIBRATO_WAVEFORM:
-        c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y);
-        break;
+    case VIBRATO_WAVEFORM: c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y); break;
     case SET_FINETUNE:
         // Tunes the note of this row only, when its period is formed.
         break;
@@ -245,8 +227,7 @@ void extended_first_tick(Channel& c, int x, int y, RowContext& row)
             c.loop_row = static_cast<int32_t>(s.row);
         } else {
             c.loop_counter = c.loop_counter == 0 ? y : c.loop_counter - 1;
-            if (c.loop_counter != 0)
-                s.next_row = c.loop_row;
+            if (c.loop_counter != 0) s.next_row = c.loop_row;
         }
         break;
     case TREMOLO_WAVEFORM:
@@ -258,8 +239,7 @@ void extended_first_tick(Channel& c, int x, int y, RowContext& row)
         break;
     case RETRIGGER:
         // E90 restarts the note on tick 0 (a cell with a note starts it anyway).
-        if (y == 0)
-            c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
+        if (y == 0) c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_VOLUME | XM_UPDATE_FREQUENCY;
         break;
     case FINE_VOLUME_UP:
         // Fine slides up and down each remember their own amount.
@@ -271,24 +251,19 @@ void extended_first_tick(Channel& c, int x, int y, RowContext& row)
         c.volume -= c.fine_volume_down_memory;
         break;
     case NOTE_DELAY:
-        if (y == 0)
-            break;
+        if (y == 0) break;
         c.volume = row.remembered_volume;
         c.period = row.remembered_period;
         c.panning = row.remembered_panning;
         c.update_flags = 0;
         break;
-    case PATTERN_DELAY:
-        s.extra_ticks = static_cast<uint32_t>(y) * s.speed;
-        break;
-    default:
-        break;
+    case PATTERN_DELAY: s.extra_ticks = static_cast<uint32_t>(y) * s.speed; break;
+    default: break;
     }
 }
 
 void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample,
-                       RowContext& row)
-{
+                       RowContext& row) {
     const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
     SongState& s = xm_song;
     switch (cell.effect) {
@@ -301,8 +276,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
     case TONE_PORTA:
         // With a tone portamento in the volume column as well, both slide at
         // the volume column's speed.
-        if (xx && (cell.volume >> 4) != VOLUME_COLUMN_TONE_PORTA)
-            c.porta_speed = static_cast<uint8_t>(xx);
+        if (xx && (cell.volume >> 4) != VOLUME_COLUMN_TONE_PORTA) c.porta_speed = static_cast<uint8_t>(xx);
         c.update_flags &= static_cast<uint8_t>(~(XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY));
         break;
     case VIBRATO:
@@ -328,10 +302,10 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         break;
     case SAMPLE_OFFSET:
         // On a tone portamento row the offset does nothing, its memory included.
-        if ((cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA)
-            break;
+        if ((cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA) break;
         if (xx) c.offset_memory = 256u * xx;
-        if (static_cast<uint64_t>(c.offset_memory) >= static_cast<uint64_t>(sample.loop_start) + sample.loop_length) {
+        if (static_cast<uint64_t>(c.offset_memory) >=
+            static_cast<uint64_t>(sample.loop_start) + sample.loop_length) {
             // A new note that would start past the end is silent; without a
             // new note the voice that plays restarts from its beginning.
             if (c.update_flags & XM_UPDATE_TRIGGER) {
@@ -356,26 +330,20 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
     case SET_VOLUME:
         c.volume = xx;
         // In the key-off's own cell the note sounds on at this volume and fades.
-        if (cell.note >= 97 && !(ins.volume_type & XM_ENVELOPE_ON))
-            c.volume_envelope_level = 64;
+        if (cell.note >= 97 && !(ins.volume_type & XM_ENVELOPE_ON)) c.volume_envelope_level = 64;
         break;
     case PATTERN_BREAK:
         s.next_row = 10 * x + y;
-        if (!row.has_jump)
-            s.next_order = s.order + 1 < s.song_length ? static_cast<int32_t>(s.order + 1) : 0;
+        if (!row.has_jump) s.next_order = s.order + 1 < s.song_length ? static_cast<int32_t>(s.order + 1) : 0;
         break;
-    case EXTENDED:
-        extended_first_tick(c, x, y, row);
-        break;
+    case EXTENDED: extended_first_tick(c, x, y, row); break;
     case SET_SPEED:
         if (xx < 32)
             s.speed = static_cast<uint32_t>(xx);
         else
             xm_set_tempo(static_cast<uint32_t>(xx));
         break;
-    case SET_GLOBAL_VOLUME:
-        s.global_volume = std::min(xx, 64);
-        break;
+    case SET_GLOBAL_VOLUME: s.global_volume = std::min(xx, 64); break;
     case GLOBAL_VOLUME_SLIDE:
         if (xx) s.global_slide_memory = static_cast<uint8_t>(xx);
         break;
@@ -405,7 +373,8 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         }
         // The counter moves on later ticks only; tick 0 stays as silent as
         // the tick before it, unless the row sets the volume anew.
-        if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.instrument == 0 && !(cell.volume >= 0x10 && cell.volume <= 0x50))
+        if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.instrument == 0 &&
+            !(cell.volume >= 0x10 && cell.volume <= 0x50))
             c.volume_offset = -c.volume;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
@@ -418,8 +387,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
             c.period = std::min(c.period + c.extra_fine_down_memory, period_bound);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -431,8 +399,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
 // sets no release and leaves the sample playing; without a volume envelope
 // the volume goes to 0. Of the volume column only a set volume or set panning
 // acts here (a key-off's set panning does not).
-void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample)
-{
+void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& ins, const Sample& sample) {
     const bool set_volume = cell.volume >= 0x10 && cell.volume <= 0x50;
     const int32_t volume = c.volume, panning = c.panning;
     if (cell.note >= 97) {
@@ -443,8 +410,7 @@ void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& i
             c.volume = (ins.volume_type & XM_ENVELOPE_ON) ? volume : 0;
             c.panning = panning;
         }
-        if (set_volume)
-            xm_volume_column(c, cell.volume);
+        if (set_volume) xm_volume_column(c, cell.volume);
         return;
     }
     xm_reset_instrument(c, sample);
@@ -457,13 +423,11 @@ void start_delayed_cell(Channel& c, const PatternCell& cell, const Instrument& i
     }
     c.period = c.note_period;
     c.update_flags |= XM_UPDATE_TRIGGER | XM_UPDATE_FREQUENCY;
-    if (set_volume || (cell.volume >> 4) == VOLUME_COLUMN_SET_PANNING)
-        xm_volume_column(c, cell.volume);
+    if (set_volume || (cell.volume >> 4) == VOLUME_COLUMN_SET_PANNING) xm_volume_column(c, cell.volume);
 }
 
 // The later ticks of Exy (a delayed cell starts in xm_process_tick).
-void extended_later_tick(Channel& c, const PatternCell& cell)
-{
+void extended_later_tick(Channel& c, const PatternCell& cell) {
     const int x = cell.parameter >> 4, y = cell.parameter & 15;
     const uint32_t tick = xm_song.tick;
     switch (x) {
@@ -477,13 +441,11 @@ void extended_later_tick(Channel& c, const PatternCell& cell)
             c.update_flags |= XM_UPDATE_VOLUME;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void effect_later_tick(Channel& c, const PatternCell& cell)
-{
+void effect_later_tick(Channel& c, const PatternCell& cell) {
     const int xx = cell.parameter, x = xx >> 4, y = xx & 15;
     SongState& s = xm_song;
     const uint32_t tick = s.tick;
@@ -513,9 +475,7 @@ void effect_later_tick(Channel& c, const PatternCell& cell)
         c.period_offset = 0;
         c.update_flags |= XM_UPDATE_FREQUENCY;
         break;
-    case TONE_PORTA:
-        xm_tone_porta(c);
-        break;
+    case TONE_PORTA: xm_tone_porta(c); break;
     case VIBRATO:
         xm_vibrato(c);
         advance_vibrato(c);
@@ -529,15 +489,9 @@ void effect_later_tick(Channel& c, const PatternCell& cell)
         advance_vibrato(c);
         volume_slide(c);
         break;
-    case TREMOLO:
-        xm_tremolo(c);
-        break;
-    case VOLUME_SLIDE:
-        volume_slide(c);
-        break;
-    case EXTENDED:
-        extended_later_tick(c, cell);
-        break;
+    case TREMOLO: xm_tremolo(c); break;
+    case VOLUME_SLIDE: volume_slide(c); break;
+    case EXTENDED: extended_later_tick(c, cell); break;
     case GLOBAL_VOLUME_SLIDE: {
         const int up = s.global_slide_memory >> 4;
         if (up != 0)
@@ -564,16 +518,12 @@ void effect_later_tick(Channel& c, const PatternCell& cell)
             }
         }
         break;
-    case TREMOR:
-        xm_tremor(c);
-        break;
-    default:
-        break;
+    case TREMOR: xm_tremor(c); break;
+    default: break;
     }
 }
 
-void volume_column_later_tick(Channel& c, uint8_t v)
-{
+void volume_column_later_tick(Channel& c, uint8_t v) {
     const int y = v & 15;
     switch (v >> 4) {
     case VOLUME_COLUMN_SLIDE_DOWN:
@@ -597,27 +547,23 @@ void volume_column_later_tick(Channel& c, uint8_t v)
         c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
-    case VOLUME_COLUMN_TONE_PORTA:
-        xm_tone_porta(c);
-        break;
-    default:
-        break;
+    case VOLUME_COLUMN_TONE_PORTA: xm_tone_porta(c); break;
+    default: break;
     }
 }
 
 // Reads channel index's cell on tick 0 and runs its first-tick actions;
 // returns the sample its voice is to play (the voices are updated once the
 // whole row is read).
-const Sample& process_row_channel(uint32_t index, RowContext& row)
-{
+const Sample& process_row_channel(uint32_t index, RowContext& row) {
     Channel& c = xm_channels[index];
     const PatternCell& cell = cell_of(index);
-    const bool porta = cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE || (cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA;
+    const bool porta = cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE ||
+                       (cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA;
     if (!porta) {
         if (cell.instrument >= 1 && cell.instrument <= 128)
             c.instrument = static_cast<uint8_t>(cell.instrument - 1);
-        if (cell.note >= 1 && cell.note <= 96)
-            c.note = static_cast<uint8_t>(cell.note - 1);
+        if (cell.note >= 1 && cell.note <= 96) c.note = static_cast<uint8_t>(cell.note - 1);
     }
     const Instrument& ins = *xm_channel_instrument(c);
     const Sample& sample = channel_sample(c, ins);
@@ -628,8 +574,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
     row.remembered_period = c.period;
     row.remembered_panning = c.panning;
 
-    if (cell.effect != TREMOLO && c.last_effect == TREMOLO)
-        c.volume += c.volume_offset;
+    if (cell.effect != TREMOLO && c.last_effect == TREMOLO) c.volume += c.volume_offset;
     c.last_effect = cell.effect;
     c.volume_offset = 0;
     c.period_offset = 0;
@@ -640,8 +585,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
         // A note takes its sample's finetune, and E5y tunes it alone in
         // sixteenths of a semitone around 8; a portamento keeps the tuning of
         // the note it slides from, as its target is formed with it.
-        if (!porta)
-            c.finetune = note_finetune(sample);
+        if (!porta) c.finetune = note_finetune(sample);
         if (cell.effect == EXTENDED && (cell.parameter >> 4) == SET_FINETUNE)
             c.finetune = static_cast<int8_t>(((cell.parameter & 15) - 8) * 16);
         form_note_period(c, cell.note - 1, sample);
@@ -657,14 +601,10 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
         xm_reset_instrument(c, has_note ? sample : playing_sample(c, sample));
     // The key-off comes before the volume column, so that a volume set in the
     // same cell is heard.
-    if ((cell.note >= 97 && !delayed) || releases_on(cell, 0))
-        release_key(c, ins, cell);
-    if (!delayed)
-        xm_volume_column(c, cell.volume);
-    if (ins.volume_type & XM_ENVELOPE_ON)
-        xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
-    if (ins.panning_type & XM_ENVELOPE_ON)
-        xm_envelope_step(c, ins, XM_PANNING_ENVELOPE);
+    if ((cell.note >= 97 && !delayed) || releases_on(cell, 0)) release_key(c, ins, cell);
+    if (!delayed) xm_volume_column(c, cell.volume);
+    if (ins.volume_type & XM_ENVELOPE_ON) xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
+    if (ins.panning_type & XM_ENVELOPE_ON) xm_envelope_step(c, ins, XM_PANNING_ENVELOPE);
     if (c.released)
         c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
     effect_first_tick(c, cell, ins, sample, row);
@@ -683,21 +623,18 @@ const Sample& process_row_channel(uint32_t index, RowContext& row)
 // After every channel's actions of a tick: a global volume that changed
 // reaches every channel from this tick on, those to the left of the change
 // included; then each voice takes its channel's state.
-void update_voices(const Sample* const* samples, int32_t global_volume_before)
-{
+void update_voices(const Sample* const* samples, int32_t global_volume_before) {
     const bool global_changed = xm_song.global_volume != global_volume_before;
     for (uint32_t i = 0; i < xm_song.channel_count; ++i) {
         Channel& c = xm_channels[i];
-        if (global_changed)
-            c.update_flags |= XM_UPDATE_VOLUME;
+        if (global_changed) c.update_flags |= XM_UPDATE_VOLUME;
         xm_update_voice(c, *samples[i], *xm_channel_instrument(c));
     }
 }
 
 }  // namespace
 
-void xm_volume_column(Channel& c, uint8_t v)
-{
+void xm_volume_column(Channel& c, uint8_t v) {
     const int y = v & 15;
     if (v >= 0x10 && v <= 0x50) {
         c.volume = v - 0x10;
@@ -708,19 +645,11 @@ void xm_volume_column(Channel& c, uint8_t v)
     }
     switch (v >> 4) {
     case VOLUME_COLUMN_SLIDE_DOWN:
-    case VOLUME_COLUMN_FINE_DOWN:
-        c.volume -= y;
-        break;
+    case VOLUME_COLUMN_FINE_DOWN: c.volume -= y; break;
     case VOLUME_COLUMN_SLIDE_UP:
-    case VOLUME_COLUMN_FINE_UP:
-        c.volume += y;
-        break;
-    case VOLUME_COLUMN_VIBRATO_SPEED:
-        c.vibrato_speed = static_cast<uint8_t>(y);
-        break;
-    case VOLUME_COLUMN_VIBRATO_DEPTH:
-        c.vibrato_depth = static_cast<uint8_t>(y);
-        break;
+    case VOLUME_COLUMN_FINE_UP: c.volume += y; break;
+    case VOLUME_COLUMN_VIBRATO_SPEED: c.vibrato_speed = static_cast<uint8_t>(y); break;
+    case VOLUME_COLUMN_VIBRATO_DEPTH: c.vibrato_depth = static_cast<uint8_t>(y); break;
     case VOLUME_COLUMN_SET_PANNING:
         c.panning = 16 * y;
         c.update_flags |= XM_UPDATE_PANNING;
@@ -734,27 +663,22 @@ void xm_volume_column(Channel& c, uint8_t v)
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     case VOLUME_COLUMN_TONE_PORTA:
-        if (y != 0)
-            c.porta_speed = static_cast<uint8_t>(16 * y);
+        if (y != 0) c.porta_speed = static_cast<uint8_t>(16 * y);
         c.update_flags &= static_cast<uint8_t>(~XM_UPDATE_TRIGGER);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void xm_process_row()
-{
+void xm_process_row() {
     RowContext row{};
     const Sample* samples[XM_MAX_CHANNELS];
     const int32_t global_volume = xm_song.global_volume;
-    for (uint32_t i = 0; i < xm_song.channel_count; ++i)
-        samples[i] = &process_row_channel(i, row);
+    for (uint32_t i = 0; i < xm_song.channel_count; ++i) samples[i] = &process_row_channel(i, row);
     update_voices(samples, global_volume);
 }
 
-void xm_process_tick()
-{
+void xm_process_tick() {
     const Sample* samples[XM_MAX_CHANNELS];
     const int32_t global_volume = xm_song.global_volume;
     for (uint32_t i = 0; i < xm_song.channel_count; ++i) {
@@ -769,21 +693,16 @@ void xm_process_tick()
         // delayed note's envelopes run from this tick on.
         const uint32_t tick = xm_song.tick, delay = cell.parameter & 15u;
         const bool delayed = delays_note(cell);
-        if (delayed && tick == delay && delay < xm_song.speed)
-            start_delayed_cell(c, cell, ins, sample);
-        if (releases_on(cell, tick))
-            release_key(c, ins, cell);
-        if (ins.volume_type & XM_ENVELOPE_ON)
-            xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
-        if (ins.panning_type & XM_ENVELOPE_ON)
-            xm_envelope_step(c, ins, XM_PANNING_ENVELOPE);
+        if (delayed && tick == delay && delay < xm_song.speed) start_delayed_cell(c, cell, ins, sample);
+        if (releases_on(cell, tick)) release_key(c, ins, cell);
+        if (ins.volume_type & XM_ENVELOPE_ON) xm_envelope_step(c, ins, XM_VOLUME_ENVELOPE);
+        if (ins.panning_type & XM_ENVELOPE_ON) xm_envelope_step(c, ins, XM_PANNING_ENVELOPE);
         if (c.released) {
             c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
             c.update_flags |= XM_UPDATE_VOLUME;
         }
         // A delayed cell's volume column waits until its note has started.
-        if (!delayed || tick > delay)
-            volume_column_later_tick(c, cell.volume);
+        if (!delayed || tick > delay) volume_column_later_tick(c, cell.volume);
         effect_later_tick(c, cell);
         if ((c.tremor_counter & XM_TREMOR_SILENT) && cell.effect != TREMOR) {
             c.volume_offset = -c.volume;
@@ -794,28 +713,22 @@ void xm_process_tick()
     update_voices(samples, global_volume);
 }
 
-void xm_tick()
-{
+void xm_tick() {
     SongState& s = xm_song;
-    if (s.patterns == nullptr)
-        return;  // no song loaded: nothing advances
+    if (s.patterns == nullptr) return;  // no song loaded: nothing advances
     if (s.tick == 0) {
-        if (s.next_order >= 0)
-            s.order = static_cast<uint32_t>(s.next_order);
-        if (s.next_row >= 0)
-            s.row = static_cast<uint32_t>(s.next_row);
+        if (s.next_order >= 0) s.order = static_cast<uint32_t>(s.next_order);
+        if (s.next_row >= 0) s.row = static_cast<uint32_t>(s.next_row);
         s.next_order = -1;
         s.next_row = -1;
         s.entered_by_wrap = s.wrap_pending;
         s.wrap_pending = 0;
         // A break or jump into a shorter pattern names a row it lacks; the
         // order is then played from its first row.
-        if (s.row >= current_pattern().rows)
-            s.row = 0;
+        if (s.row >= current_pattern().rows) s.row = 0;
         s.in_pattern_loop = 0;
         for (uint32_t c = 0; c < s.channel_count; ++c)
-            if (xm_channels[c].loop_counter != 0)
-                s.in_pattern_loop = 1;
+            if (xm_channels[c].loop_counter != 0) s.in_pattern_loop = 1;
         xm_process_row();
         const uint32_t rows = current_pattern().rows;
         const uint32_t following = s.next_row >= 0 ? static_cast<uint32_t>(s.next_row) : s.row + 1;

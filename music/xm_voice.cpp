@@ -18,8 +18,7 @@ constexpr double pi = 3.14159265358979323846;
 constexpr uint32_t highest_frequency = 44100u * 512u;
 
 // |sin| of a vibrato or tremolo position (-32..31) scaled to 0..256.
-int sine_magnitude_of(int position)
-{
+int sine_magnitude_of(int position) {
     return static_cast<int>(std::lround(std::fabs(std::sin(position * pi / 32.0)) * 256.0));
 }
 
@@ -28,27 +27,22 @@ int sine_magnitude_of(int position)
 struct SineTables {
     int16_t magnitude[64];      // positions -32..31
     int16_t auto_vibrato[256];  // positions 0..255
-    SineTables()
-    {
-        for (int p = -32; p < 32; ++p)
-            magnitude[p + 32] = static_cast<int16_t>(sine_magnitude_of(p));
+    SineTables() {
+        for (int p = -32; p < 32; ++p) magnitude[p + 32] = static_cast<int16_t>(sine_magnitude_of(p));
         for (int q = 0; q < 256; ++q)
             auto_vibrato[q] = static_cast<int16_t>(std::lround(std::sin(q * pi / 128.0) * 64.0));
     }
 };
 const SineTables sine_tables;
 
-int sine_magnitude(int position)
-{
-    if (position >= -32 && position < 32)
-        return sine_tables.magnitude[position + 32];
+int sine_magnitude(int position) {
+    if (position >= -32 && position < 32) return sine_tables.magnitude[position + 32];
     return sine_magnitude_of(position);
 }
 
 // The magnitude of waveform w at position p: sine, a ramp that rises over each
 // half cycle, or square.
-int waveform_magnitude(int waveform, int position)
-{
+int waveform_magnitude(int waveform, int position) {
     switch (waveform & 3) {
     case 1: return ((position & 31) * 255) / 31;
     case 2: return 255;
@@ -67,33 +61,28 @@ struct EnvelopeView {
     uint8_t* finished;
 };
 
-EnvelopeView envelope_view(Channel& c, const Instrument& ins, XmEnvelopeKind which)
-{
+EnvelopeView envelope_view(Channel& c, const Instrument& ins, XmEnvelopeKind which) {
     if (which == XM_VOLUME_ENVELOPE)
-        return {ins.volume_envelope, ins.volume_points, ins.volume_sustain, ins.volume_loop_start,
-                ins.volume_loop_end, ins.volume_type, &c.volume_envelope_tick, &c.volume_envelope_next,
-                &c.volume_envelope_slope, &c.volume_envelope_value, &c.volume_envelope_level,
-                &c.volume_envelope_finished};
-    return {ins.panning_envelope, ins.panning_points, ins.panning_sustain, ins.panning_loop_start,
-            ins.panning_loop_end, ins.panning_type, &c.panning_envelope_tick, &c.panning_envelope_next,
-            &c.panning_envelope_slope, &c.panning_envelope_value, &c.panning_envelope_level,
-            &c.panning_envelope_finished};
+        return {ins.volume_envelope,      ins.volume_points,        ins.volume_sustain,
+                ins.volume_loop_start,    ins.volume_loop_end,      ins.volume_type,
+                &c.volume_envelope_tick,  &c.volume_envelope_next,  &c.volume_envelope_slope,
+                &c.volume_envelope_value, &c.volume_envelope_level, &c.volume_envelope_finished};
+    return {ins.panning_envelope,      ins.panning_points,        ins.panning_sustain,
+            ins.panning_loop_start,    ins.panning_loop_end,      ins.panning_type,
+            &c.panning_envelope_tick,  &c.panning_envelope_next,  &c.panning_envelope_slope,
+            &c.panning_envelope_value, &c.panning_envelope_level, &c.panning_envelope_finished};
 }
 
-int32_t envelope_slope(const EnvelopePoint* points, int i)
-{
+int32_t envelope_slope(const EnvelopePoint* points, int i) {
     int distance = points[i + 1].tick - points[i].tick;
-    if (distance == 0)
-        return 0;
+    if (distance == 0) return 0;
     return (points[i + 1].value - points[i].value) * 65536 / distance;
 }
 
-int auto_vibrato_value(int type, int q)
-{
+int auto_vibrato_value(int type, int q) {
     switch (type) {
     case 0:
-        if (q >= 0 && q < 256)
-            return sine_tables.auto_vibrato[q];
+        if (q >= 0 && q < 256) return sine_tables.auto_vibrato[q];
         return static_cast<int>(std::lround(std::sin(q * pi / 128.0) * 64.0));
     case 1: return q < 128 ? 64 : -64;
     case 2: return (128 - (((q - 128) % 256 + 256) % 256)) >> 1;
@@ -101,8 +90,7 @@ int auto_vibrato_value(int type, int q)
     }
 }
 
-void set_step(Voice& v, uint32_t frequency)
-{
+void set_step(Voice& v, uint32_t frequency) {
     const uint32_t rate = xm_output_rate;
     v.step_integer = frequency / rate;
     v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % rate) << 32) / rate);
@@ -112,8 +100,7 @@ void set_step(Voice& v, uint32_t frequency)
 
 // ---- instrument reset and envelopes ----
 
-void xm_reset_instrument(Channel& c, const Sample& sample)
-{
+void xm_reset_instrument(Channel& c, const Sample& sample) {
     c.volume = sample.volume;
     c.panning = sample.panning;
     c.volume_envelope_level = 64;
@@ -127,19 +114,15 @@ void xm_reset_instrument(Channel& c, const Sample& sample)
     // The tremor starts again from its on phase.
     c.tremor_counter = 0;
     // Waveforms 4..7 keep their position across notes.
-    if (((c.waveform_control >> 4) & 0x0C) == 0)
-        c.tremolo_position = 0;
-    if ((c.waveform_control & 0x0C) == 0)
-        c.vibrato_position = 0;
+    if (((c.waveform_control >> 4) & 0x0C) == 0) c.tremolo_position = 0;
+    if ((c.waveform_control & 0x0C) == 0) c.vibrato_position = 0;
     c.update_flags |= XM_UPDATE_VOLUME | XM_UPDATE_PANNING;
 }
 
-void xm_envelope_step(Channel& c, const Instrument& ins, XmEnvelopeKind which)
-{
+void xm_envelope_step(Channel& c, const Instrument& ins, XmEnvelopeKind which) {
     EnvelopeView e = envelope_view(c, ins, which);
     c.update_flags |= which == XM_VOLUME_ENVELOPE ? XM_UPDATE_VOLUME : XM_UPDATE_PANNING;
-    if (*e.finished)
-        return;
+    if (*e.finished) return;
     int i = *e.next;
     // A tick at or past the point counts as reaching it, so an envelope whose
     // points do not rise still walks on instead of sliding away.
@@ -159,8 +142,7 @@ void xm_envelope_step(Channel& c, const Instrument& ins, XmEnvelopeKind which)
         *e.finished = 1;
         return;
     }
-    if ((e.type & XM_ENVELOPE_SUSTAIN) && i == e.sustain && !c.released)
-        return;
+    if ((e.type & XM_ENVELOPE_SUSTAIN) && i == e.sustain && !c.released) return;
     *e.next = i + 1;
     *e.value = e.points[i].value * 65536;
     *e.slope = envelope_slope(e.points, i);
@@ -168,18 +150,15 @@ void xm_envelope_step(Channel& c, const Instrument& ins, XmEnvelopeKind which)
     *e.tick += 1;
 }
 
-void xm_set_envelope_position(Channel& c, const Instrument& ins, int t, XmEnvelopeKind which)
-{
+void xm_set_envelope_position(Channel& c, const Instrument& ins, int t, XmEnvelopeKind which) {
     EnvelopeView e = envelope_view(c, ins, which);
-    if (!(e.type & XM_ENVELOPE_ON))
-        return;
+    if (!(e.type & XM_ENVELOPE_ON)) return;
     // A position before the first point is the first point, so the value
     // always lies between two points; the last index compared is the last
     // point's.
     t = std::max<int>(t, e.points[0].tick);
     int i = 0;
-    while (i + 1 < e.count && t > e.points[i + 1].tick)
-        ++i;
+    while (i + 1 < e.count && t > e.points[i + 1].tick) ++i;
     *e.next = i;
     if (i >= e.count - 1) {
         *e.level = e.points[e.count - 1].value;
@@ -196,8 +175,7 @@ void xm_set_envelope_position(Channel& c, const Instrument& ins, int t, XmEnvelo
 
 // ---- per-tick effects ----
 
-void xm_vibrato(Channel& c)
-{
+void xm_vibrato(Channel& c) {
     int p = c.vibrato_position;
     int waveform = c.waveform_control & 3;
     // For vibrato both 2 and 3 are square.
@@ -207,8 +185,7 @@ void xm_vibrato(Channel& c)
     c.update_flags |= XM_UPDATE_FREQUENCY;
 }
 
-void xm_tremolo(Channel& c)
-{
+void xm_tremolo(Channel& c) {
     int p = c.tremolo_position;
     int m = waveform_magnitude(c.waveform_control >> 4, p);
     // Depth 15 at full magnitude moves the volume by 60, the reach of the
@@ -219,14 +196,12 @@ void xm_tremolo(Channel& c)
     else
         c.volume_offset = std::max(-magnitude, -c.volume);
     int next = p + c.tremolo_speed;
-    if (next > 31)
-        next -= 64;
+    if (next > 31) next -= 64;
     c.tremolo_position = static_cast<int8_t>(next);
     c.update_flags |= XM_UPDATE_VOLUME;
 }
 
-void xm_tremor(Channel& c)
-{
+void xm_tremor(Channel& c) {
     int left = c.tremor_counter & 0x3F;
     bool on = (c.tremor_counter & XM_TREMOR_ON_PHASE) != 0;
     if (left == 0) {
@@ -236,16 +211,13 @@ void xm_tremor(Channel& c)
         left = (on ? c.tremor_on : c.tremor_off) + 1;
     }
     left -= 1;
-    if (!on)
-        c.volume_offset = -c.volume;
+    if (!on) c.volume_offset = -c.volume;
     c.tremor_counter = static_cast<uint8_t>(left | (on ? XM_TREMOR_ON_PHASE : XM_TREMOR_SILENT));
     c.update_flags |= XM_UPDATE_VOLUME;
 }
 
-void xm_tone_porta(Channel& c)
-{
-    if (c.porta_target == 0)
-        return;
+void xm_tone_porta(Channel& c) {
+    if (c.porta_target == 0) return;
     int32_t speed = 4 * c.porta_speed;
     if (c.period < c.porta_target)
         c.period = std::min(c.period + speed, c.porta_target);
@@ -263,8 +235,7 @@ namespace {
 // be formed of (real notes are held to 0..118, arpeggios reach 15 above).
 struct AmigaTable {
     int32_t period[136];
-    AmigaTable()
-    {
+    AmigaTable() {
         for (int k = 0; k < 136; ++k)
             period[k] = static_cast<int32_t>(std::lround(13.375 * std::pow(2.0, (132 - (k - 1)) / 12.0)));
     }
@@ -274,36 +245,30 @@ const AmigaTable amiga_table;
 
 }  // namespace
 
-int32_t xm_amiga_period(int n, int ft)
-{
+int32_t xm_amiga_period(int n, int ft) {
     int32_t p = amiga_table(n);
-    if (ft >= 0)
-        return p + ((ft * (amiga_table(n + 1) - p)) >> 7);
+    if (ft >= 0) return p + ((ft * (amiga_table(n + 1) - p)) >> 7);
     return p + ((ft * (p - amiga_table(n - 1))) >> 7);
 }
 
 // ---- voice update ----
 
-void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins)
-{
+void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
     // Auto-vibrato, every tick.
     {
         int v = auto_vibrato_value(ins.vibrato_type, c.auto_vibrato_position);
         int32_t u = ins.vibrato_depth * v;
-        if (ins.vibrato_sweep != 0)
-            u = u * c.vibrato_sweep_counter / ins.vibrato_sweep;
+        if (ins.vibrato_sweep != 0) u = u * c.vibrato_sweep_counter / ins.vibrato_sweep;
         c.period_offset += u >> 6;
         c.vibrato_sweep_counter = std::min<int32_t>(c.vibrato_sweep_counter + 1, ins.vibrato_sweep);
         c.update_flags |= XM_UPDATE_FREQUENCY;
         int q = c.auto_vibrato_position + ins.vibrato_rate;
-        if (q >= 256)
-            q -= 256;
+        if (q >= 256) q -= 256;
         c.auto_vibrato_position = q;
     }
 
     const uint8_t flags = c.update_flags;
-    if (c.voice == nullptr)
-        return;
+    if (c.voice == nullptr) return;
 
     if (flags & XM_UPDATE_TRIGGER) {
         Voice* a = c.voice;
@@ -369,8 +334,7 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins)
 
     if (flags & XM_UPDATE_FREQUENCY) {
         int64_t t = static_cast<int64_t>(c.period) + c.period_offset;
-        if (t == 0)
-            return;
+        if (t == 0) return;
         int64_t frequency;
         if (xm_song.flags & 1) {
             double x = (4608.0 - c.period + c.period_offset) / 768.0;

@@ -13,7 +13,8 @@ namespace {
 bool read_page(std::string_view text, int* page) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > page_count)
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > page_count)
         return false;
     *page = value;
     return true;
@@ -44,7 +45,8 @@ bool read_arguments(int argc, const char* const* argv, ReaderArguments* argument
     const std::string_view first = argv[1];
     // --help, --version and --text stand alone.
     if (first == "--help" || first == "--version" || first == "--text") {
-        if (first == "--text" && argc == 2) return fail("--text needs a page number, 1 to " + std::to_string(page_count));
+        if (first == "--text" && argc == 2)
+            return fail("--text needs a page number, 1 to " + std::to_string(page_count));
         if (argc > (first == "--text" ? 3 : 2)) return fail("too many arguments");
         if (first == "--help") arguments->action = ReaderArguments::help;
         if (first == "--version") arguments->action = ReaderArguments::version;
@@ -58,16 +60,20 @@ bool read_arguments(int argc, const char* const* argv, ReaderArguments* argument
     bool line_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
-        if (option == "--help" || option == "--version" || option == "--text") return fail("too many arguments");
-        if (option != "--page" && option != "--line") return fail("unknown argument \"" + std::string(option) + "\"");
+        if (option == "--help" || option == "--version" || option == "--text")
+            return fail("too many arguments");
+        if (option != "--page" && option != "--line")
+            return fail("unknown argument \"" + std::string(option) + "\"");
         const bool page = option == "--page";
         if (page ? arguments->page != 0 : line_given) return fail(std::string(option) + " given twice");
         if (i + 1 >= argc)
             return fail(page ? "--page needs a page number, 1 to " + std::to_string(page_count)
                              : "--line needs a line number, 0 or more");
         const std::string value = argv[++i];
-        if (page && !read_page(value, &arguments->page)) return fail("--page: no page \"" + value + "\"; " + page_rule);
-        if (!page && !read_line(value, &arguments->line)) return fail("--line: no line \"" + value + "\"; " + line_rule);
+        if (page && !read_page(value, &arguments->page))
+            return fail("--page: no page \"" + value + "\"; " + page_rule);
+        if (!page && !read_line(value, &arguments->line))
+            return fail("--line: no line \"" + value + "\"; " + line_rule);
         line_given = line_given || !page;
     }
     if (line_given && arguments->page == 0) return fail("--line needs --page: the page the line is on");

@@ -61,7 +61,8 @@ void fill_rows(int first_row, int last_row, int first_x, int last_x, uint32_t co
     last_x = std::min(last_x, frame_width - 1);
     if (first_x > last_x) return;
     for (int y = first_row; y <= last_row; ++y)
-        std::fill(FrameBuffer + y * frame_width + first_x, FrameBuffer + y * frame_width + last_x + 1, colour);
+        std::fill(FrameBuffer + y * frame_width + first_x, FrameBuffer + y * frame_width + last_x + 1,
+                  colour);
 }
 
 }  // namespace
@@ -166,17 +167,18 @@ void draw_cursor(int x, int y) {
 
 uint32_t cursor_colour(int code) {
     switch (code) {
-        case 1: return 0xFFFFFF;
-        case 2: return 0x111111;
-        case 3: return 0x777777;
-        default: return 0;
+    case 1: return 0xFFFFFF;
+    case 2: return 0x111111;
+    case 3: return 0x777777;
+    default: return 0;
     }
 }
 
 void decode_cursor_shape() {
     const ContentResource* shape = content_find("cursor");
     for (int i = 0; i < cursor_entry_count; ++i) {
-        const bool carried = shape != nullptr && std::size_t(i) < shape->size && i < cursor_size * cursor_size;
+        const bool carried =
+            shape != nullptr && std::size_t(i) < shape->size && i < cursor_size * cursor_size;
         cursor_pixels[i] = carried ? cursor_colour(shape->data[i]) : 0;
     }
 }

@@ -53,8 +53,9 @@ constexpr std::array<unsigned char, 256> make_fold() {
     std::array<unsigned char, 256> fold{};
     for (int b = 0; b < 256; ++b) fold[b] = static_cast<unsigned char>(b);
     for (int b = 'A'; b <= 'Z'; ++b) fold[b] = static_cast<unsigned char>(b + 32);
-    constexpr unsigned char pairs[][2] = {{0x80, 0x87}, {0x9A, 0x81}, {0x90, 0x82}, {0x8E, 0x84}, {0x8F, 0x86},
-                                          {0x92, 0x91}, {0x99, 0x94}, {0xA5, 0xA4}, {0xE4, 0xE5}};
+    constexpr unsigned char pairs[][2] = {{0x80, 0x87}, {0x9A, 0x81}, {0x90, 0x82},
+                                          {0x8E, 0x84}, {0x8F, 0x86}, {0x92, 0x91},
+                                          {0x99, 0x94}, {0xA5, 0xA4}, {0xE4, 0xE5}};
     for (const auto& pair : pairs) fold[pair[0]] = pair[1];
     return fold;
 }
@@ -97,13 +98,15 @@ bool before(const FindMatch& a, const FindMatch& b) {
 
 // The screen row of a page line's top, for the page shown.
 int line_y(int line) {
-    return TextWindow.top + ScrollState.pixel_offset - line_height + line_height * (line - ScrollState.top_line);
+    return TextWindow.top + ScrollState.pixel_offset - line_height +
+           line_height * (line - ScrollState.top_line);
 }
 
 bool in_view(const FindMatch& match) {
     if (match.page != view_page()) return false;
     const int y = line_y(match.line);
-    return y >= TextWindow.top + faded_top_rows && y + line_height - 1 <= TextWindow.bottom - faded_bottom_rows;
+    return y >= TextWindow.top + faded_top_rows &&
+           y + line_height - 1 <= TextWindow.bottom - faded_bottom_rows;
 }
 
 // The current match into view: where it is out of view, its page opens with
@@ -196,7 +199,8 @@ void erase_character() {
 void draw_highlights() {
     if (Find.matches.empty()) return;
     const int page = view_page();
-    const auto first = std::lower_bound(Find.matches.begin(), Find.matches.end(), FindMatch{page, 0, 0}, before);
+    const auto first =
+        std::lower_bound(Find.matches.begin(), Find.matches.end(), FindMatch{page, 0, 0}, before);
     const int length = int(Find.text.size());
     for (auto m = first; m != Find.matches.end() && m->page == page; ++m) {
         if (m->line < ScrollState.top_line - 1 || m->line >= ScrollState.page_length) continue;
@@ -218,9 +222,7 @@ void draw_line() {
 // ---- input ----
 
 // Ctrl held now, or pressed and let go since the last frame.
-bool control_held() {
-    return (display_key_state(vk_control) & (key_down_bit | key_pressed_bit)) != 0;
-}
+bool control_held() { return (display_key_state(vk_control) & (key_down_bit | key_pressed_bit)) != 0; }
 
 void read_input() {
     std::string typed;
@@ -293,8 +295,8 @@ bool find_current_match(FindMatch* match) {
 
 std::string find_lines_in_view() {
     std::string text;
-    for (int line = std::max(ScrollState.top_line - 1, 0); line < ScrollState.page_length && line < page_line_count;
-         ++line) {
+    for (int line = std::max(ScrollState.top_line - 1, 0);
+         line < ScrollState.page_length && line < page_line_count; ++line) {
         const int y = line_y(line);
         const int shown = std::min(y + line_height - 1, TextWindow.bottom) - std::max(y, TextWindow.top) + 1;
         if (y > TextWindow.bottom) break;

@@ -134,8 +134,7 @@ int viewer_run() {
         std::fprintf(stderr, "quorvane: %s\n", why[0] ? why : "the display could not be opened");
         return -1;
     }
-    while (viewer_frame() != 0) {
-    }
+    while (viewer_frame() != 0) {}
     viewer_shutdown();
     return 0;
 }

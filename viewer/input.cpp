@@ -175,7 +175,8 @@ void add_travel() {
 
     // With reduced motion a travel is over as soon as it is asked for: a held
     // key pages on every jump_repeat_frames, not every frame.
-    const bool idle = ScrollTravel.pixels == 0 && (!reduced_motion || Finger.frames_since_jump >= jump_repeat_frames);
+    const bool idle =
+        ScrollTravel.pixels == 0 && (!reduced_motion || Finger.frames_since_jump >= jump_repeat_frames);
     auto asks = [idle](int16_t state) {
         return (state & key_pressed_bit) != 0 || ((state & key_down_bit) != 0 && idle);
     };
@@ -312,7 +313,8 @@ void handle_keys() {
 
 namespace {
 void add_finger(int* pending, int pixels) {
-    *pending = std::clamp(*pending + std::clamp(pixels, -finger_most, finger_most), -finger_most, finger_most);
+    *pending =
+        std::clamp(*pending + std::clamp(pixels, -finger_most, finger_most), -finger_most, finger_most);
 }
 }  // namespace
 

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "content/content.h"
-#include "display/display.h"
 #include "content/cp437.h"
+#include "display/display.h"
 #include "viewer/arguments.h"
 #include "viewer/viewer.h"
 
@@ -25,7 +25,8 @@ namespace {
 // The issue's identity and the program's version come from the build
 // (content/issue.txt and the project's version).
 constexpr const char* version_text =
-    "quorvane " QV_VERSION "\n"
+    "quorvane " QV_VERSION
+    "\n"
     "QUORVANE issue " QV_ISSUE_NUMBER ", " QV_ISSUE_MONTH " " QV_ISSUE_YEAR "\n";
 
 constexpr const char* usage_text =
@@ -34,7 +35,8 @@ constexpr const char* usage_text =
 constexpr const char* help_text =
     "usage: quorvane [--page PAGE [--line LINE] | --text PAGE | --help | --version]\n"
     "\n"
-    "Reads issue " QV_ISSUE_NUMBER " (" QV_ISSUE_MONTH " " QV_ISSUE_YEAR ") of QUORVANE, the demo scene's\n"
+    "Reads issue " QV_ISSUE_NUMBER " (" QV_ISSUE_MONTH " " QV_ISSUE_YEAR
+    ") of QUORVANE, the demo scene's\n"
     "monthly chart magazine: ten pages, a news ticker and the issue's music,\n"
     "all built into the program. Without an argument it asks whether to go\n"
     "full screen and opens the reader.\n"

@@ -72,8 +72,7 @@ void load_page(int n) {
     // overtaken by a later one.
     for (int i = 0; i < page_line_count; ++i) {
         current_page[i].assign(PageTable[i][n]);
-        if (ScrollState.page_length == 1 && current_page[i] == end_marker)
-            ScrollState.page_length = i;
+        if (ScrollState.page_length == 1 && current_page[i] == end_marker) ScrollState.page_length = i;
     }
 }
 

@@ -207,7 +207,7 @@ __attribute__((target("avx2"))) inline void paint_eight(uint32_t* out, unsigned 
 
 template <bool near_top>
 __attribute__((target("avx2"))) void paint_run_rows_wide(int x, int y, const uint8_t* glyphs, int count,
-                                                          int first_row, int last_row) {
+                                                         int first_row, int last_row) {
     for (int i = first_row; i <= last_row; ++i) {
         const int yy = y + i;
         const uint32_t colour = RowColourTable[yy];
@@ -285,12 +285,14 @@ void paint_text(int x, int y, const unsigned char* text, long length, const Clip
         at += font_glyph_width;
     }
     if (i < length && at + font_glyph_width - 1 <= clip.right) {
-        const long inside = std::min(length - i, (clip.right - (font_glyph_width - 1) - at) / font_glyph_width + 1);
+        const long inside =
+            std::min(length - i, (clip.right - (font_glyph_width - 1) - at) / font_glyph_width + 1);
         paint_run(int(at), y, text + i, int(inside), clip);
         i += inside;
         at += font_glyph_width * inside;
     }
-    if (i < length && at <= clip.right) paint_glyph(int(at), y, font_glyph_width * font_glyph_index(text[i]), clip);
+    if (i < length && at <= clip.right)
+        paint_glyph(int(at), y, font_glyph_width * font_glyph_index(text[i]), clip);
 }
 
 }  // namespace
@@ -316,7 +318,8 @@ void init_palette_and_font() {
     if (font != nullptr && font->size >= std::size_t(font_resource_size)) {
         const unsigned char* bytes = font->data;
         for (int i = 0; i < 256; ++i)
-            FontPalette[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+            FontPalette[i] =
+                uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
         for (int k = 0; k < font_rows * font_atlas_width; ++k) FontAtlas[k] = bytes[768 + k];
     }
     text_build_ink_masks();
@@ -352,8 +355,8 @@ void draw_page() {
         const long line = long(ScrollState.top_line) + slot;
         if (line < 0 || line >= ScrollState.page_length || line >= page_line_count) continue;
         const std::string& text = current_page[line];
-        paint_text(TextWindow.left, first_y + font_rows * slot, reinterpret_cast<const unsigned char*>(text.data()),
-                   long(text.size()), clip);
+        paint_text(TextWindow.left, first_y + font_rows * slot,
+                   reinterpret_cast<const unsigned char*>(text.data()), long(text.size()), clip);
     }
 }
 

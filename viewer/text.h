@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-inline constexpr int font_rows = 12;            // glyph height, also the line pitch
-inline constexpr int font_glyph_width = 9;      // glyph width, also the page text advance
-inline constexpr int font_atlas_width = 2048;   // atlas columns per row
-inline constexpr int font_glyph_count = 224;    // codes 32..255
+inline constexpr int font_rows = 12;           // glyph height, also the line pitch
+inline constexpr int font_glyph_width = 9;     // glyph width, also the page text advance
+inline constexpr int font_atlas_width = 2048;  // atlas columns per row
+inline constexpr int font_glyph_count = 224;   // codes 32..255
 inline constexpr int font_resource_size = 768 + font_rows * font_atlas_width;  // 25,344
 
 // FontPalette[i] = red * 65536 + green * 256 + blue of palette entry i.

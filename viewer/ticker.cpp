@@ -17,8 +17,8 @@ TickerStateRecord TickerState = {0, 0, ticker_start_colour, ticker_start_colour,
 
 namespace {
 
-constexpr int ticker_top = 587;          // inside the status bar's dark rows 585..598
-constexpr int max_visible_chars = 103;   // enough to cross the bar from x -8
+constexpr int ticker_top = 587;         // inside the status bar's dark rows 585..598
+constexpr int max_visible_chars = 103;  // enough to cross the bar from x -8
 constexpr int char_advance = 8;
 
 struct Tag {

@@ -62,15 +62,15 @@ struct MusicToggleRecord {
 };
 extern MusicToggleRecord MusicToggle;
 
-extern double start_time;  // origin of the phase timing (timer_seconds)
-extern bool splash_done;   // set once when the splash has ended or was skipped
-extern int module_size;    // bytes of the embedded module
+extern double start_time;                  // origin of the phase timing (timer_seconds)
+extern bool splash_done;                   // set once when the splash has ended or was skipped
+extern int module_size;                    // bytes of the embedded module
 extern const unsigned char* module_bytes;  // the embedded module, or null when there is none
-inline constexpr int cursor_size = 14;  // the cursor is 14 x 14 pixels
+inline constexpr int cursor_size = 14;     // the cursor is 14 x 14 pixels
 inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and one spare entry, always 0
 extern uint32_t cursor_pixels[cursor_entry_count];  // colours row by row, 0 = transparent
-extern std::string ticker_text;      // code page 437 bytes
-extern bool reduced_motion;          // set by viewer_set_reduced_motion
+extern std::string ticker_text;                     // code page 437 bytes
+extern bool reduced_motion;                         // set by viewer_set_reduced_motion
 
 // The pages are 1..page_count.
 inline constexpr int page_count = 10;

@@ -77,7 +77,8 @@ int SDL_ShowMessageBox(const SDL_MessageBoxData* box, int* button) {
         return shown;
     }
     for (int i = 0; i < box->numbuttons; ++i)
-        if (box->buttons[i].flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT) *button = box->buttons[i].buttonid;
+        if (box->buttons[i].flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT)
+            *button = box->buttons[i].buttonid;
     return 0;
 }
 
@@ -97,14 +98,15 @@ void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause_on) {
 }
 
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
-    SDL_Window* window =
-        next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow")(title, x, y, w, h, flags);
+    SDL_Window* window = next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow")(
+        title, x, y, w, h, flags);
     note("window");
     return window;
 }
 
 SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
-    SDL_Renderer* renderer = next<SDL_Renderer* (*)(SDL_Window*, int, Uint32)>("SDL_CreateRenderer")(window, index, flags);
+    SDL_Renderer* renderer =
+        next<SDL_Renderer* (*)(SDL_Window*, int, Uint32)>("SDL_CreateRenderer")(window, index, flags);
     note("renderer");
     return renderer;
 }

@@ -53,8 +53,10 @@ void BM_FindFramesOverPlainFrames(benchmark::State& state) {
         find_reset();
     }
     state.counters["ratio"] = find_seconds / plain_seconds;
-    state.counters["plain_us"] = benchmark::Counter(plain_seconds * 1e6 / 2, benchmark::Counter::kAvgIterations);
-    state.counters["find_us"] = benchmark::Counter(find_seconds * 1e6 / 2, benchmark::Counter::kAvgIterations);
+    state.counters["plain_us"] =
+        benchmark::Counter(plain_seconds * 1e6 / 2, benchmark::Counter::kAvgIterations);
+    state.counters["find_us"] =
+        benchmark::Counter(find_seconds * 1e6 / 2, benchmark::Counter::kAvgIterations);
     viewer_shutdown();
 }
 BENCHMARK(BM_FindFramesOverPlainFrames)->ArgName("e")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

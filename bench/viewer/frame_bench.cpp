@@ -35,7 +35,8 @@ long screen_ink(int top_line) {
     long ink = 0;
     for (int line = top_line; line < top_line + window_lines && line < ScrollState.page_length; ++line)
         for (unsigned char code : current_page[line])
-            for (int row = 0; row < font_rows; ++row) ink += std::popcount(GlyphInkMask[font_glyph_index(code)][row]);
+            for (int row = 0; row < font_rows; ++row)
+                ink += std::popcount(GlyphInkMask[font_glyph_index(code)][row]);
     return ink;
 }
 
@@ -47,7 +48,8 @@ bool load_busiest_screen() {
     for (int page = 1; page <= 10; ++page) {
         load_page(page);
         for (int top = 0; top == 0 || top + 33 <= ScrollState.page_length; ++top)
-            if (const long ink = screen_ink(top); ink > best_ink) best_ink = ink, best_page = page, best_top = top;
+            if (const long ink = screen_ink(top); ink > best_ink)
+                best_ink = ink, best_page = page, best_top = top;
     }
     if (best_ink <= 0) return false;
     load_page(best_page);
@@ -99,7 +101,8 @@ void draw_interface_frame() {
 
 void convert_frame(uint8_t* surface) {
     for (int y = 0; y < frame_height; ++y)
-        convert_xrgb32(FrameBuffer + y * frame_width, surface + std::size_t(y) * frame_width * 4, frame_width);
+        convert_xrgb32(FrameBuffer + y * frame_width, surface + std::size_t(y) * frame_width * 4,
+                       frame_width);
 }
 
 void BM_InterfaceFrameAndConvert(benchmark::State& state) {

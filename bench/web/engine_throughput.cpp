@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(file);
     if (!xm_offline_open(bytes.data(), bytes.size())) {
         std::fprintf(stderr, "engine_throughput: %s does not load\n", argv[1]);

@@ -61,7 +61,12 @@ void BM_ViewerFrameOnPage2(benchmark::State& state) {
     headless_key_up(vk_down);
     viewer_shutdown();
 }
-BENCHMARK(BM_ViewerFrameOnPage2)->ArgName("scrolling")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ViewerFrameOnPage2)
+    ->ArgName("scrolling")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The page standing, one frame every 1/60 s as a browser's animation frame
 // runs it, the time between frames not counted: what a frame costs when the

@@ -17,11 +17,9 @@ namespace {
 struct Voices {
     std::vector<int16_t> data;
     Sample looped{}, pingpong{};
-    Voices()
-    {
+    Voices() {
         data.resize(20003);
-        for (size_t i = 0; i < 20000; ++i)
-            data[i] = static_cast<int16_t>(std::sin(i * 0.01) * 20000);
+        for (size_t i = 0; i < 20000; ++i) data[i] = static_cast<int16_t>(std::sin(i * 0.01) * 20000);
         looped.length = pingpong.length = 20000;
         looped.loop_type = 1;
         looped.loop_start = 1000;
@@ -32,8 +30,7 @@ struct Voices {
         looped.data = pingpong.data = data.data();
     }
     // count voices at assorted steps; silent ones have targets and currents 0.
-    void start(int count, bool silent)
-    {
+    void start(int count, bool silent) {
         xm_reset_engine();
         for (int i = 0; i < count; ++i) {
             Voice& v = xm_voices[i];
@@ -50,8 +47,7 @@ struct Voices {
 };
 
 template <void (*Mix)(float*, int)>
-void mix_block(benchmark::State& state, bool silent)
-{
+void mix_block(benchmark::State& state, bool silent) {
     static Voices voices;
     const int count = static_cast<int>(state.range(0));
     voices.start(count, silent);
@@ -69,15 +65,13 @@ void fast_mixer_silent(benchmark::State& state) { mix_block<xm_mix>(state, true)
 
 // Whole blocks of the issue's own module: ticks, voice updates, mixing and
 // conversion, as the streaming thread renders them.
-void issue_module_block(benchmark::State& state)
-{
+void issue_module_block(benchmark::State& state) {
     const ContentResource* module = content_find("module");
     if (module == nullptr || !xm_offline_open(module->data, module->size)) {
         state.SkipWithError("the issue's module does not load");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(xm_offline_render_block());
+    for (auto _ : state) benchmark::DoNotOptimize(xm_offline_render_block());
     xm_offline_close();
     state.SetItemsProcessed(state.iterations() * XM_BLOCK_FRAMES);
 }

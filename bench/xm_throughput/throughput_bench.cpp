@@ -12,15 +12,15 @@
 // of the repetitions.
 #include <benchmark/benchmark.h>
 
-#include <libopenmpt/libopenmpt.hpp>
 #include <xmp.h>
+#include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,15 +39,13 @@ constexpr double song_seconds = double{frames_per_call} * calls_per_iteration / 
 enum Engine { ours, libxmp, libopenmpt, engine_count };
 const char* const engine_names[engine_count] = {"ours", "libxmp", "libopenmpt"};
 
-void count_song_time(benchmark::State& state)
-{
+void count_song_time(benchmark::State& state) {
     // kIsRate divides by the CPU time of the run: song seconds per CPU second.
-    state.counters["song_s_per_cpu_s"] =
-        benchmark::Counter(song_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["song_s_per_cpu_s"] = benchmark::Counter(
+        song_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void render_ours(benchmark::State& state, const std::vector<unsigned char>* bytes)
-{
+void render_ours(benchmark::State& state, const std::vector<unsigned char>* bytes) {
     for (auto _ : state) {
         state.PauseTiming();
         if (xm_offline_open(bytes->data(), bytes->size()) != 1) {
@@ -55,8 +53,7 @@ void render_ours(benchmark::State& state, const std::vector<unsigned char>* byte
             break;
         }
         state.ResumeTiming();
-        for (int i = 0; i < calls_per_iteration; ++i)
-            benchmark::DoNotOptimize(xm_offline_render_block());
+        for (int i = 0; i < calls_per_iteration; ++i) benchmark::DoNotOptimize(xm_offline_render_block());
         state.PauseTiming();
         xm_offline_close();
         state.ResumeTiming();
@@ -64,8 +61,7 @@ void render_ours(benchmark::State& state, const std::vector<unsigned char>* byte
     count_song_time(state);
 }
 
-void render_libxmp(benchmark::State& state, const std::vector<unsigned char>* bytes)
-{
+void render_libxmp(benchmark::State& state, const std::vector<unsigned char>* bytes) {
     xmp_context context = xmp_create_context();
     if (xmp_load_module_from_memory(context, bytes->data(), static_cast<long>(bytes->size())) != 0) {
         state.SkipWithError("libxmp does not load the module");
@@ -93,8 +89,7 @@ void render_libxmp(benchmark::State& state, const std::vector<unsigned char>* by
     count_song_time(state);
 }
 
-void render_libopenmpt(benchmark::State& state, const std::vector<unsigned char>* bytes)
-{
+void render_libopenmpt(benchmark::State& state, const std::vector<unsigned char>* bytes) {
     std::ostringstream log;
     openmpt::module module(bytes->data(), bytes->size(), log);
     module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
@@ -107,7 +102,8 @@ void render_libopenmpt(benchmark::State& state, const std::vector<unsigned char>
         module.set_position_seconds(0);
         state.ResumeTiming();
         for (int i = 0; i < calls_per_iteration; ++i)
-            benchmark::DoNotOptimize(module.read_interleaved_stereo(frame_rate, frames_per_call, buffer.data()));
+            benchmark::DoNotOptimize(
+                module.read_interleaved_stereo(frame_rate, frames_per_call, buffer.data()));
     }
     count_song_time(state);
 }
@@ -117,8 +113,7 @@ struct Spread {
     double median, low, high;
 };
 
-Spread spread_of(std::vector<double> v)
-{
+Spread spread_of(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -131,12 +126,10 @@ Spread spread_of(std::vector<double> v)
 // with their median and range over the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             // Each row runs once per repetition, in the order they came.
             const std::string name = run.run_name.function_name;
             const size_t slash = name.find('/');
@@ -147,25 +140,23 @@ public:
         }
     }
 
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nthroughput ratios, ours over each reference (song seconds per CPU second);\n"
-                    "median over the repetitions, range in brackets\n");
-        std::printf("%-28s %9s %9s %9s %22s %22s\n", "module", "ours", "libxmp", "openmpt", "/libxmp", "/openmpt");
+        std::printf(
+            "\nthroughput ratios, ours over each reference (song seconds per CPU second);\n"
+            "median over the repetitions, range in brackets\n");
+        std::printf("%-28s %9s %9s %9s %22s %22s\n", "module", "ours", "libxmp", "openmpt", "/libxmp",
+                    "/openmpt");
         size_t repetitions = SIZE_MAX;
         for (const auto& [module, f] : modules_)
-            for (int e = 0; e < engine_count; ++e)
-                repetitions = std::min(repetitions, f.rate[e].size());
-        if (modules_.empty() || repetitions == 0 || repetitions == SIZE_MAX)
-            return;
+            for (int e = 0; e < engine_count; ++e) repetitions = std::min(repetitions, f.rate[e].size());
+        if (modules_.empty() || repetitions == 0 || repetitions == SIZE_MAX) return;
         std::vector<double> log_xmp(repetitions), log_openmpt(repetitions), lowest_xmp(repetitions, 1e300);
         int counted = 0;
         for (const auto& [module, f] : modules_) {
             std::vector<double> to_xmp, to_openmpt;
             for (size_t r = 0; r < repetitions; ++r) {
-                if (f.rate[ours][r] <= 0 || f.rate[libxmp][r] <= 0 || f.rate[libopenmpt][r] <= 0)
-                    return;
+                if (f.rate[ours][r] <= 0 || f.rate[libxmp][r] <= 0 || f.rate[libopenmpt][r] <= 0) return;
                 to_xmp.push_back(f.rate[ours][r] / f.rate[libxmp][r]);
                 to_openmpt.push_back(f.rate[ours][r] / f.rate[libopenmpt][r]);
                 log_xmp[r] += std::log(to_xmp.back());
@@ -175,7 +166,8 @@ public:
             const Spread x = spread_of(to_xmp), o = spread_of(to_openmpt);
             std::printf("%-28s %9.0f %9.0f %9.0f %7.2fx [%5.2f-%5.2f] %7.2fx [%5.2f-%5.2f]\n", module.c_str(),
                         spread_of(f.rate[ours]).median, spread_of(f.rate[libxmp]).median,
-                        spread_of(f.rate[libopenmpt]).median, x.median, x.low, x.high, o.median, o.low, o.high);
+                        spread_of(f.rate[libopenmpt]).median, x.median, x.low, x.high, o.median, o.low,
+                        o.high);
             ++counted;
         }
         std::vector<double> mean_xmp, mean_openmpt;
@@ -184,12 +176,13 @@ public:
             mean_openmpt.push_back(std::exp(log_openmpt[r] / counted));
         }
         const Spread x = spread_of(mean_xmp), o = spread_of(mean_openmpt), low = spread_of(lowest_xmp);
-        std::printf("%-58s %7.2fx [%5.2f-%5.2f] %7.2fx [%5.2f-%5.2f]\n", "geometric mean of the module ratios",
-                    x.median, x.low, x.high, o.median, o.low, o.high);
+        std::printf("%-58s %7.2fx [%5.2f-%5.2f] %7.2fx [%5.2f-%5.2f]\n",
+                    "geometric mean of the module ratios", x.median, x.low, x.high, o.median, o.low, o.high);
         std::printf("%-58s %7.2fx [%5.2f-%5.2f]\n", "lowest module ratio", low.median, low.low, low.high);
-        std::printf("%zu repetitions of %d modules; targets: a geometric mean of at least 4x libxmp and 6x\n"
-                    "libopenmpt, every module at least 3x libxmp\n",
-                    repetitions, counted);
+        std::printf(
+            "%zu repetitions of %d modules; targets: a geometric mean of at least 4x libxmp and 6x\n"
+            "libopenmpt, every module at least 3x libxmp\n",
+            repetitions, counted);
     }
 
 private:
@@ -201,8 +194,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // --repetitions=N (5 unless given): the whole set of rows runs N times
     // over, so that a module's three engines always run side by side and the
     // repetitions spread over the machine's moods.

@@ -13,5 +13,6 @@ TEST(Cursor, ShapeIsTheTable) {
     ASSERT_EQ(bytes.size(), 196u);
     for (int row = 0; row < 14; ++row)
         for (int column = 0; column < 14; ++column)
-            EXPECT_EQ(bytes[row * 14 + column], rows[row][column] - '0') << "row " << row << " column " << column;
+            EXPECT_EQ(bytes[row * 14 + column], rows[row][column] - '0')
+                << "row " << row << " column " << column;
 }

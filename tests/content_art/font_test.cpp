@@ -154,9 +154,9 @@ TEST_F(Font, LettersStandOnTheBaseline) {
         int top, bottom;
     };
     const Case cases[] = {
-        {'H', 1, 9}, {'E', 1, 9}, {'O', 1, 9}, {'0', 1, 9}, {'7', 1, 9}, {'x', 3, 9}, {'n', 3, 9},
-        {'o', 3, 9}, {'b', 1, 9}, {'h', 1, 9}, {'i', 0, 9}, {'j', 0, 11}, {'g', 3, 11}, {'p', 3, 11},
-        {'y', 3, 11},
+        {'H', 1, 9}, {'E', 1, 9},  {'O', 1, 9},  {'0', 1, 9},  {'7', 1, 9},
+        {'x', 3, 9}, {'n', 3, 9},  {'o', 3, 9},  {'b', 1, 9},  {'h', 1, 9},
+        {'i', 0, 9}, {'j', 0, 11}, {'g', 3, 11}, {'p', 3, 11}, {'y', 3, 11},
     };
     for (const Case& c : cases) {
         const std::set<int> rows = ink_rows(static_cast<unsigned char>(c.letter));

@@ -9,8 +9,8 @@ namespace {
 TEST(IssueIdentity, TheFileNamesNumberMonthAndYear) {
     IssueIdentity issue;
     ToolFault fault;
-    ASSERT_TRUE(issue_identity_parse("# the next one\n\nnumber: 18\nmonth:  January \nyear: 2027\ndate: 2027-01-26\n",
-                                     issue, fault))
+    ASSERT_TRUE(issue_identity_parse(
+        "# the next one\n\nnumber: 18\nmonth:  January \nyear: 2027\ndate: 2027-01-26\n", issue, fault))
         << fault.message;
     EXPECT_EQ(issue.number, 18);
     EXPECT_EQ(issue.month, 1);

@@ -2,7 +2,6 @@
 // (The page build letters the designs itself at every build.)
 #include <gtest/gtest.h>
 
-
 #include "tools/artgen/logo_art.h"
 
 namespace {

@@ -38,9 +38,9 @@ TEST_P(Pictures, HeaderIsEveryByteOfTheLayout) {
         int at, size;
         unsigned value;
     };
-    const Field fields[] = {{2, 4, 1440054}, {6, 4, 0},       {10, 4, 54}, {14, 4, 40}, {18, 4, 800},
-                            {22, 4, 600},    {26, 2, 1},       {28, 2, 24}, {30, 4, 0},  {34, 4, 1440000},
-                            {38, 4, 2835},   {42, 4, 2835},    {46, 4, 0},  {50, 4, 0}};
+    const Field fields[] = {{2, 4, 1440054}, {6, 4, 0},     {10, 4, 54}, {14, 4, 40}, {18, 4, 800},
+                            {22, 4, 600},    {26, 2, 1},    {28, 2, 24}, {30, 4, 0},  {34, 4, 1440000},
+                            {38, 4, 2835},   {42, 4, 2835}, {46, 4, 0},  {50, 4, 0}};
     for (const Field& f : fields) EXPECT_EQ(read_le(bmp, f.at, f.size), f.value) << "offset " << f.at;
 }
 
@@ -85,7 +85,8 @@ TEST(Background, ArrowsAndQuitMarkShowInTheirZones) {
     };
     int down_top = 0, down_bottom = 0, up_top = 0, up_bottom = 0;
     for (int y = 184; y <= 189; ++y) down_top += row_width(down_arrow, y), up_top += row_width(up_arrow, y);
-    for (int y = 190; y <= 195; ++y) down_bottom += row_width(down_arrow, y), up_bottom += row_width(up_arrow, y);
+    for (int y = 190; y <= 195; ++y)
+        down_bottom += row_width(down_arrow, y), up_bottom += row_width(up_arrow, y);
     EXPECT_GT(down_top, down_bottom);
     EXPECT_GT(up_bottom, up_top);
 }
@@ -120,7 +121,8 @@ TEST(Pictures, GeneratorGivesTheSameBytesEveryRun) {
             std::string(QV_ARTGEN) + " " + picture + " " + QV_FONT_GLYPHS + " " + QV_ISSUE_FILE + " " + again;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(again, std::ios::binary);
-        const std::vector<unsigned char> made((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<unsigned char> made((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
         EXPECT_TRUE(made == read_resource(std::string(picture) + ".bmp")) << picture;
     }
 }

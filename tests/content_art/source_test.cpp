@@ -4,13 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include "content/cp437.h"
 #include "tests/common/tool_run.h"
 #include "tools/artgen/artgen.h"
-#include "content/cp437.h"
 #include "tools/fontbuild/glyph_art.h"
 
 namespace {
@@ -18,8 +18,10 @@ namespace {
 // The header of a glyph as the font's own file writes it.
 std::string header_of(int code) {
     std::string text = std::to_string(code) + " ";
-    if (code == 32 || code == 255) text += "-";  // the blanks
-    else cp437_append_utf8(text, cp437_code_point(code));
+    if (code == 32 || code == 255)
+        text += "-";  // the blanks
+    else
+        cp437_append_utf8(text, cp437_code_point(code));
     return text + " TEST GLYPH";
 }
 
@@ -31,7 +33,8 @@ std::vector<std::string> fixture_lines() {
     std::vector<std::string> lines = {"; a test font", ";"};
     for (int code = 32; code <= 255; ++code) {
         lines.push_back(header_of(code));
-        for (int row = 0; row < 12; ++row) lines.push_back(code == 65 && row == 1 ? "....#...." : ".........");
+        for (int row = 0; row < 12; ++row)
+            lines.push_back(code == 65 && row == 1 ? "....#...." : ".........");
         lines.push_back("");
     }
     return lines;
@@ -99,14 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "expected the header of glyph 40"},
         BrokenArt{"order", [](auto& l) { l[header_line(40) - 1] = "41 ) RIGHT PARENTHESIS"; }, 115, 1,
                   "glyph 41 where glyph 40 was expected"},
-        BrokenArt{"outside the codes", [](auto& l) { l[header_line(40) - 1] = "300 ( LEFT PARENTHESIS"; }, 115, 1,
-                  "code 300 is outside the font (codes 32 to 255)"},
-        BrokenArt{"character outside the font", [](auto& l) { l[header_line(65) - 1] = "65 \xE2\x82\xAC EURO"; }, 465,
-                  4, "U+20AC in the header of glyph 65 is outside the font"},
+        BrokenArt{"outside the codes", [](auto& l) { l[header_line(40) - 1] = "300 ( LEFT PARENTHESIS"; },
+                  115, 1, "code 300 is outside the font (codes 32 to 255)"},
+        BrokenArt{"character outside the font",
+                  [](auto& l) { l[header_line(65) - 1] = "65 \xE2\x82\xAC EURO"; }, 465, 4,
+                  "U+20AC in the header of glyph 65 is outside the font"},
         BrokenArt{"byte that is no text", [](auto& l) { l[header_line(65) - 1] = "65 \xFF LETTER"; }, 465, 4,
                   "byte 0xFF in the header of glyph 65 is not UTF-8 text"},
-        BrokenArt{"character of another code", [](auto& l) { l[header_line(66) - 1] = "66 A LETTER"; }, 479, 4,
-                  "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
+        BrokenArt{"character of another code", [](auto& l) { l[header_line(66) - 1] = "66 A LETTER"; }, 479,
+                  4, "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
         BrokenArt{"no character", [](auto& l) { l[header_line(66) - 1] = "66"; }, 479, 4,
                   "the header of glyph 66 has no character"},
         BrokenArt{"rows", [](auto& l) { l.erase(l.begin() + header_line(40) + 11); }, 127, 1,
@@ -127,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "glyph 255 has ink: codes 32 and 255 are blank"}),
     [](const testing::TestParamInfo<BrokenArt>& info) {
         std::string name;
-        for (const char* c = info.param.rule; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        for (const char* c = info.param.rule; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
 
@@ -147,9 +152,12 @@ TEST(GlyphArt, ToolListsEveryFaultAndWritesNothing) {
     const ToolRun run = run_fontbuild(source, output);
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.error_lines.size(), 2u);
-    EXPECT_EQ(run.error_lines[0], source + ":21:5: error: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
-    EXPECT_EQ(run.error_lines[1],
-              source + ":815:4: error: the header of glyph 90 shows 'Y', the character of code 89; code 90 shows 'Z'");
+    EXPECT_EQ(run.error_lines[0],
+              source + ":21:5: error: 'x' in glyph 33 is neither '#' (ink) nor '.' (paper)");
+    EXPECT_EQ(
+        run.error_lines[1],
+        source +
+            ":815:4: error: the header of glyph 90 shows 'Y', the character of code 89; code 90 shows 'Z'");
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
@@ -191,11 +199,11 @@ TEST_P(CursorErrors, NameTheLineAndColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRule, CursorErrors,
-    testing::Values(BrokenCursor{"code", [](auto& l) { l[5][7] = '4'; }, 6, 8, "'4' is not a cursor code"},
-                    BrokenCursor{"short", [](auto& l) { l[5].pop_back(); }, 6, 14, "13 codes, a cursor row has 14"},
-                    BrokenCursor{"missing", [](auto& l) { l.pop_back(); }, 14, 1, "end of file after 13 rows"},
-                    BrokenCursor{"extra", [](auto& l) { l.push_back(std::string(14, '0')); }, 16, 1,
-                                 "a fifteenth row"}),
+    testing::Values(
+        BrokenCursor{"code", [](auto& l) { l[5][7] = '4'; }, 6, 8, "'4' is not a cursor code"},
+        BrokenCursor{"short", [](auto& l) { l[5].pop_back(); }, 6, 14, "13 codes, a cursor row has 14"},
+        BrokenCursor{"missing", [](auto& l) { l.pop_back(); }, 14, 1, "end of file after 13 rows"},
+        BrokenCursor{"extra", [](auto& l) { l.push_back(std::string(14, '0')); }, 16, 1, "a fifteenth row"}),
     [](const testing::TestParamInfo<BrokenCursor>& info) { return std::string(info.param.rule); });
 
 }  // namespace

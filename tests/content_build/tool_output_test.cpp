@@ -84,9 +84,12 @@ TEST(ToolOutput, AWriteThatFailsSaysWhyAndLeavesNothingBehind) {
             const ToolRun result = run(tool.command(c.output));
             EXPECT_EQ(result.status, 1) << tool.name << ": " << c.output;
             ASSERT_EQ(result.error_lines.size(), 1u) << tool.name << ": " << c.output;
-            EXPECT_EQ(result.error_lines[0], c.output.string() + ": error: cannot write the file: " + c.reason) << tool.name;
+            EXPECT_EQ(result.error_lines[0],
+                      c.output.string() + ": error: cannot write the file: " + c.reason)
+                << tool.name;
         }
-        EXPECT_EQ(files_under(dir), std::vector<std::string>{"taken"}) << tool.name << ": no temporary file stays";
+        EXPECT_EQ(files_under(dir), std::vector<std::string>{"taken"})
+            << tool.name << ": no temporary file stays";
 
         // and a run that can write replaces an earlier output whole
         file_write(dir / "out.bin", "an earlier output");
@@ -100,7 +103,8 @@ TEST(ToolOutput, AWriteThatFailsSaysWhyAndLeavesNothingBehind) {
 
 // The 1-based line of a byte offset.
 int line_at(const std::string& text, std::size_t offset) {
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 + static_cast<int>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
@@ -122,7 +126,8 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
     fs::create_directories(dir / "folder.txt");
 
     const fs::path out = dir / "out.bin";
-    const std::string artgen(QV_ARTGEN), fontbuild(QV_FONTBUILD), pagebuild(QV_PAGEBUILD), songgen(QV_SONGGEN);
+    const std::string artgen(QV_ARTGEN), fontbuild(QV_FONTBUILD), pagebuild(QV_PAGEBUILD),
+        songgen(QV_SONGGEN);
     const std::string glyphs_at =
         (dir / "glyphs.txt").string() + ":" + std::to_string(line_at(glyphs, header)) + ":4: error: ";
     struct Case {
@@ -132,7 +137,8 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
     const Case cases[] = {
         {fontbuild + " " + shell_quoted(dir / "glyphs.txt") + " " + shell_quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
-        {artgen + " splash " + shell_quoted(dir / "glyphs.txt") + " " + shell_quoted(fs::path(QV_SOURCE) / "content/issue.txt") + " " + shell_quoted(out),
+        {artgen + " splash " + shell_quoted(dir / "glyphs.txt") + " " +
+             shell_quoted(fs::path(QV_SOURCE) / "content/issue.txt") + " " + shell_quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
         {artgen + " background " + shell_quoted(fs::path(QV_SOURCE) / "content/font/glyphs.txt") + " " +
              shell_quoted(dir / "issue.txt") + " " + shell_quoted(out),
@@ -162,9 +168,8 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
         EXPECT_EQ(result.error_lines[0], c.error) << c.command;
         EXPECT_EQ(file_read(out), "an earlier output") << c.command;
     }
-    EXPECT_EQ(files_under(dir),
-              (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt", "issue.txt", "out.bin", "page.txt",
-                                        "song.song"}));
+    EXPECT_EQ(files_under(dir), (std::vector<std::string>{"cursor.txt", "folder.txt", "glyphs.txt",
+                                                          "issue.txt", "out.bin", "page.txt", "song.song"}));
 }
 
 // ---- the issue folder ----
@@ -180,7 +185,8 @@ fs::path issue_copy(const std::string& name) {
 }
 
 ToolRun build_issue(const fs::path& dir) {
-    return run(std::string(QV_PAGEBUILD) + " issue " + shell_quoted(dir / "pages") + " " + shell_quoted(dir / "out"));
+    return run(std::string(QV_PAGEBUILD) + " issue " + shell_quoted(dir / "pages") + " " +
+               shell_quoted(dir / "out"));
 }
 
 TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
@@ -195,10 +201,10 @@ TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
         const char* error;  // what follows "file: error: "
     };
     const Case cases[] = {
-        {"a page renamed", [](const fs::path& p) { fs::rename(p / "page05.txt", p / "page5.txt"); }, "page05.txt",
-         "cannot read the file: No such file or directory"},
-        {"a page added", [](const fs::path& p) { fs::copy_file(p / "page10.txt", p / "page11.txt"); }, "page11.txt",
-         "the issue build does not read this file"},
+        {"a page renamed", [](const fs::path& p) { fs::rename(p / "page05.txt", p / "page5.txt"); },
+         "page05.txt", "cannot read the file: No such file or directory"},
+        {"a page added", [](const fs::path& p) { fs::copy_file(p / "page10.txt", p / "page11.txt"); },
+         "page11.txt", "the issue build does not read this file"},
         {"a page that is a folder",
          [](const fs::path& p) {
              fs::remove(p / "page03.txt");
@@ -215,7 +221,8 @@ TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
         ASSERT_FALSE(result.error_lines.empty()) << c.change;
         const std::string start = (dir / "pages" / c.file).string() + ": error: " + c.error;
         EXPECT_EQ(result.error_lines[0].substr(0, start.size()), start) << c.change;
-        EXPECT_EQ(file_read(dir / "out" / "page05.cp437"), page05) << c.change << ": the earlier build stays whole";
+        EXPECT_EQ(file_read(dir / "out" / "page05.cp437"), page05)
+            << c.change << ": the earlier build stays whole";
         for (const std::string& name : files_under(dir / "out"))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.change << ": " << name;
     }

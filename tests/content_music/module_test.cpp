@@ -213,7 +213,8 @@ TEST(MusicModule, LevelFollowsTheFormOfTheSong) {
     const double loudest = *std::max_element(window_db.begin(), window_db.end());
     auto quietest_between = [&](double from, double to) {
         const auto n = window_db.size();
-        return *std::min_element(window_db.begin() + std::ptrdiff_t(from * n), window_db.begin() + std::ptrdiff_t(to * n));
+        return *std::min_element(window_db.begin() + std::ptrdiff_t(from * n),
+                                 window_db.begin() + std::ptrdiff_t(to * n));
     };
     EXPECT_LT(quietest_between(0.0, 0.05), loudest - 12) << "the intro swells in";
     EXPECT_LT(quietest_between(0.45, 0.65), loudest - 9) << "the breakdown drops";
@@ -269,7 +270,8 @@ TEST(MusicModule, PlayedPatternsUseEveryListedEffect) {
         ASSERT_LT(p, static_cast<int>(x.pattern_cells.size()));
         for (const XmCell& c : x.pattern_cells[static_cast<std::size_t>(p)]) {
             if (c.effect == 0 && c.parameter != 0) used.insert("0");
-            if (c.effect >= 1 && c.effect <= 15 && c.effect != 14) used.insert(std::string(1, "0123456789ABCDEF"[c.effect]));
+            if (c.effect >= 1 && c.effect <= 15 && c.effect != 14)
+                used.insert(std::string(1, "0123456789ABCDEF"[c.effect]));
             if (c.effect == 14) used.insert(std::string{'E', "0123456789ABCDEF"[c.parameter >> 4]});
             if (c.volume >= 0x60 && c.volume <= 0x9F) used.insert("volume slide");
         }
@@ -285,7 +287,8 @@ TEST(MusicModule, IsExactlyWhatTheSongSourceBuildsEveryTime) {
     text << in.rdbuf();
     Song song;
     SongError error;
-    ASSERT_TRUE(song_parse(text.str(), song, error)) << error.line << ":" << error.column << ": " << error.message;
+    ASSERT_TRUE(song_parse(text.str(), song, error))
+        << error.line << ":" << error.column << ": " << error.message;
     const std::vector<std::uint8_t> first = song_write_xm(song);
     EXPECT_EQ(first, song_write_xm(song));
     EXPECT_EQ(first, module_bytes());

@@ -50,41 +50,56 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"out of range", "title \"T\"\nchannels 40\n", 2, 10, "outside 1..32"},
         ErrorCase{"unterminated quote", "title \"T\ninstrument", 1, 7, "unterminated"},
         ErrorCase{"title too long", "title \"An overly long song title\"\n", 1, 7, "longer than 20"},
-        ErrorCase{"missing end", song_with("phrase p s\n  C-4\n") + kTail, 6, 1, "no \"end\" before the next \"pattern\""},
+        ErrorCase{"missing end", song_with("phrase p s\n  C-4\n") + kTail, 6, 1,
+                  "no \"end\" before the next \"pattern\""},
         ErrorCase{"defined twice", song_with("instrument s \"Again\"\nend\n"), 6, 12, "defined twice"},
         ErrorCase{"unknown setting", "title \"T\"\ninstrument s \"S\"\n  colour red\nend\n", 3, 3,
                   "unknown instrument setting"},
-        ErrorCase{"envelope ticks", "title \"T\"\ninstrument s \"S\"\n  volenv 0:64 8:20 8:0\nend\n", 3, 20, "rise"},
-        ErrorCase{"envelope value", "title \"T\"\ninstrument s \"S\"\n  volenv 0:64 8:65\nend\n", 3, 17, "envelope value"},
-        ErrorCase{"sustain point", "title \"T\"\ninstrument s \"S\"\n  volenv 0:64 8:0 sustain 2\nend\n", 3, 27,
-                  "sustain point"},
-        ErrorCase{"drum loop", "title \"T\"\ninstrument d \"D\"\n  synth drum\n  loop forward\n  noise 1 0.1 0 0\nend\n",
+        ErrorCase{"envelope ticks", "title \"T\"\ninstrument s \"S\"\n  volenv 0:64 8:20 8:0\nend\n", 3, 20,
+                  "rise"},
+        ErrorCase{"envelope value", "title \"T\"\ninstrument s \"S\"\n  volenv 0:64 8:65\nend\n", 3, 17,
+                  "envelope value"},
+        ErrorCase{"sustain point", "title \"T\"\ninstrument s \"S\"\n  volenv 0:64 8:0 sustain 2\nend\n", 3,
+                  27, "sustain point"},
+        ErrorCase{"drum loop",
+                  "title \"T\"\ninstrument d \"D\"\n  synth drum\n  loop forward\n  noise 1 0.1 0 0\nend\n",
                   2, 1, "one-shot"},
-        ErrorCase{"bad note", song_with("phrase p s\n  C-4 H-4\nend\n") + kTail, 7, 7, "\"H-4\" is not a note"},
+        ErrorCase{"bad note", song_with("phrase p s\n  C-4 H-4\nend\n") + kTail, 7, 7,
+                  "\"H-4\" is not a note"},
         ErrorCase{"unknown instrument", song_with("phrase p s\n  C-4@organ\nend\n") + kTail, 7, 7,
                   "unknown instrument \"organ\""},
         ErrorCase{"bad volume", song_with("phrase p s\n  C-4:41\nend\n") + kTail, 7, 7, "above 40"},
-        ErrorCase{"bad volume command", song_with("phrase p s\n  C-4:z1\nend\n") + kTail, 7, 7, "unknown volume command"},
-        ErrorCase{"bad effect", song_with("phrase p s\n  C-4!Q00\nend\n") + kTail, 7, 7, "\"Q\" is not an effect"},
-        ErrorCase{"bad effect parameter", song_with("phrase p s\n  C-4!AG0\nend\n") + kTail, 7, 8, "two hex digits"},
+        ErrorCase{"bad volume command", song_with("phrase p s\n  C-4:z1\nend\n") + kTail, 7, 7,
+                  "unknown volume command"},
+        ErrorCase{"bad effect", song_with("phrase p s\n  C-4!Q00\nend\n") + kTail, 7, 7,
+                  "\"Q\" is not an effect"},
+        ErrorCase{"bad effect parameter", song_with("phrase p s\n  C-4!AG0\nend\n") + kTail, 7, 8,
+                  "two hex digits"},
         ErrorCase{"bad repeat", song_with("phrase p s\n  C-4*0\nend\n") + kTail, 7, 7, "repeat count"},
         ErrorCase{"unclosed bracket", song_with("phrase p s\n  [C-4 .\nend\n") + kTail, 7, 3, "no matching"},
-        ErrorCase{"unknown phrase", song_with("phrase p s\n  {q}\nend\n") + kTail, 7, 3, "unknown phrase \"q\""},
-        ErrorCase{"phrase includes itself", song_with("phrase p s\n  C-4 {p}\nend\n") + kTail, 7, 7, "includes itself"},
-        ErrorCase{"transposed out of range", song_with("phrase p s\n  B-7\nend\npattern a 4\n  1 p +1\nend\norder a\n"),
-                  10, 5, "outside C-0..B-7"},
+        ErrorCase{"unknown phrase", song_with("phrase p s\n  {q}\nend\n") + kTail, 7, 3,
+                  "unknown phrase \"q\""},
+        ErrorCase{"phrase includes itself", song_with("phrase p s\n  C-4 {p}\nend\n") + kTail, 7, 7,
+                  "includes itself"},
+        ErrorCase{"transposed out of range",
+                  song_with("phrase p s\n  B-7\nend\npattern a 4\n  1 p +1\nend\norder a\n"), 10, 5,
+                  "outside C-0..B-7"},
         ErrorCase{"phrase longer than pattern", song_with("phrase p s\n  C-4*5\nend\n") + kTail, 10, 5,
                   "more than the pattern's 4"},
         ErrorCase{"phrase does not divide pattern", song_with("phrase p s\n  C-4*3\nend\n") + kTail, 10, 5,
                   "do not divide the pattern's 4"},
-        ErrorCase{"channel out of range", song_with("phrase p s\n  C-4\nend\npattern a 4\n  3 p\nend\norder a\n"), 10,
-                  3, "channel 3 is outside 1..2"},
-        ErrorCase{"channel twice", song_with("phrase p s\n  C-4\nend\npattern a 4\n  1 p\n  1 p\nend\norder a\n"), 11,
-                  3, "given twice"},
-        ErrorCase{"bad channel option", song_with("phrase p s\n  C-4\nend\npattern a 4\n  1 p ~2\nend\norder a\n"), 10,
-                  7, "unknown channel option"},
-        ErrorCase{"unknown pattern in order", song_with("phrase p s\n  C-4\nend\npattern a 4\n  1 p\nend\norder a b\n"),
-                  12, 9, "unknown pattern \"b\""},
+        ErrorCase{"channel out of range",
+                  song_with("phrase p s\n  C-4\nend\npattern a 4\n  3 p\nend\norder a\n"), 10, 3,
+                  "channel 3 is outside 1..2"},
+        ErrorCase{"channel twice",
+                  song_with("phrase p s\n  C-4\nend\npattern a 4\n  1 p\n  1 p\nend\norder a\n"), 11, 3,
+                  "given twice"},
+        ErrorCase{"bad channel option",
+                  song_with("phrase p s\n  C-4\nend\npattern a 4\n  1 p ~2\nend\norder a\n"), 10, 7,
+                  "unknown channel option"},
+        ErrorCase{"unknown pattern in order",
+                  song_with("phrase p s\n  C-4\nend\npattern a 4\n  1 p\nend\norder a b\n"), 12, 9,
+                  "unknown pattern \"b\""},
         ErrorCase{"restart out of range", song_with("restart 3\nphrase p s\n  C-4\nend\n") + kTail, 6, 9,
                   "restart position"},
         ErrorCase{"no order", song_with(""), 1, 1, "no order list"}),
@@ -161,8 +176,9 @@ double measured_hertz(const std::vector<std::uint8_t>& module) {
 
 TEST_P(SongPitch, SoundsAtTheWrittenPitch) {
     const PitchCase& c = GetParam();
-    const std::string text = std::string("title \"Pitch\"\nchannels 2\nbpm 125\ninstrument s \"S\"\n") + c.instrument +
-                             "\nend\nphrase p s\n  " + c.note + " .*63\nend\npattern a 64\n  1 p\nend\norder a\n";
+    const std::string text = std::string("title \"Pitch\"\nchannels 2\nbpm 125\ninstrument s \"S\"\n") +
+                             c.instrument + "\nend\nphrase p s\n  " + c.note +
+                             " .*63\nend\npattern a 64\n  1 p\nend\norder a\n";
     Song song;
     SongError error;
     ASSERT_TRUE(song_parse(text, song, error)) << error.line << ":" << error.column << ": " << error.message;
@@ -173,13 +189,15 @@ TEST_P(SongPitch, SoundsAtTheWrittenPitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tuning, SongPitch,
-    ::testing::Values(PitchCase{"8-bit sine of 64 values", "  bits 8\n  shape sine\n  cycle 64", "C-4", 261.6256},
-                      PitchCase{"16-bit sine of 256 values", "  bits 16\n  shape sine\n  cycle 256", "A-4", 440.0},
-                      PitchCase{"ensemble of 32 periods", "  bits 16\n  shape sine\n  cycle 100\n  cycles 32", "A-3", 220.0},
-                      PitchCase{"drum tone at C-4",
-                                "  synth drum\n  rate 22050\n  length 3\n  tone 1000 1000 1 9 1", "C-4", 1000.0},
-                      PitchCase{"drum tone an octave up",
-                                "  synth drum\n  rate 30000\n  length 3\n  tone 700 700 1 9 1", "C-5", 1400.0}),
+    ::testing::Values(
+        PitchCase{"8-bit sine of 64 values", "  bits 8\n  shape sine\n  cycle 64", "C-4", 261.6256},
+        PitchCase{"16-bit sine of 256 values", "  bits 16\n  shape sine\n  cycle 256", "A-4", 440.0},
+        PitchCase{"ensemble of 32 periods", "  bits 16\n  shape sine\n  cycle 100\n  cycles 32", "A-3",
+                  220.0},
+        PitchCase{"drum tone at C-4", "  synth drum\n  rate 22050\n  length 3\n  tone 1000 1000 1 9 1", "C-4",
+                  1000.0},
+        PitchCase{"drum tone an octave up", "  synth drum\n  rate 30000\n  length 3\n  tone 700 700 1 9 1",
+                  "C-5", 1400.0}),
     [](const ::testing::TestParamInfo<PitchCase>& info) { return "case" + std::to_string(info.index); });
 
 // ---- seams: the jump from a loop's end to its start is no bigger than a step inside it ----
@@ -195,7 +213,8 @@ TEST(SongSynth, LoopedSamplesHaveNoSeam) {
         const SongSample s = song_synthesise(song.instruments[0]);
         ASSERT_EQ(s.loop_length, static_cast<int>(s.values.size())) << recipe;
         int inside = 0;
-        for (std::size_t i = 1; i < s.values.size(); ++i) inside = std::max(inside, std::abs(s.values[i] - s.values[i - 1]));
+        for (std::size_t i = 1; i < s.values.size(); ++i)
+            inside = std::max(inside, std::abs(s.values[i] - s.values[i - 1]));
         const int seam = std::abs(s.values.front() - s.values.back());
         EXPECT_LE(seam, inside) << recipe;
         EXPECT_GT(inside, 0) << recipe;

@@ -14,12 +14,14 @@ namespace {
 
 ToolRun take(const std::string& in, const std::string& out) {
     // one error file per output: the tests run side by side
-    return tool_run(std::string(QV_XMTAKE) + " " + shell_quoted(in) + " " + shell_quoted(out), out + ".errors.txt");
+    return tool_run(std::string(QV_XMTAKE) + " " + shell_quoted(in) + " " + shell_quoted(out),
+                    out + ".errors.txt");
 }
 
 unsigned read32(const std::string& b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
-           static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(b[at + 3])) << 24;
+           static_cast<unsigned char>(b[at + 2]) << 16 |
+           static_cast<unsigned>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 unsigned read16(const std::string& b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
@@ -68,7 +70,8 @@ TEST(XmTake, AModuleThatDoesNotLoadIsRejectedWithItsReason) {
         const ToolRun run = take(in, out);
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.errors.rfind(in + ": " + c.reason, 0), 0u) << c.name << " gave: " << run.errors;
-        EXPECT_EQ(file_read(out), "the earlier module") << c.name << ": a rejected module must not replace it";
+        EXPECT_EQ(file_read(out), "the earlier module")
+            << c.name << ": a rejected module must not replace it";
     }
 }
 

@@ -20,8 +20,9 @@ namespace {
 // ---- helpers ----
 
 ToolRun run_pagebuild(const std::string& command, const fs::path& input, const fs::path& output) {
-    return tool_run(std::string(PAGEBUILD_EXE) + " " + command + " " + shell_quoted(input) + " " + shell_quoted(output),
-                    output.parent_path() / "stderr.txt");
+    return tool_run(
+        std::string(PAGEBUILD_EXE) + " " + command + " " + shell_quoted(input) + " " + shell_quoted(output),
+        output.parent_path() / "stderr.txt");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -97,8 +98,8 @@ TEST(PageRules, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
     const Case cases[] = {
         {"line of 81 characters", blank_lines(3) + std::string(81, 'x') + "\n" + blank_lines(2), 4, 81,
          "81 characters long"},
-        {"a character outside the code page", blank_lines(3) + "caf\xC3\xA9 \xE2\x82\xAC\n" + blank_lines(2), 4, 6,
-         "not in code page 437"},
+        {"a character outside the code page", blank_lines(3) + "caf\xC3\xA9 \xE2\x82\xAC\n" + blank_lines(2),
+         4, 6, "not in code page 437"},
         {"more than 5000 lines", too_many, 5001, 1, "5001 lines"},
         {"text in the top three lines", "\n  title\n\nbody\n\n\n", 2, 3, "three blank lines"},
         {"only one blank line at the end", blank_lines(3) + "body\n\n", 4, 1, "this one has 1"},
@@ -204,7 +205,9 @@ TEST(Ticker, AnyLengthsAndTagsServeButATagThatLeavesAHoleIsAWarning) {
         ASSERT_EQ(warnings.size(), c.warnings.size()) << c.message << "\n" << run.errors;
         for (std::size_t i = 0; i < warnings.size(); ++i) {
             const std::string column = c.warnings[i].substr(0, c.warnings[i].find(':'));
-            EXPECT_EQ(warnings[i].rfind((dir / "ticker.txt").string() + ":2:" + column + ": warning: the tag", 0), 0u)
+            EXPECT_EQ(
+                warnings[i].rfind((dir / "ticker.txt").string() + ":2:" + column + ": warning: the tag", 0),
+                0u)
                 << warnings[i];
             EXPECT_NE(warnings[i].find(c.warnings[i].substr(c.warnings[i].find(':') + 2)), std::string::npos)
                 << warnings[i];
@@ -237,11 +240,12 @@ TEST(Ticker, NeedsExactlyNineMessages) {
 TEST(Charts, RanksTiesAndEveryMovement) {
     // November: Alder first, Birch and Cedar tied second, Dogwood fourth.
     // Elm has charted before (it is in the all-time chart), Fir never has.
-    const std::vector<Standing> before = {{"Alder", 300, 2}, {"Birch", 200, 1}, {"Cedar", 200, 1}, {"Dogwood", 100, 1}};
-    const std::vector<Standing> alltime = {{"Alder", 900, 9}, {"Birch", 800, 8}, {"Cedar", 700, 7},
-                                           {"Dogwood", 600, 6}, {"Elm", 500, 5}};
-    const std::vector<Standing> now = {{"Fir", 50, 1}, {"Elm", 250, 2}, {"Dogwood", 100, 1}, {"Alder", 250, 1},
-                                       {"Birch", 400, 3}, {"Cedar", 5, 1}};
+    const std::vector<Standing> before = {
+        {"Alder", 300, 2}, {"Birch", 200, 1}, {"Cedar", 200, 1}, {"Dogwood", 100, 1}};
+    const std::vector<Standing> alltime = {
+        {"Alder", 900, 9}, {"Birch", 800, 8}, {"Cedar", 700, 7}, {"Dogwood", 600, 6}, {"Elm", 500, 5}};
+    const std::vector<Standing> now = {{"Fir", 50, 1},    {"Elm", 250, 2},   {"Dogwood", 100, 1},
+                                       {"Alder", 250, 1}, {"Birch", 400, 3}, {"Cedar", 5, 1}};
     const auto rows = charts_rank(now, before, alltime);
     std::vector<std::string> printed;
     for (const ChartRow& row : rows) printed.push_back(charts_row(row));
@@ -258,7 +262,8 @@ TEST(Charts, RanksTiesAndEveryMovement) {
 
 HistoryIssue month_of(int issue, int year, int month, std::vector<std::pair<std::string, int>> releases) {
     HistoryIssue m{issue, year, month, 20, {}, 0};
-    for (auto& [group, tenths] : releases) m.releases.push_back(HistoryRelease{"01-01", tenths, group, "t", 0});
+    for (auto& [group, tenths] : releases)
+        m.releases.push_back(HistoryRelease{"01-01", tenths, group, "t", 0});
     return m;
 }
 
@@ -281,9 +286,12 @@ TEST(Charts, EveryChartFollowsFromTheReleasesAndJanuaryMovesAgainstTheYearBefore
     const IssueCharts january = charts_compute(months, 2);
     // the new year holds only January, and moves against the final chart of 2026
     ASSERT_EQ(january.yearly.size(), 3u);
-    EXPECT_EQ(charts_row(january.yearly[0]), "    1.  Cedar.........................     9.0        1     2 UP");
-    EXPECT_EQ(charts_row(january.yearly[1]), "    2.  Birch.........................     1.0        1     - SAME");
-    EXPECT_EQ(charts_row(january.yearly[2]), "    3.  Fir...........................     0.5        1     - NEW");
+    EXPECT_EQ(charts_row(january.yearly[0]),
+              "    1.  Cedar.........................     9.0        1     2 UP");
+    EXPECT_EQ(charts_row(january.yearly[1]),
+              "    2.  Birch.........................     1.0        1     - SAME");
+    EXPECT_EQ(charts_row(january.yearly[2]),
+              "    3.  Fir...........................     0.5        1     - NEW");
     // Birch was missing in December, so it is back in the monthly chart
     EXPECT_EQ(january.monthly[1].movement, Movement::back);
     ASSERT_EQ(january.alltime.size(), 4u);
@@ -297,20 +305,23 @@ TEST(Charts, EveryChartFollowsFromTheReleasesAndJanuaryMovesAgainstTheYearBefore
 void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\n") {
     fs::create_directories(dir);
     file_write(dir / ".." / "issue.txt", "# which issue\nnumber: 5\nmonth: april\nyear: 2026\n");
-    file_write(dir / "charts.txt",
-               "day 20\nyearly-rows 2\n\n"
-               "group Alder\nlogo alder\nrelease 04-02 12.5 A Title Long Enough To Wrap Onto A Second Line Of The "
-               "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Other part.\n\n"
-               "group Birch\nlogo birch\nrelease 04-11 20.0 Bark\ncomment Strong.\n");
+    file_write(
+        dir / "charts.txt",
+        "day 20\nyearly-rows 2\n\n"
+        "group Alder\nlogo alder\nrelease 04-02 12.5 A Title Long Enough To Wrap Onto A Second Line Of The "
+        "Table Without Trouble\nrelease 04-09 3 Short\ncomment Fine work.\ncomment\ncomment Other part.\n\n"
+        "group Birch\nlogo birch\nrelease 04-11 20.0 Bark\ncomment Strong.\n");
     file_write(dir / "history.txt",
                "# before issue 5\nissue 1 2025-12-20\n12-01 5.0 Birch | Early\n"
                "issue 2 2026-01-20\n01-03 2.5 Oak | Once\n"
                "issue 3 2026-02-20\n02-04 4.0 Birch | Again\n02-05 1.0 Alder | First\n"
                "issue 4 2026-03-20\n03-09 1.0 Birch | Late\n");
     fs::create_directories(dir / ".." / "art");
-    file_write(dir / ".." / "art" / "logo-designs.txt", "=== alder\nword AL\n\n=== birch\nstyle half\nword BI\n");
+    file_write(dir / ".." / "art" / "logo-designs.txt",
+               "=== alder\nword AL\n\n=== birch\nstyle half\nword BI\n");
     file_write(dir / "page01.txt", blank_lines(3) + "Welcome.\n" + blank_lines(2));
-    file_write(dir / "page02.txt", blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
+    file_write(dir / "page02.txt",
+               blank_lines(4) + "@@ group-sections\n@@ release-calendar\n" + blank_lines(2));
     file_write(dir / "page03.txt", blank_lines(3) + "@@ monthly-chart\n" + blank_lines(2));
     file_write(dir / "page05.txt", blank_lines(3) + "@@ yearly-chart\n" + blank_lines(2));
     file_write(dir / "page07.txt", blank_lines(3) + "@@ alltime-chart\n" + blank_lines(2));
@@ -349,13 +360,16 @@ TEST(Issue, BuildsEveryPageFromTheData) {
                          "         SINCE FEBRUARY 2026  \xC2\xB7  2 OF 3 MONTHS  \xC2\xB7  BEST 15.5\n"),
               std::string::npos)
         << stats;
-    EXPECT_NE(stats.find("         SINCE DECEMBER 2025  \xC2\xB7  4 OF 5 MONTHS  \xC2\xB7  BEST 20.0  \xC2\xB7  4 WINS\n"),
-              std::string::npos)
+    EXPECT_NE(
+        stats.find(
+            "         SINCE DECEMBER 2025  \xC2\xB7  4 OF 5 MONTHS  \xC2\xB7  BEST 20.0  \xC2\xB7  4 WINS\n"),
+        std::string::npos)
         << "the monthly charts Birch topped, this one among them\n"
         << stats;
     EXPECT_NE(stats.find("  Fine work.\n\n  Other part.\n"), std::string::npos) << "paragraphs stay apart";
     // the calendar: by date, the date printed once a day
-    EXPECT_NE(stats.find("  04-02  Alder                         A Title Long Enough To Wrap"), std::string::npos);
+    EXPECT_NE(stats.find("  04-02  Alder                         A Title Long Enough To Wrap"),
+              std::string::npos);
     EXPECT_LT(stats.find("  04-09  Alder                         Short"), stats.find("  04-11  Birch"));
 
     // the next issue builds on this one's history
@@ -370,10 +384,11 @@ TEST(Issue, BuildsEveryPageFromTheData) {
 
 TEST(Issue, PlaceholdersFillProseAndAWrongClaimIsNamedWithItsColumn) {
     const fs::path dir = scratch_folder("claims");
-    write_small_issue(dir / "src",
-                      "  Issue {{issue}} of {{month}} {{year}}: {{monthly.name:#1=Birch}} lead on\n"
-                      "  {{monthly.points:#1}} points, {{words:alltime.count}} groups have scored, and Alder\n"
-                      "  were {{alltime@prev.ordinal:Alder}} before.\n");
+    write_small_issue(
+        dir / "src",
+        "  Issue {{issue}} of {{month}} {{year}}: {{monthly.name:#1=Birch}} lead on\n"
+        "  {{monthly.points:#1}} points, {{words:alltime.count}} groups have scored, and Alder\n"
+        "  were {{alltime@prev.ordinal:Alder}} before.\n");
     ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
     ASSERT_EQ(run.status, 0) << run.errors;
     // the paragraph is wrapped again once its numbers are in
@@ -394,7 +409,8 @@ TEST(Issue, PlaceholdersFillProseAndAWrongClaimIsNamedWithItsColumn) {
          "the text says \"Alder\" but the data gives monthly.name:#1 = \"Birch\""},
         {"a record that is not one", "  Alder's best month yet.{{?group.best:Alder=1.0}}\n", "4:26",
          "gives group.best:Alder = \"15.5\""},
-        {"a number in words", "  Now {{words:alltime.count=four}} groups.\n", "4:7", "data gives words:alltime.count"},
+        {"a number in words", "  Now {{words:alltime.count=four}} groups.\n", "4:7",
+         "data gives words:alltime.count"},
         {"a group that never charted", "  {{alltime.rank:Elm}}\n", "4:3", "\"Elm\" is not in that chart"},
         {"an unknown placeholder", "  {{weather}}\n", "4:3", "unknown placeholder"},
     };
@@ -438,7 +454,8 @@ TEST(Issue, HandWrittenTextNamesOnlyItsOwnIssueAndMonth) {
         EXPECT_EQ(run.status, 1) << c.line;
         int named = 0;
         for (const std::string& error : lines_of(run.errors))
-            named += error.rfind((dir / "src" / "page06.txt").string() + ":4:", 0) == 0 && error.find(": error: ") != std::string::npos;
+            named += error.rfind((dir / "src" / "page06.txt").string() + ":4:", 0) == 0 &&
+                     error.find(": error: ") != std::string::npos;
         EXPECT_EQ(named, c.faults) << c.line << run.errors;
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.line << run.errors;
     }
@@ -453,8 +470,9 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         const char* says;
     };
     const Case cases[] = {
-        {"a long line on the last page", "page10.txt", blank_lines(3) + std::string(85, '-') + "\n" + blank_lines(2),
-         "page10.txt:4:81", "85 characters long"},
+        {"a long line on the last page", "page10.txt",
+         blank_lines(3) + std::string(85, '-') + "\n" + blank_lines(2), "page10.txt:4:81",
+         "85 characters long"},
         {"a history that stops early", "history.txt", "issue 1 2025-12-20\n12-01 5.0 Birch | Early\n",
          "history.txt:1:1", "the history ends at issue 1; issue 5 builds on issues 1 to 4"},
         {"a gap in the history", "history.txt", "issue 1 2025-12-20\nissue 3 2026-02-20\n", "history.txt:2:7",
@@ -463,9 +481,10 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "history.txt:2:11", "MM-DD POINTS GROUP | TITLE"},
         {"an issue number in the data file", "charts.txt", "issue 5\nday 20\n", "charts.txt:1:1",
          "read from"},
-        {"a release after the issue's day", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-25 1 Late\n",
-         "charts.txt:4:9",
-         "release \"Late\" by Alder, dated 04-25, is outside the voting window of issue 5 (21 March to 20 April 2026): "
+        {"a release after the issue's day", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-25 1 Late\n", "charts.txt:4:9",
+         "release \"Late\" by Alder, dated 04-25, is outside the voting window of issue 5 (21 March to 20 "
+         "April 2026): "
          "it came out after that issue's day"},
         {"a history release the issue before had counted", "history.txt",
          "issue 1 2025-12-20\n12-01 5.0 Birch | Early\nissue 2 2026-01-20\n12-18 2.5 Oak | Once\n"
@@ -475,12 +494,13 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "charts.txt:4:9", "name a day of the month"},
         {"a name too long for its column", "charts.txt", "day 20\ngroup " + std::string(29, 'N') + "\n",
          "charts.txt:2:35", "longer than 28"},
-        {"points with two decimals", "charts.txt", "day 20\ngroup Alder\nlogo alder\nrelease 04-01 1.25 Fine\n",
-         "charts.txt:4:15", "points must read"},
+        {"points with two decimals", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-01 1.25 Fine\n", "charts.txt:4:15", "points must read"},
         {"a logo that was never drawn", "charts.txt", "day 20\ngroup Alder\nlogo oak\nrelease 04-01 1 Fine\n",
          "charts.txt:3:6", "no logo \"oak\""},
-        {"a wide logo", "../art/logo-designs.txt", "=== alder\nword AL\n=== birch\nstyle double\nword MOTHLIGHT\n",
-         "../art/logo-designs.txt:3:1", "logo \"birch\" is 94 characters wide"},
+        {"a wide logo", "../art/logo-designs.txt",
+         "=== alder\nword AL\n=== birch\nstyle double\nword MOTHLIGHT\n", "../art/logo-designs.txt:3:1",
+         "logo \"birch\" is 94 characters wide"},
         {"a lettered logo file left in the folder", "logos.txt", "=== alder\nA\n", "logos.txt",
          "the build letters the logos from content/art/logo-designs.txt itself"},
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
@@ -496,7 +516,8 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         const std::string where = (dir / "src").string() + "/" + c.where + ": error: ";
         EXPECT_EQ(run.errors.rfind(where, 0), 0u) << c.name << ": " << run.errors;
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.name << ": " << run.errors;
-        EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out")) << c.name << ": something was written";
+        EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"))
+            << c.name << ": something was written";
     }
 }
 
@@ -524,7 +545,8 @@ TEST(Issue, AJanuaryIssueCountsTheLastDaysOfDecemberInDateOrder) {
     // a release after the issue's day is the next issue's, and the window says so
     file_write(dir / "src" / "page06.txt", blank_lines(3) + "  {{window}}.\n" + blank_lines(3));
     ASSERT_EQ(run_pagebuild("issue", dir / "src", dir / "out").status, 0);
-    EXPECT_NE(file_read(dir / "out" / "page06.txt").find("21 December 2026 to 20 January 2027."), std::string::npos);
+    EXPECT_NE(file_read(dir / "out" / "page06.txt").find("21 December 2026 to 20 January 2027."),
+              std::string::npos);
 }
 
 TEST(Issue, TheBestReleasesKeepEveryReleaseTiedWithTheTwelfth) {
@@ -533,15 +555,17 @@ TEST(Issue, TheBestReleasesKeepEveryReleaseTiedWithTheTwelfth) {
     // fourteen releases of 14 down to 1 point, the twelfth and thirteenth level
     std::string data = "day 20\ngroup Alder\nlogo alder\n";
     for (int i = 1; i <= 14; ++i)
-        data += "release 04-0" + std::to_string(1 + i % 9) + " " + std::to_string(i == 13 ? 3 : 15 - i) + " R" +
-                std::to_string(i) + "\n";
+        data += "release 04-0" + std::to_string(1 + i % 9) + " " + std::to_string(i == 13 ? 3 : 15 - i) +
+                " R" + std::to_string(i) + "\n";
     file_write(dir / "src" / "charts.txt", data);
     file_write(dir / "src" / "page02.txt", blank_lines(4) + "@@ top-releases\n" + blank_lines(2));
     const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::string page = file_read(dir / "out" / "page02.txt");
     EXPECT_NE(page.find("    12.  R12 "), std::string::npos) << page;
-    EXPECT_NE(page.find("         R13 "), std::string::npos) << "tied with the twelfth, without a place of its own\n" << page;
+    EXPECT_NE(page.find("         R13 "), std::string::npos)
+        << "tied with the twelfth, without a place of its own\n"
+        << page;
     EXPECT_EQ(page.find("R14"), std::string::npos) << page;
 }
 
@@ -562,13 +586,14 @@ TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
                                      src + "page04.txt:4:81: error: line is 81 characters long",
                                      src + "ticker.txt:1:16: error: message 1 must end"})
         EXPECT_NE(run.errors.find(where), std::string::npos) << where << "\n" << run.errors;
-    EXPECT_NE(run.errors.find("\n4 faults in the issue; nothing was written"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("\n4 faults in the issue; nothing was written"), std::string::npos)
+        << run.errors;
     EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
 }
 
 TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
     struct Case {
-        std::string prose;  // page 6, from line 4
+        std::string prose;                // page 6, from line 4
         std::vector<std::string> warned;  // "line:column" of each warning
     };
     const Case cases[] = {
@@ -612,7 +637,8 @@ fs::path copy_of_issue(const std::string& name) {
     fs::copy(ISSUE_PAGES_DIR, root / "pages", fs::copy_options::recursive);
     fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "issue.txt", root / "issue.txt");
     fs::create_directories(root / "art");
-    fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "art" / "logo-designs.txt", root / "art" / "logo-designs.txt");
+    fs::copy_file(fs::path(ISSUE_PAGES_DIR) / ".." / "art" / "logo-designs.txt",
+                  root / "art" / "logo-designs.txt");
     return root;
 }
 
@@ -631,7 +657,8 @@ TEST(IssueInTheTree, HasAChartRowAndASectionPerGroupAndItsIdentityInTheTicker) {
     EXPECT_EQ(chart_rows(outputs.at("page07.txt")), static_cast<int>(almanac.current().alltime.size()));
     const std::string& stats = outputs.at("page02.txt");
     int sections = 0;
-    for (std::size_t at = stats.find("THE WORD ON "); at != std::string::npos; at = stats.find("THE WORD ON ", at + 1))
+    for (std::size_t at = stats.find("THE WORD ON "); at != std::string::npos;
+         at = stats.find("THE WORD ON ", at + 1))
         ++sections;
     EXPECT_EQ(sections, groups);
     // the reader finds the end marker last, after two to four blank lines
@@ -647,11 +674,14 @@ TEST(IssueInTheTree, HasAChartRowAndASectionPerGroupAndItsIdentityInTheTicker) {
     const auto messages = lines_of(outputs.at("ticker.cp437"));
     ASSERT_EQ(messages.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i)
-        EXPECT_TRUE(messages[i].back() == ' ' || messages[i].back() == '}') << "message " << i + 1 << " ends in a gap";
+        EXPECT_TRUE(messages[i].back() == ' ' || messages[i].back() == '}')
+            << "message " << i + 1 << " ends in a gap";
     const std::string date = std::to_string(issue.day) + " " + charts_month_name(identity.month) + " " +
                              std::to_string(identity.year);
-    EXPECT_NE(messages[0].find(std::to_string(identity.number) + " "), std::string::npos) << "the welcome names the issue";
-    EXPECT_NE(messages[0].find(date.substr(date.find(' '))), std::string::npos) << "and its release date: " << date;
+    EXPECT_NE(messages[0].find(std::to_string(identity.number) + " "), std::string::npos)
+        << "the welcome names the issue";
+    EXPECT_NE(messages[0].find(date.substr(date.find(' '))), std::string::npos)
+        << "and its release date: " << date;
 }
 
 TEST(IssueInTheTree, EveryChartIsTheSumOfTheReleases) {
@@ -727,9 +757,12 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
             for (int n : numbers) {
                 std::string& line = lines[static_cast<std::size_t>(n - 1)];
                 // the editor rewrites the line: here with a neutral one of the same kind
-                if (line.rfind("comment ", 0) == 0) line = "comment Rewritten for the new issue.";
-                else if (file.find("ticker.txt") != std::string::npos) line = "Rewritten for the new issue.   ";
-                else line = "  Rewritten for the new issue.";
+                if (line.rfind("comment ", 0) == 0)
+                    line = "comment Rewritten for the new issue.";
+                else if (file.find("ticker.txt") != std::string::npos)
+                    line = "Rewritten for the new issue.   ";
+                else
+                    line = "  Rewritten for the new issue.";
             }
             std::string text;
             for (const std::string& line : lines) text += line + "\n";
@@ -743,8 +776,10 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     int news_line = 0;  // the ticker's news of the month names December
     const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));
     for (std::size_t i = 0; i < ticker_lines.size() && news_line == 0; ++i)
-        if (ticker_lines[i].find("{{monthly.name:#1") != std::string::npos) news_line = static_cast<int>(i) + 1;
-    EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line))) << "the ticker's news of the month names December";
+        if (ticker_lines[i].find("{{monthly.name:#1") != std::string::npos)
+            news_line = static_cast<int>(i) + 1;
+    EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line)))
+        << "the ticker's news of the month names December";
 
     // what remains names issue 18 and January 2027, and the charts carry on from issue 17
     const std::string page1 = file_read(content / ".." / "out18" / "page01.txt");
@@ -753,7 +788,8 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     EXPECT_EQ(page1.find("issue 17 "), std::string::npos);
     const std::string page9 = file_read(content / ".." / "out18" / "page09.txt");
     EXPECT_NE(page9.find("18.  JANUARY 2027"), std::string::npos) << "page 9 has a January line";
-    const std::string page5 = std::regex_replace(file_read(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
+    const std::string page5 =
+        std::regex_replace(file_read(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
     EXPECT_NE(page5.find("against the final yearly chart of 2026"), std::string::npos) << page5;
     const std::string ticker = file_read(content / ".." / "out18" / "ticker.cp437");
     EXPECT_NE(ticker.find("issue 18 "), std::string::npos);

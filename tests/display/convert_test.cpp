@@ -26,8 +26,7 @@ const ConverterCase converters[] = {
 std::vector<uint8_t> reference(PixelConverter convert, uint32_t p) {
     uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     auto word16 = [](uint32_t w) { return std::vector<uint8_t>{uint8_t(w), uint8_t(w >> 8)}; };
-    if (convert == convert_xrgb32)
-        return {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
+    if (convert == convert_xrgb32) return {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
     if (convert == convert_xbgr32) return {uint8_t(r), uint8_t(g), uint8_t(b), 0};
     if (convert == convert_rgb24) return {uint8_t(b), uint8_t(g), uint8_t(r)};
     if (convert == convert_bgr24) return {uint8_t(r), uint8_t(g), uint8_t(b)};
@@ -113,8 +112,7 @@ void expect_reference_results() {
                                     bytes.data(), bytes.size());
                     }
                     ASSERT_EQ(out, expected) << c.name << " count " << count << " source offset "
-                                             << source_offset << " destination offset "
-                                             << destination_offset;
+                                             << source_offset << " destination offset " << destination_offset;
                 }
             }
         }
@@ -144,13 +142,13 @@ TEST(SelectConverter, RefusesEveryOtherFormat) {
         unsigned red, green, blue;
     };
     const Format refused[] = {
-        {8, 0, 0, 0},                     // a palette
-        {15, 0x7C00, 0x3E0, 0x1F},        // 5-5-5 counted as 15 bits
-        {16, 0xF00, 0xF0, 0xF},           // 4-4-4
-        {32, 0xFF00, 0xFF0000, 0xFF},     // the masks in another order
+        {8, 0, 0, 0},                  // a palette
+        {15, 0x7C00, 0x3E0, 0x1F},     // 5-5-5 counted as 15 bits
+        {16, 0xF00, 0xF0, 0xF},        // 4-4-4
+        {32, 0xFF00, 0xFF0000, 0xFF},  // the masks in another order
         {32, 0xFF000000, 0xFF0000, 0xFF00},
-        {24, 0xF800, 0x7E0, 0x1F},        // 16-bit masks at 24 bits
-        {16, 0xFF0000, 0xFF00, 0xFF},     // 32-bit masks at 16 bits
+        {24, 0xF800, 0x7E0, 0x1F},     // 16-bit masks at 24 bits
+        {16, 0xFF0000, 0xFF00, 0xFF},  // 32-bit masks at 16 bits
         {0, 0, 0, 0},
     };
     for (const Format& f : refused)

@@ -12,14 +12,14 @@ TEST(FitRect, KeepsTheAspectAndCentres) {
         DisplayRect expected;
     };
     const Case cases[] = {
-        {800, 600, {0, 0, 800, 600}},       // a window: 1:1
-        {1024, 768, {0, 0, 1024, 768}},     // the same aspect, larger
-        {1280, 720, {160, 0, 960, 720}},    // wide: bars left and right
+        {800, 600, {0, 0, 800, 600}},     // a window: 1:1
+        {1024, 768, {0, 0, 1024, 768}},   // the same aspect, larger
+        {1280, 720, {160, 0, 960, 720}},  // wide: bars left and right
         {1920, 1080, {240, 0, 1440, 1080}},
-        {800, 1000, {0, 200, 800, 600}},    // tall: bars above and below
-        {400, 300, {0, 0, 400, 300}},       // smaller than the frame
-        {794, 571, {16, 0, 761, 571}},      // a few pixels off the frame's size
-        {0, 600, {0, 0, 0, 0}},             // nothing to fit into
+        {800, 1000, {0, 200, 800, 600}},  // tall: bars above and below
+        {400, 300, {0, 0, 400, 300}},     // smaller than the frame
+        {794, 571, {16, 0, 761, 571}},    // a few pixels off the frame's size
+        {0, 600, {0, 0, 0, 0}},           // nothing to fit into
     };
     for (const Case& c : cases) {
         DisplayRect r = display_fit_rect(c.outer_w, c.outer_h, 800, 600);
@@ -35,25 +35,25 @@ TEST(MapPoint, WindowPixelsBecomeFrameBufferPixels) {
         int outer_w, outer_h, x, y, frame_x, frame_y;
     };
     const Case cases[] = {
-        {800, 600, 0, 0, 0, 0},            // 1:1
+        {800, 600, 0, 0, 0, 0},  // 1:1
         {800, 600, 799, 599, 799, 599},
         {800, 600, 321, 123, 321, 123},
-        {1920, 1080, 240, 0, 0, 0},         // scaled 1.8 with bars
+        {1920, 1080, 240, 0, 0, 0},  // scaled 1.8 with bars
         {1920, 1080, 1679, 1079, 799, 599},
         {1920, 1080, 960, 540, 400, 300},
-        {1920, 1080, 0, 540, -134, 300},    // in a bar: outside the frame, as far off as it lies
-        {1920, 1080, 120, 8, -67, 4},       // a click here once hit the quit mark
-        {1920, 1080, 239, 540, -1, 300},    // the bar's last column is not the frame's first
+        {1920, 1080, 0, 540, -134, 300},  // in a bar: outside the frame, as far off as it lies
+        {1920, 1080, 120, 8, -67, 4},     // a click here once hit the quit mark
+        {1920, 1080, 239, 540, -1, 300},  // the bar's last column is not the frame's first
         {1920, 1080, 1680, 540, 800, 300},
         {1920, 1080, 1919, 540, 933, 300},
-        {800, 1000, 400, 100, 400, -100},   // bars above and below
+        {800, 1000, 400, 100, 400, -100},  // bars above and below
         {800, 1000, 400, 199, 400, -1},
         {800, 1000, 400, 800, 400, 600},
-        {400, 300, 399, 299, 799, 599},     // shrunk to half
+        {400, 300, 399, 299, 799, 599},  // shrunk to half
         {400, 300, 200, 150, 401, 301},
-        {794, 571, 16, 0, 0, 0},            // a popup a few pixels off
+        {794, 571, 16, 0, 0, 0},  // a popup a few pixels off
         {794, 571, 776, 570, 799, 599},
-        {800, 600, -5, 70000, -5, 70000},   // outside the window: outside the frame
+        {800, 600, -5, 70000, -5, 70000},  // outside the window: outside the frame
     };
     for (const Case& c : cases) {
         DisplayRect picture = display_fit_rect(c.outer_w, c.outer_h, 800, 600);
@@ -71,13 +71,13 @@ TEST(WindowScale, TheLargestWholeScaleThatFitsAndACornerOnTheScreen) {
     };
     const Case cases[] = {
         {1024, 768, 1, 112, 84},
-        {1920, 1053, 1, 560, 226},   // a full-HD desktop less a panel: 1200 rows do not fit
-        {1600, 1200, 2, 0, 0},       // exactly twice
-        {1599, 1200, 1, 399, 300},   // one column short
+        {1920, 1053, 1, 560, 226},  // a full-HD desktop less a panel: 1200 rows do not fit
+        {1600, 1200, 2, 0, 0},      // exactly twice
+        {1599, 1200, 1, 399, 300},  // one column short
         {2560, 1600, 2, 480, 200},
-        {3840, 2130, 3, 720, 165},   // a 4K desktop less a panel
-        {5120, 2880, 4, 960, 240},   // the height decides
-        {640, 480, 1, 0, 0},         // smaller than the frame: the top-left corner stays
+        {3840, 2130, 3, 720, 165},  // a 4K desktop less a panel
+        {5120, 2880, 4, 960, 240},  // the height decides
+        {640, 480, 1, 0, 0},        // smaller than the frame: the top-left corner stays
         {0, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -94,9 +94,8 @@ TEST(WindowScale, OnlyAWholeScaleOnBothAxesIsSampledNearest) {
         int nearest;
     };
     const Case cases[] = {
-        {{0, 0, 800, 600}, 1},      {{0, 0, 1600, 1200}, 1},  {{160, 0, 960, 720}, 0},
-        {{240, 0, 1440, 1080}, 0},  {{0, 0, 1600, 600}, 0},   {{0, 0, 400, 300}, 0},
-        {{0, 0, 0, 0}, 0},
+        {{0, 0, 800, 600}, 1},  {{0, 0, 1600, 1200}, 1}, {{160, 0, 960, 720}, 0}, {{240, 0, 1440, 1080}, 0},
+        {{0, 0, 1600, 600}, 0}, {{0, 0, 400, 300}, 0},   {{0, 0, 0, 0}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(display_whole_scale(c.picture, 800, 600), c.nearest) << c.picture.w << "x" << c.picture.h;

@@ -30,7 +30,7 @@ TEST_F(Headless, StartUpQuestion) {
         const char* prompt;
         int windowed, popup;  // the setter's arguments
         int answer_yes;
-        const char* asked;    // "" when no question is shown
+        const char* asked;  // "" when no question is shown
         int fullscreen;
     };
     const Case cases[] = {
@@ -38,10 +38,10 @@ TEST_F(Headless, StartUpQuestion) {
         {1, "GO FULL SCREEN?", 0, 1, 0, "GO FULL SCREEN?", 0},
         {1, nullptr, 0, 0, 0, "Fullscreen Mode ?", 0},
         {1, "", 0, 0, 1, "Fullscreen Mode ?", 1},
-        {0x101, "Q", 0, 0, 1, "Q", 1},   // only the low byte counts
-        {2, "Q", 0, 0, 1, "", 0},        // not exactly 1: no question, mode as it was
-        {0x100, "Q", 0, 0, 1, "", 0},    // low byte 0 but not 0: mode as it was
-        {0, "Q", 0, 0, 1, "", 1},        // no question, full screen as set
+        {0x101, "Q", 0, 0, 1, "Q", 1},  // only the low byte counts
+        {2, "Q", 0, 0, 1, "", 0},       // not exactly 1: no question, mode as it was
+        {0x100, "Q", 0, 0, 1, "", 0},   // low byte 0 but not 0: mode as it was
+        {0, "Q", 0, 0, 1, "", 1},       // no question, full screen as set
         {0, "Q", 1, 1, 1, "", 0},
     };
     for (const Case& c : cases) {
@@ -85,16 +85,22 @@ TEST_F(Headless, KeyStateBits) {
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"pressed and held", {{S::down}, {S::frame}, {S::query, 0x8001}, {S::query, 0x8000},
-                              {S::frame}, {S::query, 0x8000}}},
-        {"tapped between two queries", {{S::down}, {S::up}, {S::frame}, {S::query, 0x0001},
-                                        {S::query, 0}}},
+        {"pressed and held",
+         {{S::down}, {S::frame}, {S::query, 0x8001}, {S::query, 0x8000}, {S::frame}, {S::query, 0x8000}}},
+        {"tapped between two queries", {{S::down}, {S::up}, {S::frame}, {S::query, 0x0001}, {S::query, 0}}},
         {"released after a frame", {{S::down}, {S::frame}, {S::up}, {S::frame}, {S::query, 0x0001}}},
         {"a held key's repeats are no new press",
          {{S::down}, {S::frame}, {S::query, 0x8001}, {S::down}, {S::frame}, {S::query, 0x8000}}},
         {"pressed again after a release",
-         {{S::down}, {S::frame}, {S::query, 0x8001}, {S::up}, {S::frame}, {S::query, 0},
-          {S::down}, {S::frame}, {S::query, 0x8001}}},
+         {{S::down},
+          {S::frame},
+          {S::query, 0x8001},
+          {S::up},
+          {S::frame},
+          {S::query, 0},
+          {S::down},
+          {S::frame},
+          {S::query, 0x8001}}},
         {"not seen before the next frame", {{S::down}, {S::query, 0}, {S::frame}, {S::query, 0x8001}}},
     };
     for (const Case& c : cases) {
@@ -105,9 +111,7 @@ TEST_F(Headless, KeyStateBits) {
             case S::down: headless_key_down(vk_f1 + 2); break;
             case S::up: headless_key_up(vk_f1 + 2); break;
             case S::frame: update(); break;
-            case S::query:
-                EXPECT_EQ(uint16_t(display_key_state(vk_f1 + 2)), s.expected) << c.name;
-                break;
+            case S::query: EXPECT_EQ(uint16_t(display_key_state(vk_f1 + 2)), s.expected) << c.name; break;
             }
         }
         display_close();
@@ -119,8 +123,8 @@ TEST_F(Headless, KeyStateBits) {
 TEST_F(Headless, AButtonPressShorterThanAFrameReadsDownForOneFrame) {
     struct Case {
         const char* name;
-        std::vector<int> events;   // per frame: button levels given before it, in order
-        std::vector<int> reads;    // what display_left_button gives after each frame
+        std::vector<int> events;  // per frame: button levels given before it, in order
+        std::vector<int> reads;   // what display_left_button gives after each frame
     };
     constexpr int none = -1;
     const Case cases[] = {
@@ -369,7 +373,7 @@ TEST(HeadlessPng, WritesAnRgbImageThatDecodes) {
     uLongf raw_size = raw.size();
     ASSERT_EQ(uncompress(raw.data(), &raw_size, idat.data(), idat.size()), Z_OK);
     EXPECT_EQ(raw_size, raw.size());
-    EXPECT_EQ(raw, (std::vector<uint8_t>{0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF,
+    EXPECT_EQ(raw, (std::vector<uint8_t>{0, 0xFF, 0,    0,    0,    0xFF, 0,    0, 0, 0xFF,
                                          0, 0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0, 0, 0}));
 }
 
@@ -381,7 +385,8 @@ TEST(HeadlessPng, EncodesOpacityForRgba) {
     EXPECT_EQ(png[8 + 8 + 9], 6) << "colour type RGBA";
     const size_t idat = 8 + 25;  // the first chunk after IHDR
     ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
-    const uint32_t length = uint32_t(png[idat]) << 24 | png[idat + 1] << 16 | png[idat + 2] << 8 | png[idat + 3];
+    const uint32_t length =
+        uint32_t(png[idat]) << 24 | png[idat + 1] << 16 | png[idat + 2] << 8 | png[idat + 3];
     std::vector<uint8_t> raw(1 + 12);
     uLongf raw_size = raw.size();
     ASSERT_EQ(uncompress(raw.data(), &raw_size, png.data() + idat + 8, length), Z_OK);

@@ -13,14 +13,23 @@ TEST(TextInput, OnlyWholeCharactersReachTheViewer) {
     struct Case {
         const char* name;
         std::string typed;
-        int size;                  // display_text_input's buffer
+        int size;                   // display_text_input's buffer
         std::string first, second;  // what two calls give
     };
     const Case cases[] = {
         {"plain text", "Nullwave", 64, "Nullwave", ""},
-        {"control characters are no text", "a\tb\x7F\x1B" "c", 64, "abc", ""},
-        {"a cut or stray sequence is dropped", "\xC3" "a\x80\xE2\x82", 64, "a", ""},
-        {"overlong and surrogate forms are dropped", "\xC0\xAF\xED\xA0\x80" "x", 64, "x", ""},
+        {"control characters are no text",
+         "a\tb\x7F\x1B"
+         "c",
+         64, "abc", ""},
+        {"a cut or stray sequence is dropped",
+         "\xC3"
+         "a\x80\xE2\x82",
+         64, "a", ""},
+        {"overlong and surrogate forms are dropped",
+         "\xC0\xAF\xED\xA0\x80"
+         "x",
+         64, "x", ""},
         {"a full buffer keeps the rest for the next call", "\xC3\xA4\xC3\xB6", 3, "\xC3\xA4", "\xC3\xB6"},
         {"no character is split", "a\xE2\x82\xAC", 3, "a", "\xE2\x82\xAC"},
     };

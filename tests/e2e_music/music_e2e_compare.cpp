@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     if (FILE* file = std::fopen(argv[1], "rb")) {
         int16_t buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, sizeof(int16_t), 4096, file)) > 0) recorded.insert(recorded.end(), buffer, buffer + n);
+        while ((n = std::fread(buffer, sizeof(int16_t), 4096, file)) > 0)
+            recorded.insert(recorded.end(), buffer, buffer + n);
         std::fclose(file);
     } else {
         std::fprintf(stderr, "music_e2e_compare: cannot read %s\n", argv[1]);
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
             ++mismatches;
         }
     if (mismatches != 0) {
-        std::printf("%ld of %ld samples differ; the first at song frame %ld (block %ld)\n", mismatches, 2 * frames,
-                    first_mismatch, first_mismatch / 1024);
+        std::printf("%ld of %ld samples differ; the first at song frame %ld (block %ld)\n", mismatches,
+                    2 * frames, first_mismatch, first_mismatch / 1024);
         return 1;
     }
     std::printf("%ld frames equal the offline render, after %ld frames of silence\n", frames, lead);

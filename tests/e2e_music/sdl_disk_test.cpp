@@ -6,13 +6,13 @@
 // render by its first sounding frame.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "music/music.h"
@@ -26,7 +26,8 @@ std::vector<int16_t> read_samples(const std::string& name) {
     if (FILE* file = std::fopen(name.c_str(), "rb")) {
         int16_t buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, sizeof(int16_t), 4096, file)) > 0) samples.insert(samples.end(), buffer, buffer + n);
+        while ((n = std::fread(buffer, sizeof(int16_t), 4096, file)) > 0)
+            samples.insert(samples.end(), buffer, buffer + n);
         std::fclose(file);
     }
     return samples;
@@ -77,7 +78,8 @@ TEST(SdlDiskDevice, PlaysTheSongAsTheOfflineRenderHasIt) {
     ASSERT_GE(first_sounding(recorded), first_sounding(expected));
     size_t start = first_sounding(recorded) - first_sounding(expected);
     ASSERT_GE(recorded.size(), start + expected.size()) << "recorded " << recorded.size() / 2 << " frames";
-    std::vector<int16_t> heard(recorded.begin() + long(start), recorded.begin() + long(start + expected.size()));
+    std::vector<int16_t> heard(recorded.begin() + long(start),
+                               recorded.begin() + long(start + expected.size()));
     EXPECT_EQ(heard, expected);
 }
 

@@ -53,7 +53,8 @@ bool read_xwd(const char* path, Screen* screen) {
     const std::size_t image = std::size_t(header_size) + std::size_t(big32(h + 76)) * 12;
     if (visual_class != 4 && visual_class != 5) return false;  // true colour only
     if (width == 0 || height == 0 || width > 16384 || height > 16384 || bits_per_pixel % 8 ||
-        bits_per_pixel == 0 || bits_per_pixel > 32 || image + std::size_t(bytes_per_line) * height > file.size())
+        bits_per_pixel == 0 || bits_per_pixel > 32 ||
+        image + std::size_t(bytes_per_line) * height > file.size())
         return false;
     screen->width = width;
     screen->height = height;
@@ -76,7 +77,8 @@ bool read_xwd(const char* path, Screen* screen) {
 int main(int argc, char** argv) {
     const bool interface_only = argc == 5 && std::strcmp(argv[4], "interface") == 0;
     if (argc != 6 && !interface_only) {
-        std::fprintf(stderr, "usage: text_window_compare SHOT.xwd WINDOW_X WINDOW_Y (PAGE same|differ | interface)\n");
+        std::fprintf(
+            stderr, "usage: text_window_compare SHOT.xwd WINDOW_X WINDOW_Y (PAGE same|differ | interface)\n");
         return 2;
     }
     Screen screen;
@@ -97,8 +99,10 @@ int main(int argc, char** argv) {
     const bool want_same = std::strcmp(argv[5], "same") == 0;
     if (page < 1 || page > 10) return 2;
 
-    const std::string script_text = "frame 0: mouse 790 300; frame 70: left down; frame 71: left up;"
-                                    "frame 80: tap F" + std::to_string(page) + "; frame 82: shot reference";
+    const std::string script_text =
+        "frame 0: mouse 790 300; frame 70: left down; frame 71: left up;"
+        "frame 80: tap F" +
+        std::to_string(page) + "; frame 82: shot reference";
     ShotScript script;
     std::string error;
     if (!shot_parse(script_text, &script, &error)) return 2;

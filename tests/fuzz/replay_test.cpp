@@ -16,8 +16,7 @@
 
 namespace {
 
-std::vector<std::filesystem::path> inputs(const char* folder)
-{
+std::vector<std::filesystem::path> inputs(const char* folder) {
     std::vector<std::filesystem::path> found;
     const std::filesystem::path root = std::filesystem::path(QV_FUZZ_INPUTS) / folder;
     if (std::filesystem::is_directory(root))
@@ -28,8 +27,7 @@ std::vector<std::filesystem::path> inputs(const char* folder)
     return found;
 }
 
-TEST(FuzzInputs, SeedsLoadAndRender)
-{
+TEST(FuzzInputs, SeedsLoadAndRender) {
     const auto seeds = inputs("seeds");
     ASSERT_FALSE(seeds.empty());
     for (const auto& seed : seeds) {
@@ -38,20 +36,17 @@ TEST(FuzzInputs, SeedsLoadAndRender)
         // The seeds are well-formed modules: each must load, or the fuzzer
         // starts from nothing.
         ASSERT_EQ(xm_offline_open(bytes.data(), bytes.size()), 1);
-        for (int i = 0; i < 64; ++i)
-            ASSERT_NE(xm_offline_render_block(), nullptr);
+        for (int i = 0; i < 64; ++i) ASSERT_NE(xm_offline_render_block(), nullptr);
         xm_offline_close();
     }
 }
 
-TEST(FuzzInputs, PastFindingsRenderSafely)
-{
+TEST(FuzzInputs, PastFindingsRenderSafely) {
     for (const auto& finding : inputs("regressions")) {
         SCOPED_TRACE(finding.filename().string());
         const std::vector<unsigned char> bytes = xm_read_file(finding.string());
         if (xm_offline_open(bytes.data(), bytes.size()) == 1) {
-            for (int i = 0; i < 64; ++i)
-                ASSERT_NE(xm_offline_render_block(), nullptr);
+            for (int i = 0; i < 64; ++i) ASSERT_NE(xm_offline_render_block(), nullptr);
             xm_offline_close();
         }
     }

@@ -13,11 +13,9 @@ namespace {
 constexpr int blocks_per_input = 64;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (xm_offline_open(data, size) == 1) {
-        for (int i = 0; i < blocks_per_input; ++i)
-            xm_offline_render_block();
+        for (int i = 0; i < blocks_per_input; ++i) xm_offline_render_block();
         xm_offline_close();
     }
     return 0;

@@ -1,11 +1,11 @@
 // player_test.cpp -- the music player: sources, failures, streaming, pause, volume, queries
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "content/content.h"
 #include "player_support.h"

@@ -87,18 +87,18 @@ inline std::vector<uint8_t> build_xm(const TestModule& m) {
         out.push_back(0);
         put16(out, 1);
         put32(out, 40);
-        for (int i = 0; i < 96; ++i) out.push_back(0);  // every note plays sample 0
+        for (int i = 0; i < 96; ++i) out.push_back(0);                  // every note plays sample 0
         for (int i = 0; i < 96 + 2 + 6 + 2 + 4; ++i) out.push_back(0);  // no envelopes, no vibrato
-        put16(out, 0);  // fade-out
+        put16(out, 0);                                                  // fade-out
         for (int i = 0; i < 22; ++i) out.push_back(0);
         uint32_t bytes = static_cast<uint32_t>(m.sample.size() * 2);
         put32(out, bytes);
         put32(out, static_cast<uint32_t>(m.loop_start * 2));
         put32(out, static_cast<uint32_t>(m.loop_length * 2));
         out.push_back(static_cast<uint8_t>(m.sample_volume));
-        out.push_back(0);                                          // finetune
+        out.push_back(0);                                                     // finetune
         out.push_back(static_cast<uint8_t>((m.loop_length ? 1 : 0) | 0x10));  // 16-bit
-        out.push_back(128);                                        // panning
+        out.push_back(128);                                                   // panning
         out.push_back(static_cast<uint8_t>(m.relative_note));
         out.push_back(0);
         put_text(out, "tone", 22);
@@ -114,7 +114,8 @@ inline std::vector<uint8_t> build_xm(const TestModule& m) {
 // A square wave of period frames, loud enough to hear in every block.
 inline std::vector<int16_t> square_wave(int length, int period, int16_t level) {
     std::vector<int16_t> wave(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i) wave[static_cast<size_t>(i)] = (i % period) < period / 2 ? level : static_cast<int16_t>(-level);
+    for (int i = 0; i < length; ++i)
+        wave[static_cast<size_t>(i)] = (i % period) < period / 2 ? level : static_cast<int16_t>(-level);
     return wave;
 }
 

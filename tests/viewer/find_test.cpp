@@ -74,12 +74,27 @@ TEST_F(FindTest, TypingAndSteppingGoToTheMatches) {
         {"a match on another page opens it", {{7, 50}}, 1, 0, {type("/quasar")}, "1 of 1", 7},
         {"the first match after the view", {{2, 5}, {4, 40}, {9, 3}}, 3, 10, {type("/quasar")}, "2 of 3", 4},
         {"past the last match it wraps round", {{2, 5}, {9, 3}}, 9, 10, {type("/quasar")}, "1 of 2", 2},
-        {"Enter goes on and wraps", {{2, 5}, {9, 3}}, 1, 0,
-         {type("/quasar"), tap(vk_return), tap(vk_return)}, "1 of 2", 2},
-        {"Shift+Enter goes back and wraps", {{2, 5}, {9, 3}}, 1, 0,
-         {type("/quasar"), tap(vk_return, true)}, "2 of 2", 9},
-        {"n and N once the line is closed", {{2, 5}, {4, 40}, {9, 3}}, 1, 0,
-         {type("/quasar"), escape(), type("n"), type("n"), type("N")}, "2 of 3", 4},
+        {"Enter goes on and wraps",
+         {{2, 5}, {9, 3}},
+         1,
+         0,
+         {type("/quasar"), tap(vk_return), tap(vk_return)},
+         "1 of 2",
+         2},
+        {"Shift+Enter goes back and wraps",
+         {{2, 5}, {9, 3}},
+         1,
+         0,
+         {type("/quasar"), tap(vk_return, true)},
+         "2 of 2",
+         9},
+        {"n and N once the line is closed",
+         {{2, 5}, {4, 40}, {9, 3}},
+         1,
+         0,
+         {type("/quasar"), escape(), type("n"), type("n"), type("N")},
+         "2 of 3",
+         4},
         {"capitals find small letters", {{6, 20}}, 1, 0, {type("/QUASAR DRIFT")}, "1 of 1", 6},
         {"no match leaves the view", {{6, 20}}, 3, 0, {type("/xyz")}, "not found", 3},
         {"Backspace finds again", {{6, 20}}, 3, 0, {type("/quasars"), tap(vk_back)}, "1 of 1", 6},
@@ -103,8 +118,13 @@ TEST_F(FindTest, TypingAndSteppingGoToTheMatches) {
 }
 
 TEST_F(FindTest, AccentedCapitalsMatchTheirSmallLetters) {
-    PageTable[8][5] = "\x8E" "ngel \x81" "ber";  // Ängel über, in the code page
-    act(type("/\xC3\xA4ngel \xC3\x9C" "BER"));           // typed as äNGEL ÜBER
+    PageTable[8][5] =
+        "\x8E"
+        "ngel \x81"
+        "ber";  // Ängel über, in the code page
+    act(
+        type("/\xC3\xA4ngel \xC3\x9C"
+             "BER"));  // typed as äNGEL ÜBER
     EXPECT_EQ(find_status(), "1 of 1");
     EXPECT_EQ(view_page(), 5);
 }
@@ -149,7 +169,10 @@ TEST_F(FindTest, TheLineRefusesWhatItCannotTakeAndStaysUsable) {
     const std::string long_text(60, 'q');
     const Case cases[] = {
         {"longer than the line", long_text, std::string(find_max_length, 'q'), "line full"},
-        {"a character the code page lacks", "fi\xE2\x82\xAC" "ll", "fill", nullptr},
+        {"a character the code page lacks",
+         "fi\xE2\x82\xAC"
+         "ll",
+         "fill", nullptr},
         {"only characters the code page lacks", "\xE2\x82\xAC\xF0\x9F\x99\x82", "", "not in the font"},
     };
     for (const Case& c : cases) {

@@ -18,11 +18,11 @@ enum class Phase { black, splash_on_black, splash_over_page, interface, other };
 
 const char* phase_name(Phase p) {
     switch (p) {
-        case Phase::black: return "black";
-        case Phase::splash_on_black: return "splash on black";
-        case Phase::splash_over_page: return "splash over page";
-        case Phase::interface: return "interface";
-        default: return "other";
+    case Phase::black: return "black";
+    case Phase::splash_on_black: return "splash on black";
+    case Phase::splash_over_page: return "splash over page";
+    case Phase::interface: return "interface";
+    default: return "other";
     }
 }
 
@@ -39,7 +39,8 @@ Phase presented_phase() {
     }
     const bool status_bar = f[584 * frame_width + 100] == 0xFFFFFF;
     if (black == frame_width * frame_height) return Phase::black;
-    if (blue > 0 && grey == 0 && blue + black == frame_width * frame_height && !status_bar) return Phase::splash_on_black;
+    if (blue > 0 && grey == 0 && blue + black == frame_width * frame_height && !status_bar)
+        return Phase::splash_on_black;
     if (blue > 0 && grey > 0 && !status_bar) return Phase::splash_over_page;
     if (blue == 0 && grey > 0 && status_bar) return Phase::interface;
     return Phase::other;
@@ -93,8 +94,8 @@ TEST_F(FrameLoopTest, PhasesFollowTheClockWithStrictBoundaries) {
 TEST_F(FrameLoopTest, AnEscapePressLeavesOnceEvenIfLetGoBeforeTheFrame) {
     struct Case {
         const char* name;
-        void (*press)();        // before the frame whose display_update delivers it
-        bool query_before;      // someone asked for ESC after delivery, before the exit test
+        void (*press)();    // before the frame whose display_update delivers it
+        bool query_before;  // someone asked for ESC after delivery, before the exit test
         bool leaves;
     };
     const Case cases[] = {

@@ -75,7 +75,8 @@ TEST_F(GoldenFrames, ScriptedRunMatchesTheStoredFrames) {
         // The frame as it is now, to look at beside the tool's PNG of the stored run.
         const std::string path = ::testing::TempDir() + "viewer_golden_" + name;
         headless_write_png(path, frames[name].data(), frame_width, frame_height);
-        ADD_FAILURE() << name << ": frame and hash " << value << ", stored " << stored[name] << "; now: " << path;
+        ADD_FAILURE() << name << ": frame and hash " << value << ", stored " << stored[name]
+                      << "; now: " << path;
     }
 }
 

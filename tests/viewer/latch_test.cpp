@@ -14,7 +14,9 @@
 // linked with --wrap for find_line_open).
 bool find_line_open_in_test = false;
 extern "C" bool __real__Z14find_line_openv();
-extern "C" bool __wrap__Z14find_line_openv() { return find_line_open_in_test || __real__Z14find_line_openv(); }
+extern "C" bool __wrap__Z14find_line_openv() {
+    return find_line_open_in_test || __real__Z14find_line_openv();
+}
 
 namespace {
 
@@ -55,8 +57,8 @@ protected:
 };
 
 struct Outcome {
-    bool left = false;     // the viewer left
-    int page_length = 107; // page 7 still shown
+    bool left = false;      // the viewer left
+    int page_length = 107;  // page 7 still shown
     int top_line = 0, pixel_offset = 13;
     int music_off = 0;
     bool ticker_paused = false;
@@ -71,14 +73,22 @@ TEST_F(LatchTest, TapsShorterThanAFrameActOnceAndHoldsEveryFrame) {
         Outcome outcome;                // after the input was served and three frames more
     };
     auto at = [](int x, int y) { return [x, y] { headless_mouse_move(x, y); }; };
-    auto then = [](std::function<void()> a, std::function<void()> b) { return [a, b] { a(); b(); }; };
+    auto then = [](std::function<void()> a, std::function<void()> b) {
+        return [a, b] {
+            a();
+            b();
+        };
+    };
     const Case cases[] = {
         {"short ESC", [] { tap(vk_escape); }, 0, nullptr, {.left = true}},
         {"0 ms click on the quit mark", then(at(5, 5), click), 0, nullptr, {.left = true}},
         {"0 ms click on menu row 3", then(at(menu_x, menu_row_3_y), click), 0, nullptr, {.page_length = 103}},
         {"0 ms click on the music row", then(at(menu_x, music_row_y), click), 0, nullptr, {.music_off = 1}},
         // One step of the scroll law, then the text stands.
-        {"0 ms click on the down arrow", then(at(down_arrow_x, down_arrow_y), click), 0, nullptr,
+        {"0 ms click on the down arrow",
+         then(at(down_arrow_x, down_arrow_y), click),
+         0,
+         nullptr,
          {.pixel_offset = 12}},
         {"tap Down", [] { tap(vk_down); }, 0, nullptr, {.pixel_offset = 12}},
         {"tap 3", [] { tap(vk_0 + 3); }, 0, nullptr, {.page_length = 103}},
@@ -92,11 +102,19 @@ TEST_F(LatchTest, TapsShorterThanAFrameActOnceAndHoldsEveryFrame) {
              headless_mouse_move(down_arrow_x, down_arrow_y);
              headless_left_button(1);
          },
-         4, [] { headless_left_button(0); }, {.top_line = 1, .pixel_offset = 10}},
-        {"Down held 5 frames", [] { headless_key_down(vk_down); }, 4, [] { headless_key_up(vk_down); },
+         4,
+         [] { headless_left_button(0); },
+         {.top_line = 1, .pixel_offset = 10}},
+        {"Down held 5 frames",
+         [] { headless_key_down(vk_down); },
+         4,
+         [] { headless_key_up(vk_down); },
          {.top_line = 1, .pixel_offset = 10}},
         // A toggle acts once per press, however long the key is held.
-        {"P held 5 frames", [] { headless_key_down(vk_p); }, 4, [] { headless_key_up(vk_p); },
+        {"P held 5 frames",
+         [] { headless_key_down(vk_p); },
+         4,
+         [] { headless_key_up(vk_p); },
          {.ticker_paused = true}},
     };
     for (const Case& c : cases) {

@@ -134,9 +134,9 @@ TEST_F(InputTest, DownBuildsUpSpeedAndStopsWithoutCoasting) {
     key(vk_down, true);
     deliver();
     const Scroll expected[] = {
-        {0, 12, -1}, {0, 10, -2}, {0, 7, -3}, {0, 3, -4},
-        {1, 10, -5},  // the offset fell below 0: one line on, 12 pixels back
-        {1, 4, -6},  {2, 9, -7}, {2, 2, -7},
+        {0, 12, -1}, {0, 10, -2}, {0, 7, -3},
+        {0, 3, -4},  {1, 10, -5},  // the offset fell below 0: one line on, 12 pixels back
+        {1, 4, -6},  {2, 9, -7},  {2, 2, -7},
     };
     for (const Scroll& e : expected) {
         frames(1);
@@ -277,9 +277,9 @@ TEST_F(InputTest, MenuRowsAndTheGapsBetweenThem) {
         int x, y, request;
     };
     const Case cases[] = {
-        {583, 8, 1},  {781, 18, 1}, {600, 19, 0},    // one pixel between rows 1 and 2
-        {600, 20, 2}, {600, 31, 0}, {600, 42, 3},  {600, 43, 4},  // rows 3 and 4 touch
-        {582, 25, 0}, {782, 25, 0},                  // the zone leaves out both edge columns
+        {583, 8, 1},    {781, 18, 1},   {600, 19, 0},                 // one pixel between rows 1 and 2
+        {600, 20, 2},   {600, 31, 0},   {600, 42, 3},  {600, 43, 4},  // rows 3 and 4 touch
+        {582, 25, 0},   {782, 25, 0},                                 // the zone leaves out both edge columns
         {600, 122, 10}, {600, 133, 11}, {600, 134, 0},
     };
     headless_left_button(1);
@@ -327,7 +327,7 @@ TEST_F(InputTest, HighlightsCoverTheirRectanglesOnly) {
 TEST_F(InputTest, PageKeysOverrideTheMenuAndTheHighestWins) {
     headless_mouse_move(600, 25);  // menu row 2
     headless_left_button(1);
-    key(vk_f1 + 4, true);          // F5
+    key(vk_f1 + 4, true);  // F5
     deliver();
     frames(1);
     EXPECT_EQ(ScrollState.page_length, 105);

@@ -48,12 +48,12 @@ TEST_F(ReaderHooksTest, ADragFollowsTheFingerAndStopsWhereScrollingStops) {
     struct Case {
         const char* name;
         int page_length;
-        int top_line;                  // where the text stands before
-        std::vector<int> drags;        // one call each, in one gap between frames
-        int position;                  // where it stands after one frame
+        int top_line;            // where the text stands before
+        std::vector<int> drags;  // one call each, in one gap between frames
+        int position;            // where it stands after one frame
     };
-    const int fresh_top = -13;                       // a page just loaded
-    const int end = (1000 - 34) * 12;                // the last top line scrolling reaches
+    const int fresh_top = -13;         // a page just loaded
+    const int end = (1000 - 34) * 12;  // the last top line scrolling reaches
     const Case cases[] = {
         {"a few pixels on", 1000, 400, {5}, 400 * 12 - 13 + 5},
         {"back, in several moves", 1000, 400, {-7, -20, 2}, 400 * 12 - 13 - 25},
@@ -117,8 +117,10 @@ TEST_F(ReaderHooksTest, AFlingGlidesAsPageDownAndReducedMotionJumps) {
         if (c.reduced) {
             EXPECT_EQ(seen.front() - start, c.distance) << "not a jump";
         } else {
-            EXPECT_GT(std::count_if(seen.begin(), seen.end(), [&](int p) { return p != start && p != start + c.distance; }),
-                      5) << "not a glide";
+            EXPECT_GT(std::count_if(seen.begin(), seen.end(),
+                                    [&](int p) { return p != start && p != start + c.distance; }),
+                      5)
+                << "not a glide";
         }
         if (!c.reduced && c.distance == window_pixels) {
             if (page_down_glide.empty())
@@ -191,7 +193,7 @@ TEST_F(ReaderHooksTest, ReducedMotionShowsTheSplashWholeAndTakesItAwayWhole) {
         if (blue > 0 && blue < whole) ++dotted;
     }
     EXPECT_EQ(dotted, 0);
-    EXPECT_NEAR(first_splash, 60, 1);  // after the black second
+    EXPECT_NEAR(first_splash, 60, 1);   // after the black second
     EXPECT_NEAR(gone, 18 * 60 + 2, 1);  // the first frame past 18 s is its last
     EXPECT_TRUE(splash_done);
 }
@@ -219,7 +221,8 @@ TEST_F(ReaderHooksTest, APausedTickerStandsAndMovesOnFromWhereItStood) {
         frames(50);
         EXPECT_EQ(TickerState.x, stood.x);
         EXPECT_EQ(TickerState.index, stood.index);
-        EXPECT_TRUE(std::equal(line.begin(), line.end(), FrameBuffer + 587 * frame_width)) << "the line moved";
+        EXPECT_TRUE(std::equal(line.begin(), line.end(), FrameBuffer + 587 * frame_width))
+            << "the line moved";
         c.toggle();
         frames(3);
         EXPECT_FALSE(viewer_ticker_paused());

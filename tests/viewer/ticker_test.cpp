@@ -57,12 +57,14 @@ TEST_F(TickerTest, TagsColourWhatFollowsAndBraceGroupsStayBlank) {
         {"A{R}BC", "W...RR", 'R'},
         {"{G}AB", "...GG", 'G'},
         {"{D}A{B}B{W}C", "...D...B...W", 'W'},
-        {"A{x}B", "W...W", 'W'},       // not a tag: blank, no colour
-        {"A{r}B", "W...W", 'W'},       // tags are upper case only
-        {"A{RB", "WWWW", 'W'},         // no "}" two places on: drawn
-        {"AB{R}", "WW...", 'W'},       // a tag that ends the text changes nothing
+        {"A{x}B", "W...W", 'W'},  // not a tag: blank, no colour
+        {"A{r}B", "W...W", 'W'},  // tags are upper case only
+        {"A{RB", "WWWW", 'W'},    // no "}" two places on: drawn
+        {"AB{R}", "WW...", 'W'},  // a tag that ends the text changes nothing
         {"A{", "WW", 'W'},
-        {"A \x01" "B", "W..W", 'W'},  // space and control codes are blank
+        {"A \x01"
+         "B",
+         "W..W", 'W'},  // space and control codes are blank
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,7 +98,8 @@ TEST_F(TickerTest, FlatGlyphsAreCutToTheTickerColumnsAndTheFrame) {
             for (int x = 0; x < frame_width; ++x)
                 if (at(x, y) != 0) {
                     ++drawn;
-                    EXPECT_TRUE(x >= c.first_column && x <= c.last_column && y >= c.first_row && y <= c.last_row)
+                    EXPECT_TRUE(x >= c.first_column && x <= c.last_column && y >= c.first_row &&
+                                y <= c.last_row)
                         << x << ", " << y;
                 }
         EXPECT_EQ(drawn, (c.last_column - c.first_column + 1) * (c.last_row - c.first_row + 1));

@@ -57,7 +57,7 @@ TEST_F(TravelTest, EachKeyAndNotchTravelsItsDistance) {
         int vk;        // 0: the wheel
         bool shifted;  // Shift held around the key
         int notches;
-        int distance;  // pixels, positive towards the end
+        int distance;        // pixels, positive towards the end
         bool quick = false;  // Shift let go too before the frame reads it
     };
     const Case cases[] = {
@@ -138,10 +138,8 @@ TEST_F(TravelTest, ArrowsPageChangesAndTheEndsStopATravel) {
         int vk_cut;     // what comes in its middle, 0 nothing
     };
     const Case cases[] = {
-        {"up arrow", 1000, vk_page_down, vk_up},
-        {"home", 1000, vk_page_down, vk_home},
-        {"another page", 1000, vk_page_down, vk_f1 + 2},
-        {"the end of a short page", 40, vk_page_down, 0},
+        {"up arrow", 1000, vk_page_down, vk_up},         {"home", 1000, vk_page_down, vk_home},
+        {"another page", 1000, vk_page_down, vk_f1 + 2}, {"the end of a short page", 40, vk_page_down, 0},
         {"the top of the page", 1000, vk_page_up, 0},
     };
     for (const Case& c : cases) {

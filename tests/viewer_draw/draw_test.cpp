@@ -22,9 +22,13 @@ TEST(Blend, HighlightOverBlackAndWhiteIgnoringTheTopByte) {
     const struct {
         uint32_t destination, expected;
     } cases[] = {
-        {0x000000, 0x0C1967}, {0xFFFFFF, 0x9EABF8}, {0xFF000000, 0x0C1967}, {0x0C1967, 0x1328A1},
+        {0x000000, 0x0C1967},
+        {0xFFFFFF, 0x9EABF8},
+        {0xFF000000, 0x0C1967},
+        {0x0C1967, 0x1328A1},
     };
-    for (const auto& c : cases) EXPECT_EQ(blend_pixel(c.destination, highlight_colour), c.expected) << std::hex << c.destination;
+    for (const auto& c : cases)
+        EXPECT_EQ(blend_pixel(c.destination, highlight_colour), c.expected) << std::hex << c.destination;
 }
 
 TEST(Blend, RectangleBlendsEveryPixelOnceAndItsDiagonalTwice) {
@@ -65,11 +69,11 @@ TEST(Blend, TrianglesOffScreenDrawNothingAndTheRestIsCutAtTheEdges) {
     const struct {
         int x1, y1, x2, y2, x3, y3;
     } off_screen[] = {
-        {-30, 10, -1, 50, -20, 90},       // every x below 0
-        {801, 10, 900, 50, 850, 90},      // every x above 800
-        {10, 601, 50, 700, 90, 650},      // every y above 600
-        {10, -90, 50, -10, 90, -50},      // every row above the screen
-        {800, 10, 800, 50, 800, 90},      // a column at x 800, outside the rows
+        {-30, 10, -1, 50, -20, 90},   // every x below 0
+        {801, 10, 900, 50, 850, 90},  // every x above 800
+        {10, 601, 50, 700, 90, 650},  // every y above 600
+        {10, -90, 50, -10, 90, -50},  // every row above the screen
+        {800, 10, 800, 50, 800, 90},  // a column at x 800, outside the rows
     };
     for (const auto& t : off_screen) {
         clear_frame(canvas);
@@ -93,7 +97,8 @@ TEST(Blend, TrianglesOffScreenDrawNothingAndTheRestIsCutAtTheEdges) {
     // And one over the top-left corner from far off.
     viewer_reset();
     blend_rect(-4000, -3000, 5, 5);
-    blended = std::count_if(std::begin(FrameBuffer), std::end(FrameBuffer), [](uint32_t p) { return p != 0; });
+    blended =
+        std::count_if(std::begin(FrameBuffer), std::end(FrameBuffer), [](uint32_t p) { return p != 0; });
     EXPECT_EQ(blended, 36);
 }
 
@@ -120,7 +125,8 @@ void install_numbered_cursor() {
 TEST(Cursor, IsCutAtTheScreensEdgesAndNeverPaintsItsFirstRowOrColumn) {
     const struct {
         int x, y;
-    } positions[] = {{0, 0}, {790, 590}, {-5, 300}, {400, -13}, {799, 599}, {800, 10}, {-14, -14}, {300, 200}};
+    } positions[] = {{0, 0},     {790, 590}, {-5, 300},  {400, -13},
+                     {799, 599}, {800, 10},  {-14, -14}, {300, 200}};
     for (const auto& p : positions) {
         viewer_reset();
         install_numbered_cursor();
@@ -135,7 +141,8 @@ TEST(Cursor, IsCutAtTheScreensEdgesAndNeverPaintsItsFirstRowOrColumn) {
                 if (x > 0 && y > 0 && r >= 0 && r < 14 && k >= 0 && k < 14 && cursor_pixels[r * 14 + k] != 0)
                     expected = cursor_pixels[r * 14 + k];
                 painted += expected != canvas;
-                ASSERT_EQ(pixel(x, y), expected) << "cursor at " << p.x << "," << p.y << ": x " << x << " y " << y;
+                ASSERT_EQ(pixel(x, y), expected)
+                    << "cursor at " << p.x << "," << p.y << ": x " << x << " y " << y;
             }
         if (p.x == 0 && p.y == 0) {
             EXPECT_EQ(painted, 13 * 13 - 1);

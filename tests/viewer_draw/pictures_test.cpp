@@ -43,7 +43,8 @@ TEST(Pictures, BackgroundIsStoredTopDownAndRightToLeftAndCopiedUpright) {
 
     draw_background(0, 0);
     for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) ASSERT_EQ(FrameBuffer[y * 800 + x], file_pixel_at(x, y)) << x << "," << y;
+        for (int x = 0; x < 800; ++x)
+            ASSERT_EQ(FrameBuffer[y * 800 + x], file_pixel_at(x, y)) << x << "," << y;
 
     // Placed elsewhere, the picture is cut at the frame's edges.
     std::fill(std::begin(FrameBuffer), std::end(FrameBuffer), 0xABCDEFu);
@@ -62,7 +63,8 @@ TEST(Pictures, SplashIsStoredUpright) {
     decode_splash_from(file.data(), file.size());
     EXPECT_EQ(SplashPicture[0], file_pixel_at(0, 0));
     for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) ASSERT_EQ(SplashPicture[y * 800 + x], file_pixel_at(x, y)) << x << "," << y;
+        for (int x = 0; x < 800; ++x)
+            ASSERT_EQ(SplashPicture[y * 800 + x], file_pixel_at(x, y)) << x << "," << y;
 }
 
 TEST(Pictures, AShortOrMissingFileLeavesWhatItLacksBlack) {
@@ -76,7 +78,8 @@ TEST(Pictures, AShortOrMissingFileLeavesWhatItLacksBlack) {
             const bool present = y >= 598 || (y == 597 && x == 0);
             // File pixel 0 is black in the numbered bitmap as well.
             ASSERT_EQ(SplashPicture[y * 800 + x], present ? file_pixel_at(x, y) : 0u) << x << "," << y;
-            ASSERT_EQ(BackgroundPicture[y * 800 + 799 - x], present ? file_pixel_at(x, y) : 0u) << x << "," << y;
+            ASSERT_EQ(BackgroundPicture[y * 800 + 799 - x], present ? file_pixel_at(x, y) : 0u)
+                << x << "," << y;
         }
 
     std::fill(std::begin(SplashPicture), std::end(SplashPicture), 7u);

@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint32_t paper_index = 0;
 constexpr uint32_t ink_index = 255;
-constexpr uint32_t grey_index = 7;       // another ink colour: any non-black entry is ink
-constexpr uint32_t black_index = 9;      // a non-zero index whose colour is black: paper
+constexpr uint32_t grey_index = 7;   // another ink colour: any non-black entry is ink
+constexpr uint32_t black_index = 9;  // a non-zero index whose colour is black: paper
 
 // A small font: every glyph a different pseudo-random pattern, glyph 0
 // (space) blank and glyph 187 (code 219) a full cell, with indices that test
@@ -86,13 +86,14 @@ TEST(RowRamp, FadesInOverFortyNineRowsAndOutTwiceAsFast) {
     const struct {
         int row;
         uint32_t colour;
-    } cases[] = {
-        {0, 0x000000},   {185, 0x000000}, {186, 0x050505}, {187, 0x090A0A},
-        {195, 0x2F3032},  // a = 50: the products land on 46.5 and 48.5 as doubles
-        {215, 0x8C9196},  // a = 150: 139.5 and 145.5
-        {234, 0xE4EEF5}, {235, 0xE4EEF5}, {554, 0xE4EEF5}, {555, 0xDBE4EB},
-        {577, 0x0E0F0F}, {578, 0x050505}, {579, 0x050505}, {600, 0x050505},
-    };
+    } cases[] =
+        {
+            {0, 0x000000},   {185, 0x000000}, {186, 0x050505}, {187, 0x090A0A},
+            {195, 0x2F3032},  // a = 50: the products land on 46.5 and 48.5 as doubles
+            {215, 0x8C9196},  // a = 150: 139.5 and 145.5
+            {234, 0xE4EEF5}, {235, 0xE4EEF5}, {554, 0xE4EEF5}, {555, 0xDBE4EB},
+            {577, 0x0E0F0F}, {578, 0x050505}, {579, 0x050505}, {600, 0x050505},
+        };
     for (const auto& c : cases) EXPECT_EQ(RowColourTable[c.row], c.colour) << "row " << c.row;
 }
 
@@ -101,7 +102,8 @@ TEST_F(DrawFixture, GlyphPainterMatchesThePlainReference) {
     // black (tops above 215) and those where they paint over anything, atlas
     // columns of whole glyphs, of no glyph and outside the atlas.
     const int xs[] = {-100, 33, 34, 35, 42, 400, 756, 757, 760, 765, 766, 900};
-    const int ys[] = {-50, 173, 174, 175, 184, 185, 186, 203, 213, 214, 215, 216, 400, 568, 569, 578, 579, 580, 700};
+    const int ys[] = {-50, 173, 174, 175, 184, 185, 186, 203, 213, 214,
+                      215, 216, 400, 568, 569, 578, 579, 580, 700};
     const int columns[] = {0, 9 * 33, 9 * 187, 9 * 223, 4, 2040, 2047, -5};
     fill_patterned_frame();
     const std::vector<uint32_t> before(FrameBuffer, FrameBuffer + 800 * 600);
@@ -160,7 +162,8 @@ TEST_F(DrawFixture, NearTheTopAGlyphPaintsOnlyOverBlack) {
         draw_glyph(100, c.y, full_cell);
         const uint32_t expected_over_colour = c.over_anything ? RowColourTable[c.y] : 0x123456u;
         EXPECT_EQ(FrameBuffer[c.y * 800 + 100], expected_over_colour) << "y " << c.y;
-        EXPECT_EQ(FrameBuffer[(c.y + 11) * 800 + 108], c.over_anything ? RowColourTable[c.y + 11] : 0x123456u);
+        EXPECT_EQ(FrameBuffer[(c.y + 11) * 800 + 108],
+                  c.over_anything ? RowColourTable[c.y + 11] : 0x123456u);
         EXPECT_EQ(FrameBuffer[(c.y + 5) * 800 + 104], RowColourTable[c.y + 5]) << "y " << c.y;
     }
 }
@@ -182,7 +185,8 @@ TEST_F(DrawFixture, LinesEndAtTheWindowsRightEdge) {
     const struct {
         int x, length;
         int first_painted_x, last_painted_x;
-    } cases[] = {{42, 80, 42, 761}, {42, 81, 42, 765}, {42, 82, 42, 765}, {738, 4, 738, 765}, {-9, 6, 42, 44}};
+    } cases[] = {
+        {42, 80, 42, 761}, {42, 81, 42, 765}, {42, 82, 42, 765}, {738, 4, 738, 765}, {-9, 6, 42, 44}};
     for (const auto& c : cases) {
         std::fill(std::begin(FrameBuffer), std::end(FrameBuffer), 0u);
         const std::string line(c.length, char(219));

@@ -12,29 +12,27 @@ class XmLoader : public ::testing::Test {
 protected:
     void TearDown() override { music_song_close(); }
     const Instrument& instrument(int i) { return xm_song.instruments[i]; }
-    const Sample& sample(int instrument_index, int slot = 0)
-    {
+    const Sample& sample(int instrument_index, int slot = 0) {
         return *xm_song.instruments[instrument_index].samples[slot];
     }
 };
 
-TEST_F(XmLoader, UnpacksPackedAndUnpackedCellsAlike)
-{
+TEST_F(XmLoader, UnpacksPackedAndUnpackedCellsAlike) {
     for (bool packed : {true, false}) {
-        XmModuleSpec spec = xm_one_pattern(2, 2, {xm_cell(49, 1, 0x40, 0x0F, 3), xm_cell(0, 0, 0, 0x0C, 0x20),
-                                                  xm_cell(97), xm_cell(12, 1)});
+        XmModuleSpec spec = xm_one_pattern(
+            2, 2, {xm_cell(49, 1, 0x40, 0x0F, 3), xm_cell(0, 0, 0, 0x0C, 0x20), xm_cell(97), xm_cell(12, 1)});
         spec.patterns[0].packed = packed;
         ASSERT_TRUE(xm_test_load(spec)) << packed;
         const PatternCell* c = xm_song.patterns[0].cells;
         ASSERT_EQ(xm_song.patterns[0].rows, 2);
-        uint8_t expected[4][5] = {{49, 1, 0x40, 0x0F, 3}, {0, 0, 0, 0x0C, 0x20}, {97, 0, 0, 0, 0}, {12, 1, 0, 0, 0}};
+        uint8_t expected[4][5] = {
+            {49, 1, 0x40, 0x0F, 3}, {0, 0, 0, 0x0C, 0x20}, {97, 0, 0, 0, 0}, {12, 1, 0, 0, 0}};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(std::memcmp(&c[i], expected[i], 5), 0) << "cell " << i << " packed " << packed;
     }
 }
 
-TEST_F(XmLoader, PatternHeadersLongerThanNineBytesAreSkippedToTheirEnd)
-{
+TEST_F(XmLoader, PatternHeadersLongerThanNineBytesAreSkippedToTheirEnd) {
     // Two patterns, so that the second one's header is found only when the
     // first one's extra bytes are skipped; a stated length below nine reads
     // nine bytes.
@@ -45,8 +43,7 @@ TEST_F(XmLoader, PatternHeadersLongerThanNineBytesAreSkippedToTheirEnd)
         second.cells = {xm_cell(0), xm_cell(61, 1, 0, 0x0C, 0x20), xm_cell(0)};
         spec.patterns.push_back(second);
         spec.orders = {0, 1};
-        for (XmPatternSpec& p : spec.patterns)
-            p.header_length = header_length;
+        for (XmPatternSpec& p : spec.patterns) p.header_length = header_length;
         ASSERT_TRUE(xm_test_load(spec)) << header_length;
         ASSERT_EQ(xm_song.patterns[0].rows, 2) << header_length;
         ASSERT_EQ(xm_song.patterns[1].rows, 3) << header_length;
@@ -58,16 +55,14 @@ TEST_F(XmLoader, PatternHeadersLongerThanNineBytesAreSkippedToTheirEnd)
     }
 }
 
-TEST_F(XmLoader, InstrumentBeyondTheCountBecomesNone)
-{
+TEST_F(XmLoader, InstrumentBeyondTheCountBecomesNone) {
     XmModuleSpec spec = xm_one_pattern(1, 1, {xm_cell(49, 20)});
     ASSERT_TRUE(xm_test_load(spec));
     EXPECT_EQ(xm_song.patterns[0].cells[0].note, 49);
     EXPECT_EQ(xm_song.patterns[0].cells[0].instrument, 0);
 }
 
-TEST_F(XmLoader, OrdersBeyondTheStoredPatternsGetEmptyPatterns)
-{
+TEST_F(XmLoader, OrdersBeyondTheStoredPatternsGetEmptyPatterns) {
     XmModuleSpec spec = xm_one_pattern(4, 8, {});
     spec.orders = {0, 3, 1};
     ASSERT_TRUE(xm_test_load(spec));
@@ -76,17 +71,15 @@ TEST_F(XmLoader, OrdersBeyondTheStoredPatternsGetEmptyPatterns)
         EXPECT_EQ(xm_song.patterns[p].rows, 64);
         ASSERT_NE(xm_song.patterns[p].cells, nullptr);
         PatternCell empty{};
-        for (int i = 0; i < 64 * 4; ++i)
-            ASSERT_EQ(std::memcmp(&xm_song.patterns[p].cells[i], &empty, 5), 0);
+        for (int i = 0; i < 64 * 4; ++i) ASSERT_EQ(std::memcmp(&xm_song.patterns[p].cells[i], &empty, 5), 0);
     }
 }
 
-TEST_F(XmLoader, ChannelsAreLimitedTo32AndTheExtraCellsSkipped)
-{
+TEST_F(XmLoader, ChannelsAreLimitedTo32AndTheExtraCellsSkipped) {
     std::vector<PatternCell> cells(2 * 40);
-    cells[31] = xm_cell(1, 1);       // row 0, channel 31: kept
-    cells[35] = xm_cell(2, 1);       // row 0, channel 35: dropped
-    cells[40 + 0] = xm_cell(3, 1);   // row 1, channel 0
+    cells[31] = xm_cell(1, 1);      // row 0, channel 31: kept
+    cells[35] = xm_cell(2, 1);      // row 0, channel 35: dropped
+    cells[40 + 0] = xm_cell(3, 1);  // row 1, channel 0
     XmModuleSpec spec = xm_one_pattern(40, 2, cells);
     ASSERT_TRUE(xm_test_load(spec));
     EXPECT_EQ(xm_song.channel_count, 32u);
@@ -95,10 +88,13 @@ TEST_F(XmLoader, ChannelsAreLimitedTo32AndTheExtraCellsSkipped)
     EXPECT_EQ(c[32].note, 3);  // row 1 starts right after the 32 kept cells
 }
 
-TEST_F(XmLoader, TitleKeepsPrintableBytesOnly)
-{
-    struct Case { std::string name; const char* title; } cases[] = {
-        {"Cool\x01Tune\xE9!", "CoolTune!"}, {std::string(20, '\0'), ""}, {"12345678901234567890", "12345678901234567890"}};
+TEST_F(XmLoader, TitleKeepsPrintableBytesOnly) {
+    struct Case {
+        std::string name;
+        const char* title;
+    } cases[] = {{"Cool\x01Tune\xE9!", "CoolTune!"},
+                 {std::string(20, '\0'), ""},
+                 {"12345678901234567890", "12345678901234567890"}};
     for (const Case& c : cases) {
         XmModuleSpec spec = xm_one_pattern(1, 1, {});
         spec.name = c.name;
@@ -107,8 +103,7 @@ TEST_F(XmLoader, TitleKeepsPrintableBytesOnly)
     }
 }
 
-TEST_F(XmLoader, DecodesDeltasAndSetsTheGuard)
-{
+TEST_F(XmLoader, DecodesDeltasAndSetsTheGuard) {
     struct Case {
         bool sixteen;
         uint8_t loop_type;
@@ -117,14 +112,14 @@ TEST_F(XmLoader, DecodesDeltasAndSetsTheGuard)
         uint8_t loaded_loop_type;
         uint32_t loaded_loop_length;
     } cases[] = {
-        {false, 0, 0, 0, 0, 0, 5},
-        {false, 1, 1, 3, 2 * 256, 1, 3},  // guard is the value at the loop start
-        {false, 2, 1, 4, -5 * 256, 2, 4}, // guard repeats the last value
-        {false, 3, 1, 4, -5 * 256, 2, 4}, // both loop bits: ping-pong
-        {false, 1, 2, 0, 0, 0, 5},        // a loop of length 0 is no loop
-        {true, 0, 0, 0, 0, 0, 5},
-        {true, 1, 0, 5, 1000, 1, 5},
-        {true, 2, 0, 5, -30000, 2, 5},
+        {false, 0, 0, 0, 0, 0, 5},         // no loop
+        {false, 1, 1, 3, 2 * 256, 1, 3},   // guard: the value at the loop start
+        {false, 2, 1, 4, -5 * 256, 2, 4},  // guard repeats the last value
+        {false, 3, 1, 4, -5 * 256, 2, 4},  // both loop bits: ping-pong
+        {false, 1, 2, 0, 0, 0, 5},         // a loop of length 0 is no loop
+        {true, 0, 0, 0, 0, 0, 5},          // 16 bits: no loop
+        {true, 1, 0, 5, 1000, 1, 5},       // forward
+        {true, 2, 0, 5, -30000, 2, 5},     // ping-pong
     };
     for (const Case& c : cases) {
         XmModuleSpec spec = xm_one_pattern(1, 1, {});
@@ -148,14 +143,12 @@ TEST_F(XmLoader, DecodesDeltasAndSetsTheGuard)
     }
 }
 
-TEST_F(XmLoader, DecodesTheFourBitDeltaTable)
-{
+TEST_F(XmLoader, DecodesTheFourBitDeltaTable) {
     XmModuleSpec spec = xm_one_pattern(1, 1, {});
     XmSampleSpec& s = spec.instruments[0].samples[0];
     s.values.assign(5, 0);  // length 5: 3 packed bytes, the last high nibble padding
     s.packed = true;
-    for (int i = 0; i < 16; ++i)
-        s.table[i] = static_cast<int8_t>(i * 10 - 80);
+    for (int i = 0; i < 16; ++i) s.table[i] = static_cast<int8_t>(i * 10 - 80);
     s.packed_bytes = {0x9A, 0x0F, 0x18};  // nibbles a, 9, f, 0, 8 (and padding 1)
     s.loop_type = 1;
     s.loop_start = 1;
@@ -171,14 +164,12 @@ TEST_F(XmLoader, DecodesTheFourBitDeltaTable)
     EXPECT_EQ(loaded.data[5], loaded.data[1]);
 }
 
-TEST_F(XmLoader, SampleCountsOf0And17)
-{
+TEST_F(XmLoader, SampleCountsOf0And17) {
     XmModuleSpec spec = xm_one_pattern(1, 1, {});
     spec.instruments.push_back(XmInstrumentSpec{});  // no samples
     ASSERT_TRUE(xm_test_load(spec));
     EXPECT_EQ(instrument(1).sample_count, 0u);
-    for (const Sample* s : instrument(1).samples)
-        EXPECT_EQ(s, nullptr);
+    for (const Sample* s : instrument(1).samples) EXPECT_EQ(s, nullptr);
 
     XmInstrumentSpec seventeen;
     seventeen.samples.assign(17, XmSampleSpec{});
@@ -186,12 +177,15 @@ TEST_F(XmLoader, SampleCountsOf0And17)
     EXPECT_FALSE(xm_test_load(spec));
 }
 
-TEST_F(XmLoader, FailsCleanly)
-{
-    struct Case { const char* what; std::vector<uint8_t> bytes; } cases[] = {
+TEST_F(XmLoader, FailsCleanly) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
         {"not an XM", std::vector<uint8_t>(400, 'x')},
         {"empty", {}},
-        {"16-bit sample with 4-bit packing", [] {
+        {"16-bit sample with 4-bit packing",
+         [] {
              XmModuleSpec spec = xm_one_pattern(1, 1, {});
              spec.instruments[0].samples[0].sixteen_bit = true;
              spec.instruments[0].samples[0].packed = true;
@@ -204,13 +198,12 @@ TEST_F(XmLoader, FailsCleanly)
     }
 }
 
-TEST_F(XmLoader, HoldsAHeaderTempoOutsideTheRangeOfFxx)
-{
+TEST_F(XmLoader, HoldsAHeaderTempoOutsideTheRangeOfFxx) {
     struct Case {
         uint16_t header_tempo;
         uint32_t samples_per_tick;
     } cases[] = {
-        {0, 110250 / 125}, {1, 110250 / 32}, {31, 110250 / 32}, {32, 110250 / 32},
+        {0, 110250 / 125},   {1, 110250 / 32},      {31, 110250 / 32},     {32, 110250 / 32},
         {255, 110250 / 255}, {1000, 110250 / 1000}, {1001, 110250 / 1000}, {64935, 110250 / 1000},
     };
     for (const Case& c : cases) {
@@ -221,8 +214,7 @@ TEST_F(XmLoader, HoldsAHeaderTempoOutsideTheRangeOfFxx)
     }
 }
 
-TEST_F(XmLoader, PreparesPlaybackFromTheStart)
-{
+TEST_F(XmLoader, PreparesPlaybackFromTheStart) {
     XmModuleSpec spec = xm_one_pattern(3, 4, {});
     spec.speed = 5;
     spec.bpm = 150;
@@ -237,14 +229,12 @@ TEST_F(XmLoader, PreparesPlaybackFromTheStart)
         EXPECT_EQ(xm_voices[i].step_integer, 1u);
         EXPECT_EQ(xm_voices[i].step_fraction, 0u);
     }
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(xm_channels[c].voice, &xm_voices[c]);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(xm_channels[c].voice, &xm_voices[c]);
     EXPECT_EQ(xm_channels[3].voice, nullptr);
     EXPECT_EQ(output_divisor.load(), 16u);
 }
 
-TEST(XmSource, MemoryReadAndSeekStopAtTheEnd)
-{
+TEST(XmSource, MemoryReadAndSeekStopAtTheEnd) {
     const unsigned char data[6] = {1, 2, 3, 4, 5, 6};
     ASSERT_TRUE(music_source_open(data, sizeof data, 1));
     unsigned char out[8];
@@ -253,7 +243,7 @@ TEST(XmSource, MemoryReadAndSeekStopAtTheEnd)
     EXPECT_EQ(music_source_read(out, 4), 2u);  // only what is left
     EXPECT_EQ(out[0], 5);
     EXPECT_EQ(out[1], 6);
-    EXPECT_EQ(out[2], 3);  // not copied: keeps what it held
+    EXPECT_EQ(out[2], 3);                  // not copied: keeps what it held
     EXPECT_EQ(module_source.position, 8);  // moved on by the full count
     EXPECT_EQ(music_source_read(out, 1), 0u);
     EXPECT_EQ(music_source_seek(0, 1), 6);
@@ -262,8 +252,7 @@ TEST(XmSource, MemoryReadAndSeekStopAtTheEnd)
     music_source_close();
 }
 
-TEST(XmSource, KindsResourceAndFile)
-{
+TEST(XmSource, KindsResourceAndFile) {
     EXPECT_FALSE(music_source_open("no such resource", 0, 0));
     EXPECT_FALSE(music_source_open("no such resource", 0, -3));
     EXPECT_FALSE(music_source_open("/nonexistent/module.xm", 0, 2));
@@ -282,16 +271,14 @@ TEST(XmSource, KindsResourceAndFile)
     std::remove(name);
 }
 
-TEST(XmArena, HandsOutZeroedMemoryUntilDestroyed)
-{
+TEST(XmArena, HandsOutZeroedMemoryUntilDestroyed) {
     EXPECT_EQ(music_heap_alloc(16), nullptr);  // no arena
     ASSERT_TRUE(music_arena_create());
     for (size_t size : {size_t{1}, size_t{100}, size_t{70000}, size_t{3}}) {
         unsigned char* p = static_cast<unsigned char*>(music_heap_alloc(size));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
-        for (size_t i = 0; i < size; ++i)
-            ASSERT_EQ(p[i], 0);
+        for (size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0);
         std::memset(p, 0xAB, size);
     }
     EXPECT_EQ(music_heap_alloc(size_t{1} << 40), nullptr);

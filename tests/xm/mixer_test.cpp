@@ -1,8 +1,8 @@
 // mixer_test.cpp -- resampling, loops, ramps and block rendering
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -15,8 +15,8 @@ namespace {
 struct TestSample {
     std::vector<int16_t> data;
     Sample sample{};
-    TestSample(std::vector<int16_t> values, uint8_t loop_type = 0, uint32_t loop_start = 0, uint32_t loop_length = 0)
-    {
+    TestSample(std::vector<int16_t> values, uint8_t loop_type = 0, uint32_t loop_start = 0,
+               uint32_t loop_length = 0) {
         const uint32_t n = static_cast<uint32_t>(values.size());
         data = values;
         data.resize(n + 3, 0);
@@ -32,18 +32,15 @@ struct TestSample {
     }
 };
 
-std::vector<int16_t> ramp_values(int n, int scale)
-{
+std::vector<int16_t> ramp_values(int n, int scale) {
     std::vector<int16_t> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = static_cast<int16_t>(i * scale);
+    for (int i = 0; i < n; ++i) v[i] = static_cast<int16_t>(i * scale);
     return v;
 }
 
 // Voice 0 plays the sample at the step, with both sides at that volume and no
 // ramp when steady (a volume of 255 is a gain of exactly 1).
-Voice& play(const Sample& s, double step, uint32_t left, uint32_t right, bool steady)
-{
+Voice& play(const Sample& s, double step, uint32_t left, uint32_t right, bool steady) {
     xm_reset_engine();
     Voice& v = xm_voices[0];
     v.sample = &s;
@@ -58,15 +55,13 @@ Voice& play(const Sample& s, double step, uint32_t left, uint32_t right, bool st
     return v;
 }
 
-std::vector<float> mix(int frames)
-{
+std::vector<float> mix(int frames) {
     std::vector<float> out(2 * frames, 0.0f);
     xm_mix(out.data(), frames);
     return out;
 }
 
-TEST(XmMixer, ConstantSampleAfterTheRamp)
-{
+TEST(XmMixer, ConstantSampleAfterTheRamp) {
     TestSample s(std::vector<int16_t>(2000, 16384), 1, 0, 2000);
     play(s.sample, 1.0, 128, 0, false);  // volume 128, panning 0
     std::vector<float> out = mix(256);
@@ -81,25 +76,20 @@ TEST(XmMixer, ConstantSampleAfterTheRamp)
 }
 
 // The sample values that frames read, at gain 1.
-std::vector<int> values_read(int frames)
-{
+std::vector<int> values_read(int frames) {
     std::vector<float> out = mix(frames);
     std::vector<int> read;
-    for (int j = 0; j < frames; ++j)
-        read.push_back(static_cast<int>(std::lround(out[2 * j])));
+    for (int j = 0; j < frames; ++j) read.push_back(static_cast<int>(std::lround(out[2 * j])));
     return read;
 }
 
-TEST(XmMixer, ForwardLoop)
-{
+TEST(XmMixer, ForwardLoop) {
     TestSample s(ramp_values(150, 1), 1, 50, 100);
     play(s.sample, 1.0, 255, 255, true);
     std::vector<int> expected;
-    for (int i = 0; i < 150; ++i)
-        expected.push_back(i);
+    for (int i = 0; i < 150; ++i) expected.push_back(i);
     for (int pass = 0; pass < 2; ++pass)
-        for (int i = 50; i < 150; ++i)
-            expected.push_back(i);
+        for (int i = 50; i < 150; ++i) expected.push_back(i);
     EXPECT_EQ(values_read(350), expected);
 
     // At a step of 2.5 the position passes 150 and comes back by 100, its fraction kept.
@@ -111,33 +101,29 @@ TEST(XmMixer, ForwardLoop)
     EXPECT_EQ(xm_voices[0].position_fraction, 0x80000000u);
 }
 
-TEST(XmMixer, PingPongLoop)
-{
+TEST(XmMixer, PingPongLoop) {
     TestSample s(ramp_values(10, 100), 2, 2, 6);
     play(s.sample, 1.0, 255, 255, true);
-    std::vector<int> expected = {0, 100, 200, 300, 400, 500, 600, 700,  // forward to the loop end
-                                 800, 700, 600, 500, 400, 300,          // back to the loop start
-                                 200, 300, 400, 500, 600, 700,          // and forward again
+    std::vector<int> expected = {0,   100, 200, 300, 400, 500, 600, 700,  // forward to the loop end
+                                 800, 700, 600, 500, 400, 300,            // back to the loop start
+                                 200, 300, 400, 500, 600, 700,            // and forward again
                                  800, 700};
     std::vector<int> read = values_read(static_cast<int>(expected.size()));
     EXPECT_EQ(read, expected);
 }
 
-TEST(XmMixer, SampleWithoutLoopStopsAtItsEnd)
-{
+TEST(XmMixer, SampleWithoutLoopStopsAtItsEnd) {
     for (int length : {0, 1, 10}) {
         TestSample s(std::vector<int16_t>(length, 1000));
         play(s.sample, 1.0, 255, 255, true);
         std::vector<int> read = values_read(20);
-        for (int j = 0; j < 20; ++j)
-            EXPECT_EQ(read[j], j < length ? 1000 : 0) << length << " " << j;
+        for (int j = 0; j < 20; ++j) EXPECT_EQ(read[j], j < length ? 1000 : 0) << length << " " << j;
         EXPECT_EQ(xm_voices[0].sample, nullptr);
         EXPECT_EQ(xm_voices[0].position, 0u);
     }
 }
 
-TEST(XmMixer, RampRestartsFromTheCurrentVolume)
-{
+TEST(XmMixer, RampRestartsFromTheCurrentVolume) {
     TestSample s(std::vector<int16_t>(1000, 1000), 1, 0, 1000);
     Voice& v = play(s.sample, 1.0, 128, 128, false);
     mix(64);
@@ -157,8 +143,7 @@ TEST(XmMixer, RampRestartsFromTheCurrentVolume)
 // A ramp split into passes of one frame each (a loop of one value) restarts
 // each pass from the rounded volume; it must still end between its start and
 // its target, never below 0.
-TEST(XmMixer, RampInShortPassesStaysWithinItsRange)
-{
+TEST(XmMixer, RampInShortPassesStaysWithinItsRange) {
     TestSample s(std::vector<int16_t>(4, 1000), 1, 0, 1);
     Voice& v = play(s.sample, 1.0, 0, 77, false);
     v.left_current = 77;
@@ -175,12 +160,10 @@ TEST(XmMixer, RampInShortPassesStaysWithinItsRange)
 }
 
 // The fast mixer against the plain one, bit for bit, on voices of every kind.
-TEST(XmMixer, FastMixerMatchesTheReference)
-{
+TEST(XmMixer, FastMixerMatchesTheReference) {
     std::mt19937 random(17);
     std::vector<int16_t> noise(997);
-    for (int16_t& x : noise)
-        x = static_cast<int16_t>(random() % 65536 - 32768);
+    for (int16_t& x : noise) x = static_cast<int16_t>(random() % 65536 - 32768);
     std::vector<TestSample> samples;
     samples.emplace_back(noise, 1, 100, 897);
     samples.emplace_back(noise, 2, 3, 5);
@@ -228,13 +211,13 @@ TEST(XmMixer, FastMixerMatchesTheReference)
             outputs[kind].push_back(out);
             // A change of volume in the middle of the runs starts new ramps.
             if (r == 2)
-                for (Voice& v : xm_voices)
-                    v.left_target = v.left_target / 2;
+                for (Voice& v : xm_voices) v.left_target = v.left_target / 2;
         }
         after[kind].assign(xm_voices, xm_voices + XM_VOICES);
     }
     for (int r = 0; r < 7; ++r)
-        EXPECT_EQ(std::memcmp(outputs[0][r].data(), outputs[1][r].data(), outputs[0][r].size() * sizeof(float)), 0)
+        EXPECT_EQ(
+            std::memcmp(outputs[0][r].data(), outputs[1][r].data(), outputs[0][r].size() * sizeof(float)), 0)
             << "run " << r;
     for (int i = 0; i < XM_VOICES; ++i) {
         EXPECT_EQ(after[0][i].position, after[1][i].position) << i;
@@ -248,8 +231,7 @@ TEST(XmMixer, FastMixerMatchesTheReference)
 // loader's loop copies by the fast mixer and on the samples by the reference.
 // Two of the loops end before their samples do, so the value after the loop's
 // last is the sample's next one, not the loop's first.
-TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
-{
+TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong) {
     XmModuleSpec spec;
     spec.channels = 4;
     XmPatternSpec p;
@@ -257,7 +239,8 @@ TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
     const int notes[4] = {25, 61, 85, 96};  // low to far above the sample rate
     for (int row = 0; row < 16; ++row)
         for (int c = 0; c < 4; ++c)
-            p.cells.push_back(row % 4 == 0 ? xm_cell(notes[(row / 4 + c) % 4], 1 + c, 0x10 + (row * 7 + c * 13) % 65, 4, 0x37)
+            p.cells.push_back(row % 4 == 0 ? xm_cell(notes[(row / 4 + c) % 4], 1 + c,
+                                                     0x10 + (row * 7 + c * 13) % 65, 4, 0x37)
                                            : xm_cell(0, 0, 0x61 + c, c == 1 ? 0x1B : 0, 0x12));
     spec.patterns.push_back(p);
     const struct { uint32_t loop, tail; } loops[] = {{1, 1}, {7, 0}, {64, 1}, {300, 0}};
@@ -268,8 +251,7 @@ TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
         spec.instruments.push_back(xm_simple_instrument(values, 1, 20, l.loop));
     }
     ASSERT_TRUE(xm_test_load(spec));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NE(xm_song.instruments[i].samples[0]->loop_copy, nullptr) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_NE(xm_song.instruments[i].samples[0]->loop_copy, nullptr) << i;
     Voice fast_voices[XM_VOICES];
     for (int tick = 0; tick < 16 * 6; ++tick) {
         xm_tick();
@@ -279,7 +261,8 @@ TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
         xm_mix_reference(reference.data(), frames);
         std::swap_ranges(xm_voices, xm_voices + XM_VOICES, fast_voices);
         xm_mix(fast.data(), frames);
-        ASSERT_EQ(std::memcmp(reference.data(), fast.data(), reference.size() * sizeof(float)), 0) << "tick " << tick;
+        ASSERT_EQ(std::memcmp(reference.data(), fast.data(), reference.size() * sizeof(float)), 0)
+            << "tick " << tick;
         for (int i = 0; i < XM_VOICES; ++i) {
             ASSERT_EQ(xm_voices[i].position, fast_voices[i].position) << "tick " << tick << " voice " << i;
             ASSERT_EQ(xm_voices[i].position_fraction, fast_voices[i].position_fraction) << tick << " " << i;
@@ -293,16 +276,17 @@ TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong)
 
 class XmBlocks : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         music_song_close();
         output_divisor = 16;
     }
 };
 
-TEST_F(XmBlocks, ElapsedTimeFollowsTheRuns)
-{
-    struct Case { uint16_t bpm; uint32_t after_one, after_two; } cases[] = {
+TEST_F(XmBlocks, ElapsedTimeFollowsTheRuns) {
+    struct Case {
+        uint16_t bpm;
+        uint32_t after_one, after_two;
+    } cases[] = {
         {32, 23, 46},   // one run per block
         {125, 23, 45},  // runs of 882 + 142, then 740 + 284
     };
@@ -317,27 +301,28 @@ TEST_F(XmBlocks, ElapsedTimeFollowsTheRuns)
     }
 }
 
-TEST_F(XmBlocks, LevelOfBlock15GoesToEntry0)
-{
+TEST_F(XmBlocks, LevelOfBlock15GoesToEntry0) {
     XmModuleSpec spec = xm_one_pattern(1, 4, {xm_cell(49, 1)});
     spec.instruments[0] = xm_simple_instrument(ramp_values(100, 1), 1, 0, 100);
     ASSERT_TRUE(xm_test_load(spec));
-    for (int b = 0; b < 16; ++b)
-        xm_render_block();
+    for (int b = 0; b < 16; ++b) xm_render_block();
     EXPECT_EQ(render_index.load(), 0u);
     uint32_t sums[2] = {0, 0};
-    for (int i = 0; i < 2048; ++i)
-        sums[i & 1] += std::abs(OutputRing[15 * 2048 + i]);
+    for (int i = 0; i < 2048; ++i) sums[i & 1] += std::abs(OutputRing[15 * 2048 + i]);
     EXPECT_GT(sums[0], 0u);
     EXPECT_EQ(BlockStatus[0].level.load(), ((sums[0] >> 10) << 16) | (sums[1] >> 10));
 }
 
-TEST_F(XmBlocks, ClippingAndDivisors)
-{
+TEST_F(XmBlocks, ClippingAndDivisors) {
     TestSample loud(std::vector<int16_t>(4096, 32767), 1, 0, 4096);
     TestSample quiet(std::vector<int16_t>(4096, -1001), 1, 0, 4096);
-    struct Case { uint32_t divisor; int voices; const Sample* sample; int16_t left; } cases[] = {
-        {16, 4, &loud.sample, 32767}, {32, 4, &loud.sample, 16383}, {16, 1, &quiet.sample, -1001},
+    struct Case {
+        uint32_t divisor;
+        int voices;
+        const Sample* sample;
+        int16_t left;
+    } cases[] = {
+        {16, 4, &loud.sample, 32767}, {32, 4, &loud.sample, 16383},     {16, 1, &quiet.sample, -1001},
         {32, 1, &quiet.sample, -500}, {0x7FFFFFD0, 4, &loud.sample, 0},
     };
     for (const Case& c : cases) {

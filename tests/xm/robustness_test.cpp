@@ -15,15 +15,14 @@ namespace {
 // A module shaped like a real one: four channels, notes and effects on every
 // row, instruments with envelopes and auto-vibrato, 8-bit, 16-bit and packed
 // samples with every kind of loop.
-XmModuleSpec real_shaped()
-{
+XmModuleSpec real_shaped() {
     XmModuleSpec spec;
     spec.name = "robust";
     spec.channels = 4;
     spec.orders = {0, 1, 2, 1, 0};
     spec.restart = 1;
-    const uint8_t effects[] = {0x0, 0x1, 0x2, 0x3, 0x4, 0x5, 0x6, 0x7, 0x8, 0x9, 0xA, 0xC, 0xE, 0xF, 0x10,
-                               0x11, 0x14, 0x15, 0x19, 0x1B, 0x1D, 0x21};
+    const uint8_t effects[] = {0x0, 0x1, 0x2, 0x3,  0x4,  0x5,  0x6,  0x7,  0x8,  0x9,  0xA,
+                               0xC, 0xE, 0xF, 0x10, 0x11, 0x14, 0x15, 0x19, 0x1B, 0x1D, 0x21};
     const uint8_t extended[] = {0x13, 0x24, 0x41, 0x55, 0x62, 0x71, 0x9A, 0xA3, 0xB2, 0xC2, 0xD1, 0xE1};
     int k = 0;
     for (int p = 0; p < 3; ++p) {
@@ -32,10 +31,13 @@ XmModuleSpec real_shaped()
         pattern.packed = p != 1;
         for (int i = 0; i < 16 * 4; ++i, ++k) {
             uint8_t effect = effects[k % sizeof effects];
-            uint8_t parameter = effect == 0xE ? extended[k % sizeof extended] : effect == 0xF ? 3 + k % 5
-                                                                                          : static_cast<uint8_t>(k * 37);
-            pattern.cells.push_back(xm_cell(k % 3 == 0 ? 1 + k * 7 % 96 : k % 11 == 0 ? 97 : 0, k % 4, (k * 29) & 0xFF,
-                                            effect, parameter));
+            uint8_t parameter = effect == 0xE   ? extended[k % sizeof extended]
+                                : effect == 0xF ? 3 + k % 5
+                                                : static_cast<uint8_t>(k * 37);
+            pattern.cells.push_back(xm_cell(k % 3 == 0    ? 1 + k * 7 % 96
+                                            : k % 11 == 0 ? 97
+                                                          : 0,
+                                            k % 4, (k * 29) & 0xFF, effect, parameter));
         }
         spec.patterns.push_back(pattern);
     }
@@ -55,8 +57,7 @@ XmModuleSpec real_shaped()
     XmInstrumentSpec b;
     XmSampleSpec wide;
     wide.sixteen_bit = true;
-    for (int i = 0; i < 40; ++i)
-        wide.values.push_back(static_cast<int16_t>(i * 1500 - 30000));
+    for (int i = 0; i < 40; ++i) wide.values.push_back(static_cast<int16_t>(i * 1500 - 30000));
     wide.loop_type = 2;
     wide.loop_start = 5;
     wide.loop_length = 30;
@@ -66,31 +67,25 @@ XmModuleSpec real_shaped()
     packed.packed = true;
     packed.values.assign(9, 0);
     packed.packed_bytes = {0x12, 0x34, 0x56, 0x78, 0x9A};
-    for (int i = 0; i < 16; ++i)
-        packed.table[i] = static_cast<int8_t>(i * 5 - 40);
+    for (int i = 0; i < 16; ++i) packed.table[i] = static_cast<int8_t>(i * 5 - 40);
     packed.loop_type = 3;
     packed.loop_start = 2;
     packed.loop_length = 4;
     b.samples.push_back(packed);
-    for (int n = 0; n < 96; ++n)
-        b.note_map[n] = static_cast<uint8_t>(n % 3);  // index 2 has no sample
+    for (int n = 0; n < 96; ++n) b.note_map[n] = static_cast<uint8_t>(n % 3);  // index 2 has no sample
     spec.instruments = {a, b, XmInstrumentSpec{}};
     return spec;
 }
 
 // Loads, and when it loads renders a few blocks; the sanitizers watch.
-int load_and_render(const std::vector<uint8_t>& bytes, int blocks)
-{
-    if (!xm_offline_open(bytes.data(), bytes.size()))
-        return 0;
-    for (int i = 0; i < blocks; ++i)
-        xm_offline_render_block();
+int load_and_render(const std::vector<uint8_t>& bytes, int blocks) {
+    if (!xm_offline_open(bytes.data(), bytes.size())) return 0;
+    for (int i = 0; i < blocks; ++i) xm_offline_render_block();
     xm_offline_close();
     return 1;
 }
 
-TEST(XmRobustness, TruncationAtEveryLength)
-{
+TEST(XmRobustness, TruncationAtEveryLength) {
     const std::vector<uint8_t> full = build_xm(real_shaped());
     ASSERT_TRUE(load_and_render(full, 60));
     int loaded = 0;
@@ -101,28 +96,43 @@ TEST(XmRobustness, TruncationAtEveryLength)
     EXPECT_GT(loaded, 0);  // a module cut inside its sample data still plays
 }
 
-void set16(std::vector<uint8_t>& b, size_t at, int v)
-{
+void set16(std::vector<uint8_t>& b, size_t at, int v) {
     b[at] = static_cast<uint8_t>(v);
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-TEST(XmRobustness, CountsThatLie)
-{
-    struct Case { const char* what; std::function<void(XmModuleSpec&)> spec; std::function<void(std::vector<uint8_t>&)> bytes; };
+TEST(XmRobustness, CountsThatLie) {
+    struct Case {
+        const char* what;
+        std::function<void(XmModuleSpec&)> spec;
+        std::function<void(std::vector<uint8_t>&)> bytes;
+    };
     const Case cases[] = {
         {"song length 1000", nullptr, [](std::vector<uint8_t>& b) { set16(b, 64, 1000); }},
-        {"song length 0", nullptr, [](std::vector<uint8_t>& b) { set16(b, 64, 0); b[80] = 200; }},
+        {"song length 0", nullptr,
+         [](std::vector<uint8_t>& b) {
+             set16(b, 64, 0);
+             b[80] = 200;
+         }},
         {"restart beyond the song", nullptr, [](std::vector<uint8_t>& b) { set16(b, 66, 999); }},
         {"pattern count 65535", nullptr, [](std::vector<uint8_t>& b) { set16(b, 70, 65535); }},
         {"instrument count 255", nullptr, [](std::vector<uint8_t>& b) { set16(b, 72, 255); }},
         {"no channels", nullptr, [](std::vector<uint8_t>& b) { set16(b, 68, 0); }},
         {"255 channels", nullptr, [](std::vector<uint8_t>& b) { set16(b, 68, 255); }},
         {"header size beyond the file", nullptr, [](std::vector<uint8_t>& b) { b[63] = 0x7F; }},
-        {"speed 0 and bpm 0", nullptr, [](std::vector<uint8_t>& b) { set16(b, 76, 0); set16(b, 78, 0); }},
+        {"speed 0 and bpm 0", nullptr,
+         [](std::vector<uint8_t>& b) {
+             set16(b, 76, 0);
+             set16(b, 78, 0);
+         }},
         {"Amiga table", nullptr, [](std::vector<uint8_t>& b) { set16(b, 74, 0); }},
         {"no instruments", [](XmModuleSpec& s) { s.instruments.clear(); }, nullptr},
-        {"patterns of 0 rows", [](XmModuleSpec& s) { s.patterns[1].rows = 0; s.patterns[1].cells.clear(); }, nullptr},
+        {"patterns of 0 rows",
+         [](XmModuleSpec& s) {
+             s.patterns[1].rows = 0;
+             s.patterns[1].cells.clear();
+         },
+         nullptr},
         {"a pattern with no data", [](XmModuleSpec& s) { s.patterns[0].no_data = true; }, nullptr},
         {"breaks into a shorter pattern",
          [](XmModuleSpec& s) {
@@ -154,8 +164,7 @@ TEST(XmRobustness, CountsThatLie)
          [](XmModuleSpec& s) {
              s.instruments[0].volume_envelope.points = {{65000, 0}, {65001, 64}, {65535, 3}};
              s.instruments[0].volume_envelope.type = XM_ENVELOPE_ON;
-             for (auto& c : s.patterns[0].cells)
-                 c = xm_cell(50, 1, 0, 0x15, 0);
+             for (auto& c : s.patterns[0].cells) c = xm_cell(50, 1, 0, 0x15, 0);
          },
          nullptr},
         {"loop beyond the sample's end",
@@ -177,29 +186,30 @@ TEST(XmRobustness, CountsThatLie)
              s.patterns[0].cells[2] = xm_cell(1, 1, 0, 0x21, 0x2F);
          },
          nullptr},
-        {"extreme tempo", [](XmModuleSpec& s) { s.bpm = 65535; s.speed = 65535; }, nullptr},
+        {"extreme tempo",
+         [](XmModuleSpec& s) {
+             s.bpm = 65535;
+             s.speed = 65535;
+         },
+         nullptr},
         {"huge offsets and retriggers",
          [](XmModuleSpec& s) {
-             for (auto& c : s.patterns[0].cells)
-                 c = xm_cell(50, 1, 0xF1, 9, 0xFF);
+             for (auto& c : s.patterns[0].cells) c = xm_cell(50, 1, 0xF1, 9, 0xFF);
              s.patterns[1].cells[5] = xm_cell(50, 2, 0, 0x1B, 0xF1);
          },
          nullptr},
     };
     for (const Case& c : cases) {
         XmModuleSpec spec = real_shaped();
-        if (c.spec)
-            c.spec(spec);
+        if (c.spec) c.spec(spec);
         std::vector<uint8_t> bytes = build_xm(spec);
-        if (c.bytes)
-            c.bytes(bytes);
+        if (c.bytes) c.bytes(bytes);
         load_and_render(bytes, 80);
         SUCCEED() << c.what;
     }
 }
 
-TEST(XmRobustness, RandomDamage)
-{
+TEST(XmRobustness, RandomDamage) {
     const std::vector<uint8_t> full = build_xm(real_shaped());
     std::mt19937 random(1234);
     for (int round = 0; round < 300; ++round) {

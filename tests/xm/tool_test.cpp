@@ -2,6 +2,8 @@
 // and never loses a file
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "tests/xm/xm_builder.h"
 
@@ -20,16 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each test works in a folder of its own name, as ctest runs them side by side.
-std::string mine(const char* file)
-{
+std::string mine(const char* file) {
     const std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(folder);
     return folder + "/" + file;
 }
 
 // Runs the tool with a shell command line; "%" stands for the tool.
-int run_command(const std::string& command)
-{
+int run_command(const std::string& command) {
     std::string line = command;
     line.replace(line.find('%'), 1, QV_XM_TOOL);
     const int status = std::system((line + " >" + mine("out.txt") + " 2>" + mine("err.txt")).c_str());
@@ -38,24 +36,24 @@ int run_command(const std::string& command)
 
 int run(const std::string& arguments) { return run_command("% " + arguments); }
 
-std::string read(const std::string& name)
-{
+std::string read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
 
-uint32_t read32(const std::string& b, size_t at)
-{
-    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+uint32_t read32(const std::string& b, size_t at) {
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+           static_cast<uint8_t>(b[at + 2]) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 
 // Two channels, eight rows, one note of a 64-value sample; the tracker,
 // instrument and sample names are written into the bytes.
-std::string module_bytes()
-{
+std::string module_bytes() {
     XmModuleSpec spec;
     spec.name = "Tool Test";
     spec.channels = 2;
@@ -68,15 +66,15 @@ std::string module_bytes()
     const std::vector<uint8_t> built = build_xm(spec);
     std::string b(built.begin(), built.end());
     b.replace(38, 20, "FastTracker v2.00   ");
-    const size_t instrument = 60 + read32(b, 60) + 9 + (static_cast<uint8_t>(b[60 + read32(b, 60) + 7]) |
-                                                         static_cast<uint8_t>(b[60 + read32(b, 60) + 8]) << 8);
+    const size_t instrument = 60 + read32(b, 60) + 9 +
+                              (static_cast<uint8_t>(b[60 + read32(b, 60) + 7]) |
+                               static_cast<uint8_t>(b[60 + read32(b, 60) + 8]) << 8);
     b.replace(instrument + 4, 22, std::string("greetings to all", 16) + std::string(6, '\0'));
     b.replace(instrument + read32(b, instrument) + 18, 22, "see you at the party  ");
     return b;
 }
 
-std::string write_module(const char* file = "module.xm")
-{
+std::string write_module(const char* file = "module.xm") {
     const std::string name = mine(file);
     write(name, module_bytes());
     return name;
@@ -84,19 +82,18 @@ std::string write_module(const char* file = "module.xm")
 
 // Files left in the test's folder besides the given ones (a temporary file
 // forgotten by a failed render would show here).
-std::vector<std::string> leftovers(std::initializer_list<std::string> expected)
-{
+std::vector<std::string> leftovers(std::initializer_list<std::string> expected) {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(fs::path(mine("x")).parent_path())) {
         const std::string name = entry.path().filename().string();
-        if (name != "out.txt" && name != "err.txt" && std::find(expected.begin(), expected.end(), name) == expected.end())
+        if (name != "out.txt" && name != "err.txt" &&
+            std::find(expected.begin(), expected.end(), name) == expected.end())
             found.push_back(name);
     }
     return found;
 }
 
-TEST(XmTool, RendersAWaveFile)
-{
+TEST(XmTool, RendersAWaveFile) {
     const std::string module = write_module();
     ASSERT_EQ(run("render " + module + " " + mine("song.wav") + " --seconds 0.1"), 0);
     const std::string wav = read(mine("song.wav"));
@@ -119,19 +116,17 @@ TEST(XmTool, RendersAWaveFile)
     EXPECT_TRUE(leftovers({"module.xm", "song.wav", "piped.wav"}).empty());
 }
 
-TEST(XmTool, ReportsOnAModule)
-{
+TEST(XmTool, ReportsOnAModule) {
     ASSERT_EQ(run("info " + write_module()), 0);
     const std::string out = read(mine("out.txt"));
-    for (const char* line :
-         {"title: Tool Test\n", "tracker: FastTracker v2.00\n", "channels: 2\n", "patterns: 1\n", "instruments: 1\n",
-          "samples: 1\n", "song length: 1 orders\n", "frequency table: linear\n", "time to first loop: 0:00.960\n",
-          "instrument 1: greetings to all\n", "  sample 1.1: see you at the party\n"})
+    for (const char* line : {"title: Tool Test\n", "tracker: FastTracker v2.00\n", "channels: 2\n",
+                             "patterns: 1\n", "instruments: 1\n", "samples: 1\n", "song length: 1 orders\n",
+                             "frequency table: linear\n", "time to first loop: 0:00.960\n",
+                             "instrument 1: greetings to all\n", "  sample 1.1: see you at the party\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
 }
 
-TEST(XmTool, AnswersAndRefusesWithTheRule)
-{
+TEST(XmTool, AnswersAndRefusesWithTheRule) {
     const std::string module = write_module();
     write(mine("hello.xm"), "hello");
     write(mine("signature.xm"), "Extended Module: ");
@@ -202,8 +197,7 @@ TEST(XmTool, AnswersAndRefusesWithTheRule)
 
 // A render that fails midway (past a file size limit) or is interrupted
 // leaves the earlier OUT as it was and no temporary file.
-TEST(XmTool, FailedOrInterruptedRenderKeepsTheOldFile)
-{
+TEST(XmTool, FailedOrInterruptedRenderKeepsTheOldFile) {
     const std::string module = write_module();
     const std::string wav = mine("song.wav");
     const char* const commands[] = {
@@ -219,19 +213,20 @@ TEST(XmTool, FailedOrInterruptedRenderKeepsTheOldFile)
         EXPECT_EQ(read(wav), "the earlier render") << command;
         EXPECT_TRUE(leftovers({"module.xm", "song.wav"}).empty()) << command;
     }
-    EXPECT_NE(read(mine("err.txt")).find("song.wav was left as it was"), std::string::npos) << read(mine("err.txt"));
+    EXPECT_NE(read(mine("err.txt")).find("song.wav was left as it was"), std::string::npos)
+        << read(mine("err.txt"));
 }
 
 // A module cut inside its header does not load; one cut in its pattern or
 // sample data still plays what it holds.
-TEST(XmTool, ModuleCutInItsHeaderIsALoadError)
-{
+TEST(XmTool, ModuleCutInItsHeaderIsALoadError) {
     const std::string full = module_bytes();
     const size_t header_end = 60 + read32(full, 60);
     struct Case {
         size_t length;
         int code;
-    } cases[] = {{17, 1}, {79, 1}, {header_end - 1, 1}, {header_end, 0}, {header_end + 12, 0}, {full.size() - 20, 0}};
+    } cases[] = {
+        {17, 1}, {79, 1}, {header_end - 1, 1}, {header_end, 0}, {header_end + 12, 0}, {full.size() - 20, 0}};
     for (const Case& c : cases) {
         write(mine("cut.xm"), full.substr(0, c.length));
         EXPECT_EQ(run("info " + mine("cut.xm")), c.code) << c.length << " bytes";
@@ -247,8 +242,7 @@ std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(byte
 
 // A square wave of 32 values (16 up, 16 down), looped: at C-4, 8363 values a
 // second, it changes sign 8363 / 16 times a second at any output rate.
-std::vector<int16_t> square_wave(int16_t height)
-{
+std::vector<int16_t> square_wave(int16_t height) {
     std::vector<int16_t> values(32, height);
     std::fill(values.begin() + 16, values.end(), static_cast<int16_t>(-height));
     return values;
@@ -257,16 +251,14 @@ std::vector<int16_t> square_wave(int16_t height)
 // Two channels, each a C-4 of its own square wave on row 0: channel 1 panned
 // right of centre (192), channel 2 left (64). Eight rows of 6 ticks at 125 BPM.
 // Without channel 1's note when `first` is false.
-std::string two_channel_module(bool first = true)
-{
+std::string two_channel_module(bool first = true) {
     XmModuleSpec spec;
     spec.name = "Two";
     spec.channels = 2;
     XmPatternSpec p;
     p.rows = 8;
     p.cells.resize(16);
-    if (first)
-        p.cells[0] = xm_cell(49, 1);
+    if (first) p.cells[0] = xm_cell(49, 1);
     p.cells[1] = xm_cell(49, 2);
     spec.patterns.push_back(p);
     spec.instruments.push_back(xm_simple_instrument(square_wave(100), 1, 0, 32));
@@ -277,32 +269,29 @@ std::string two_channel_module(bool first = true)
 }
 
 // The frames of a WAV written by the tool: left, right, left, ...
-std::vector<int16_t> wav_samples(const std::string& wav)
-{
+std::vector<int16_t> wav_samples(const std::string& wav) {
     std::vector<int16_t> samples((wav.size() - 44) / 2);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) | static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
+        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) |
+                                          static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
     return samples;
 }
 
-std::vector<int16_t> render_samples(const std::string& module, const std::string& options)
-{
+std::vector<int16_t> render_samples(const std::string& module, const std::string& options) {
     const std::string wav = mine("render.wav");
-    EXPECT_EQ(run("render " + module + " " + wav + " " + options), 0) << options << ": " << read(mine("err.txt"));
+    EXPECT_EQ(run("render " + module + " " + wav + " " + options), 0)
+        << options << ": " << read(mine("err.txt"));
     return wav_samples(read(wav));
 }
 
-int sign_changes(const std::vector<int16_t>& samples, int side)
-{
+int sign_changes(const std::vector<int16_t>& samples, int side) {
     int changes = 0;
     for (size_t i = 2 + side; i < samples.size(); i += 2)
-        if ((samples[i] < 0) != (samples[i - 2] < 0))
-            ++changes;
+        if ((samples[i] < 0) != (samples[i - 2] < 0)) ++changes;
     return changes;
 }
 
-TEST(XmTool, RendersAtOtherRates)
-{
+TEST(XmTool, RendersAtOtherRates) {
     const std::string module = mine("two.xm");
     write(module, two_channel_module());
     for (uint32_t rate : {22050u, 44100u, 48000u, 96000u}) {
@@ -314,23 +303,22 @@ TEST(XmTool, RendersAtOtherRates)
         // To the loop: 8 rows of 6 ticks, a tick 2.5 x rate / 125 frames.
         EXPECT_EQ(wav.size(), 44u + 8 * 6 * (rate * 5 / 2 / 125) * 4);
         // The pitch stays: a second of channel 1 changes sign 8363 / 16 times.
-        const int changes = sign_changes(render_samples(module, "--seconds 1 --solo 1 --rate " + std::to_string(rate)), 1);
+        const int changes =
+            sign_changes(render_samples(module, "--seconds 1 --solo 1 --rate " + std::to_string(rate)), 1);
         EXPECT_NEAR(changes, 8363.0 / 16, 3);
         // A note's start ramps up over 2.9 ms (128 frames at 44100) at any
         // rate: a constant sample reaches its level there.
-        const std::vector<int16_t> start = render_samples(write_module(), "--seconds 0.005 --rate " + std::to_string(rate));
+        const std::vector<int16_t> start =
+            render_samples(write_module(), "--seconds 0.005 --rate " + std::to_string(rate));
         int level = 0;
-        for (size_t i = 0; i < start.size(); i += 2)
-            level = std::max<int>(level, start[i]);
+        for (size_t i = 0; i < start.size(); i += 2) level = std::max<int>(level, start[i]);
         size_t reached = 0;
-        while (start[2 * reached] < level)
-            ++reached;
+        while (start[2 * reached] < level) ++reached;
         EXPECT_NEAR(static_cast<double>(reached), 128.0 * rate / 44100, 2);
     }
 }
 
-TEST(XmTool, StereoSeparationAndMutedChannels)
-{
+TEST(XmTool, StereoSeparationAndMutedChannels) {
     const std::string module = mine("two.xm");
     write(module, two_channel_module());
     const std::string without_first = mine("without-first.xm");
@@ -366,8 +354,7 @@ TEST(XmTool, StereoSeparationAndMutedChannels)
     EXPECT_EQ(none, std::vector<int16_t>(plain.size(), 0));
 }
 
-TEST(XmTool, StartEndAndFade)
-{
+TEST(XmTool, StartEndAndFade) {
     const std::string module = mine("two.xm");
     write(module, two_channel_module());
     const size_t row = 6 * 882;  // frames
@@ -378,7 +365,8 @@ TEST(XmTool, StartEndAndFade)
     const std::vector<int16_t> from_row_4 = render_samples(module, "--start 0:4");
     EXPECT_EQ(from_row_4, std::vector<int16_t>(plain.begin() + 2 * 4 * row, plain.end()));
     // --end counts from the song's beginning, with or without --start.
-    EXPECT_EQ(render_samples(module, "--end 0.5"), std::vector<int16_t>(plain.begin(), plain.begin() + 2 * 22050));
+    EXPECT_EQ(render_samples(module, "--end 0.5"),
+              std::vector<int16_t>(plain.begin(), plain.begin() + 2 * 22050));
     EXPECT_EQ(render_samples(module, "--start 0:4 --end 0.9").size(), 2 * (39690 - 4 * row));
     // --fade plays on past the end, falling in a straight line to silence.
     const std::vector<int16_t> faded = render_samples(module, "--fade 0.1");
@@ -406,12 +394,12 @@ TEST(XmTool, StartEndAndFade)
     EXPECT_EQ(render_samples(mine("jump.xm"), "--start 1").size(), 2 * 2 * row);
     ASSERT_EQ(run("trace " + mine("jump.xm") + " --start 1"), 0);
     const std::string trace = read(mine("out.txt"));
-    EXPECT_NE(trace.find("\n  0:00.000   1   1   0   6 125 | C-4 01 .. ...   4608 64 128\n"), std::string::npos)
+    EXPECT_NE(trace.find("\n  0:00.000   1   1   0   6 125 | C-4 01 .. ...   4608 64 128\n"),
+              std::string::npos)
         << trace;
 }
 
-TEST(XmTool, TracesRowsTicksAndJson)
-{
+TEST(XmTool, TracesRowsTicksAndJson) {
     const std::string module = mine("two.xm");
     write(module, two_channel_module());
     ASSERT_EQ(run("trace " + module), 0);
@@ -419,28 +407,34 @@ TEST(XmTool, TracesRowsTicksAndJson)
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 8);
     EXPECT_EQ(out.substr(0, out.find('\n') + 1),
               "#     time ord pat row spd bpm | 1   in vl eff period vl pan | 2   in vl eff period vl pan\n");
-    EXPECT_NE(out.find("\n  0:00.000   0   0   0   6 125 | C-4 01 .. ...   4608 64 192 | C-4 02 .. ...   4608 64  64\n"
-                       "  0:00.120   0   0   1   6 125 | ... .. .. ...   4608 64 192 |"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(
+            "\n  0:00.000   0   0   0   6 125 | C-4 01 .. ...   4608 64 192 | C-4 02 .. ...   4608 64  64\n"
+            "  0:00.120   0   0   1   6 125 | ... .. .. ...   4608 64 192 |"),
+        std::string::npos)
         << out;
     // A line per tick; the cell stands on the row's first.
     ASSERT_EQ(run("trace " + module + " --ticks --seconds 0.05"), 0);
     out = read(mine("out.txt"));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 3);  // ticks at 0, 20 and 40 ms
-    EXPECT_NE(out.find("\n  0:00.020   0   0   0  1   6 125 |                4608 64 192 |"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  0:00.020   0   0   0  1   6 125 |                4608 64 192 |"),
+              std::string::npos)
+        << out;
     ASSERT_EQ(run("trace --json " + module + " --loops 2"), 0);
     out = read(mine("out.txt"));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 16);
     EXPECT_EQ(out.substr(0, out.find('\n') + 1),
-              "{\"time\":0.000000,\"order\":0,\"pattern\":0,\"row\":0,\"tick\":0,\"speed\":6,\"tempo\":125,\"channels\":["
-              "{\"channel\":1,\"note\":\"C-4\",\"instrument\":1,\"volume_column\":0,\"effect\":\"0\",\"parameter\":0,"
+              "{\"time\":0.000000,\"order\":0,\"pattern\":0,\"row\":0,\"tick\":0,\"speed\":6,\"tempo\":125,"
+              "\"channels\":["
+              "{\"channel\":1,\"note\":\"C-4\",\"instrument\":1,\"volume_column\":0,\"effect\":\"0\","
+              "\"parameter\":0,"
               "\"period\":4608,\"volume\":64,\"panning\":192,\"level\":128,\"final_panning\":192},"
-              "{\"channel\":2,\"note\":\"C-4\",\"instrument\":2,\"volume_column\":0,\"effect\":\"0\",\"parameter\":0,"
+              "{\"channel\":2,\"note\":\"C-4\",\"instrument\":2,\"volume_column\":0,\"effect\":\"0\","
+              "\"parameter\":0,"
               "\"period\":4608,\"volume\":64,\"panning\":64,\"level\":128,\"final_panning\":64}]}\n");
 }
 
-TEST(XmTool, InfoAsJsonAndModulesFromStandardInput)
-{
+TEST(XmTool, InfoAsJsonAndModulesFromStandardInput) {
     const std::string module = write_module();
     ASSERT_EQ(run("info --json " + module), 0);
     EXPECT_EQ(read(mine("out.txt")),
@@ -459,8 +453,7 @@ TEST(XmTool, InfoAsJsonAndModulesFromStandardInput)
     EXPECT_NE(read(mine("err.txt")).find("standard input is not an XM module"), std::string::npos);
 }
 
-TEST(XmTool, KeepsProtectedFilesAndReportsFailedWrites)
-{
+TEST(XmTool, KeepsProtectedFilesAndReportsFailedWrites) {
     const std::string module = write_module();
     const std::string wav = mine("kept.wav");
     fs::remove(wav);  // read-only from an earlier run
@@ -482,7 +475,8 @@ TEST(XmTool, KeepsProtectedFilesAndReportsFailedWrites)
     for (const char* mask : {"022", "777"}) {
         fs::remove(fresh);
         for (int pass = 0; pass < 2; ++pass)
-            ASSERT_EQ(run_command("(umask " + std::string(mask) + " && % render " + module + " " + fresh + ")"), 0)
+            ASSERT_EQ(
+                run_command("(umask " + std::string(mask) + " && % render " + module + " " + fresh + ")"), 0)
                 << mask << ": " << read(mine("err.txt"));
         ASSERT_EQ(stat(fresh.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, std::string(mask) == "022" ? 0644u : 0600u) << mask;
@@ -493,7 +487,9 @@ TEST(XmTool, KeepsProtectedFilesAndReportsFailedWrites)
     for (const char* command : {"info ", "info --json ", "trace ", "--help", "--version"}) {
         const std::string line = std::string(command) + (command[0] == '-' ? "" : module);
         EXPECT_EQ(run_command("(% " + line + " >/dev/full)"), 1) << line;
-        EXPECT_NE(read(mine("err.txt")).find("to standard output: No space left on device"), std::string::npos) << line;
+        EXPECT_NE(read(mine("err.txt")).find("to standard output: No space left on device"),
+                  std::string::npos)
+            << line;
     }
 
     // The longest names a folder takes, and names that begin with '-'.

@@ -17,8 +17,7 @@ protected:
     Instrument instrument{};
 
     // One frequency update of channel 0 at this period and offset.
-    void update_frequency(int32_t period, int32_t offset, bool linear)
-    {
+    void update_frequency(int32_t period, int32_t offset, bool linear) {
         xm_song.flags = linear ? 1 : 0;
         channel.voice = &voice;
         channel.period = period;
@@ -30,12 +29,18 @@ protected:
 
 uint32_t fraction_of(uint32_t hz) { return static_cast<uint32_t>((uint64_t{hz % 44100} << 32) / 44100); }
 
-TEST_F(XmVoice, PeriodsBecomeSteps)
-{
-    struct Case { int32_t period, offset; bool linear; uint32_t hz; } cases[] = {
-        {4608, 0, true, 8363}, {3840, 0, true, 16726}, {4608, 768, true, 16726},
-        {1712, 0, false, 8362}, {1712, 100, false, 14317056 / 1812},
-        {-20, 0, false, 100},   // a negative Amiga period gives the lowest frequency
+TEST_F(XmVoice, PeriodsBecomeSteps) {
+    struct Case {
+        int32_t period, offset;
+        bool linear;
+        uint32_t hz;
+    } cases[] = {
+        {4608, 0, true, 8363},
+        {3840, 0, true, 16726},
+        {4608, 768, true, 16726},
+        {1712, 0, false, 8362},
+        {1712, 100, false, 14317056 / 1812},
+        {-20, 0, false, 100},  // a negative Amiga period gives the lowest frequency
         {1000000, 0, true, 100},
     };
     for (const Case& c : cases) {
@@ -50,11 +55,14 @@ TEST_F(XmVoice, PeriodsBecomeSteps)
     EXPECT_EQ(voice.step_fraction, 814485521u);
 }
 
-TEST_F(XmVoice, AmigaPeriods)
-{
-    struct Case { int note; int8_t finetune; int32_t period; } cases[] = {
-        {0, 0, 27392}, {12, 0, 13696}, {47, 0, 1814}, {48, 0, 1712}, {49, 0, 1616}, {60, 0, 856}, {95, 0, 113},
-        {48, 127, 1616}, {48, 64, 1664}, {48, -128, 1814},
+TEST_F(XmVoice, AmigaPeriods) {
+    struct Case {
+        int note;
+        int8_t finetune;
+        int32_t period;
+    } cases[] = {
+        {0, 0, 27392}, {12, 0, 13696}, {47, 0, 1814},   {48, 0, 1712},  {49, 0, 1616},
+        {60, 0, 856},  {95, 0, 113},   {48, 127, 1616}, {48, 64, 1664}, {48, -128, 1814},
     };
     for (const Case& c : cases) {
         sample.finetune = c.finetune;
@@ -70,20 +78,36 @@ struct EnvelopeCase {
     std::vector<int> levels;
 };
 
-TEST_F(XmVoice, VolumeEnvelopes)
-{
+TEST_F(XmVoice, VolumeEnvelopes) {
     const EnvelopeCase cases[] = {
-        {"falling", {{0, 64}, {10, 0}}, XM_ENVELOPE_ON, 0, 0, 0, -1,
+        {"falling",
+         {{0, 64}, {10, 0}},
+         XM_ENVELOPE_ON,
+         0,
+         0,
+         0,
+         -1,
          {64, 57, 51, 44, 38, 32, 25, 19, 12, 6, 0, 0, 0}},
-        {"sustain holds until the release", {{0, 0}, {2, 40}, {4, 0}}, XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN, 1, 0, 0, 6,
+        {"sustain holds until the release",
+         {{0, 0}, {2, 40}, {4, 0}},
+         XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN,
+         1,
+         0,
+         0,
+         6,
          {0, 20, 40, 40, 40, 40, 40, 20, 0, 0}},
-        {"loop repeats points 1 to 2", {{0, 0}, {2, 40}, {4, 20}, {6, 64}}, XM_ENVELOPE_ON | XM_ENVELOPE_LOOP, 0, 1, 2, -1,
+        {"loop repeats points 1 to 2",
+         {{0, 0}, {2, 40}, {4, 20}, {6, 64}},
+         XM_ENVELOPE_ON | XM_ENVELOPE_LOOP,
+         0,
+         1,
+         2,
+         -1,
          {0, 20, 40, 30, 40, 30, 40, 30, 40}},
     };
     for (const EnvelopeCase& c : cases) {
         Instrument ins{};
-        for (size_t i = 0; i < c.points.size(); ++i)
-            ins.volume_envelope[i] = c.points[i];
+        for (size_t i = 0; i < c.points.size(); ++i) ins.volume_envelope[i] = c.points[i];
         ins.volume_points = static_cast<uint8_t>(c.points.size());
         ins.volume_type = c.type;
         ins.volume_sustain = c.sustain;
@@ -93,8 +117,7 @@ TEST_F(XmVoice, VolumeEnvelopes)
         xm_reset_instrument(ch, sample);
         std::vector<int> levels;
         for (size_t t = 0; t < c.levels.size(); ++t) {
-            if (static_cast<int>(t) == c.release_at)
-                ch.released = 1;
+            if (static_cast<int>(t) == c.release_at) ch.released = 1;
             xm_envelope_step(ch, ins, XM_VOLUME_ENVELOPE);
             levels.push_back(ch.volume_envelope_level);
         }
@@ -102,15 +125,19 @@ TEST_F(XmVoice, VolumeEnvelopes)
     }
 }
 
-TEST_F(XmVoice, EnvelopePositionEffect)
-{
+TEST_F(XmVoice, EnvelopePositionEffect) {
     Instrument ins{};
     ins.volume_envelope[0] = {0, 64};
     ins.volume_envelope[1] = {10, 0};
     ins.volume_envelope[2] = {20, 32};
     ins.volume_points = 3;
     ins.volume_type = XM_ENVELOPE_ON;
-    struct Case { int tick; int level; int finished; int next_level; } cases[] = {
+    struct Case {
+        int tick;
+        int level;
+        int finished;
+        int next_level;
+    } cases[] = {
         {5, 32, 0, 25}, {15, 15, 0, 19}, {20, 31, 0, 32}, {255, 32, 1, 32}, {0, 64, 0, 57},
     };
     for (const Case& c : cases) {
@@ -130,8 +157,7 @@ TEST_F(XmVoice, EnvelopePositionEffect)
     EXPECT_EQ(ch.volume_envelope_level, 64);
 }
 
-TEST_F(XmVoice, VibratoReachesItsDepth)
-{
+TEST_F(XmVoice, VibratoReachesItsDepth) {
     Channel ch{};
     ch.vibrato_speed = 8;
     ch.vibrato_depth = 15;
@@ -147,18 +173,14 @@ TEST_F(XmVoice, VibratoReachesItsDepth)
     EXPECT_EQ(highest, 120);
 }
 
-TEST_F(XmVoice, FinalVolumeAndPanning)
-{
+TEST_F(XmVoice, FinalVolumeAndPanning) {
     struct Case {
         int volume, envelope, fadeout, global, panning, panning_level;
         uint32_t final_volume, final_panning, left, right;
     } cases[] = {
-        {64, 64, 65536, 64, 128, 32, 128, 128, 63, 64},
-        {32, 64, 65536, 64, 0, 32, 64, 0, 64, 0},
-        {64, 32, 65536, 64, 255, 32, 64, 255, 0, 64},
-        {64, 64, 0, 64, 128, 32, 0, 128, 0, 0},
-        {64, 64, 65536, 64, 128, 64, 128, 255, 0, 128},
-        {64, 64, 65536, 64, 128, 0, 128, 0, 128, 0},
+        {64, 64, 65536, 64, 128, 32, 128, 128, 63, 64}, {32, 64, 65536, 64, 0, 32, 64, 0, 64, 0},
+        {64, 32, 65536, 64, 255, 32, 64, 255, 0, 64},   {64, 64, 0, 64, 128, 32, 0, 128, 0, 0},
+        {64, 64, 65536, 64, 128, 64, 128, 255, 0, 128}, {64, 64, 65536, 64, 128, 0, 128, 0, 128, 0},
         {90, 64, 65536, 64, 300, 32, 128, 255, 0, 128},  // clamped
     };
     for (const Case& c : cases) {
@@ -182,8 +204,7 @@ TEST_F(XmVoice, FinalVolumeAndPanning)
     }
 }
 
-TEST_F(XmVoice, ANewNoteFadesTheOldOneOnTheTwin)
-{
+TEST_F(XmVoice, ANewNoteFadesTheOldOneOnTheTwin) {
     Sample first{}, second{};
     xm_reset_engine();
     Channel& ch = xm_channels[3];

@@ -61,9 +61,9 @@ struct XmModuleSpec {
     int channels = 1;
     int declared_channels = -1;  // when >= 0, written instead of channels
     std::vector<uint8_t> orders = {0};
-    int song_length = -1;        // when >= 0, written instead of orders.size()
+    int song_length = -1;  // when >= 0, written instead of orders.size()
     uint16_t restart = 0;
-    uint16_t flags = 1;          // linear table
+    uint16_t flags = 1;  // linear table
     uint16_t speed = 6, bpm = 125;
     std::vector<XmPatternSpec> patterns;
     std::vector<XmInstrumentSpec> instruments;

@@ -7,8 +7,7 @@
 #include "tests/xm/xm_builder.h"
 
 // Loads the module as the player does (memory kind). 1 when it loaded.
-inline int xm_test_load(const std::vector<uint8_t>& bytes)
-{
+inline int xm_test_load(const std::vector<uint8_t>& bytes) {
     music_song_close();
     return music_song_open(bytes.data(), bytes.size(), 1);
 }
@@ -17,8 +16,7 @@ inline int xm_test_load(const XmModuleSpec& spec) { return xm_test_load(build_xm
 
 // A module of one pattern whose cells are given row by row, with the simple
 // instrument of a 100-value sample at 64.
-inline XmModuleSpec xm_one_pattern(int channels, int rows, std::vector<PatternCell> cells)
-{
+inline XmModuleSpec xm_one_pattern(int channels, int rows, std::vector<PatternCell> cells) {
     XmModuleSpec spec;
     spec.channels = channels;
     XmPatternSpec p;

@@ -16,8 +16,8 @@
 // QV_BEHAVIOUR_PRINT=1 prints every case's ticks side by side.
 #include <gtest/gtest.h>
 
-#include <libopenmpt/libopenmpt.hpp>
 #include <xmp.h>
+#include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -37,8 +37,8 @@
 namespace {
 
 constexpr int frame_rate = 44100;
-constexpr int tick_frames = 882;      // 125 BPM
-constexpr int settled_from = 300;     // frames into a tick before it is measured
+constexpr int tick_frames = 882;   // 125 BPM
+constexpr int settled_from = 300;  // frames into a tick before it is measured
 constexpr int C4 = 49, C5 = 61, key_off = 97;
 constexpr double pi = 3.14159265358979323846;
 
@@ -55,8 +55,7 @@ using Render = std::vector<TickSound>;
 
 // ---- the three engines ----
 
-Render render_ours(const std::vector<uint8_t>& bytes, int ticks)
-{
+Render render_ours(const std::vector<uint8_t>& bytes, int ticks) {
     Render render(ticks);
     struct Rows {
         Render* render;
@@ -65,8 +64,7 @@ Render render_ours(const std::vector<uint8_t>& bytes, int ticks)
     xm_offline_observe_ticks(
         [](uint64_t, void* user) {
             Rows& r = *static_cast<Rows*>(user);
-            if (r.tick < static_cast<int>(r.render->size()))
-                (*r.render)[r.tick].row = xm_offline_row();
+            if (r.tick < static_cast<int>(r.render->size())) (*r.render)[r.tick].row = xm_offline_row();
             r.tick += 1;
         },
         &rows);
@@ -74,8 +72,7 @@ Render render_ours(const std::vector<uint8_t>& bytes, int ticks)
     std::vector<double> all, right;
     while (all.size() < static_cast<size_t>(ticks) * tick_frames) {
         const int16_t* block = xm_offline_render_block();
-        if (block == nullptr)
-            break;
+        if (block == nullptr) break;
         for (int i = 0; i < XM_BLOCK_FRAMES; ++i) {
             all.push_back((block[2 * i] + block[2 * i + 1]) / 2.0);
             right.push_back(block[2 * i + 1]);
@@ -83,16 +80,14 @@ Render render_ours(const std::vector<uint8_t>& bytes, int ticks)
     }
     xm_offline_close();
     xm_offline_observe_ticks(nullptr, nullptr);
-    for (int t = 0; t < ticks && static_cast<size_t>(t + 1) * tick_frames <= all.size(); ++t)
-    {
+    for (int t = 0; t < ticks && static_cast<size_t>(t + 1) * tick_frames <= all.size(); ++t) {
         render[t].mono.assign(all.begin() + t * tick_frames, all.begin() + (t + 1) * tick_frames);
         render[t].right.assign(right.begin() + t * tick_frames, right.begin() + (t + 1) * tick_frames);
     }
     return render;
 }
 
-Render render_libopenmpt(const std::vector<uint8_t>& bytes, int ticks)
-{
+Render render_libopenmpt(const std::vector<uint8_t>& bytes, int ticks) {
     Render render(ticks);
     std::ostringstream log;
     openmpt::module module(bytes.data(), bytes.size(), log);
@@ -102,8 +97,8 @@ Render render_libopenmpt(const std::vector<uint8_t>& bytes, int ticks)
         // The row is read in the middle of the tick, where it surely is this tick's.
         const size_t half = module.read_interleaved_stereo(frame_rate, tick_frames / 2, buffer.data());
         render[t].row = module.get_current_row();
-        const size_t rest =
-            module.read_interleaved_stereo(frame_rate, tick_frames - tick_frames / 2, buffer.data() + 2 * half);
+        const size_t rest = module.read_interleaved_stereo(frame_rate, tick_frames - tick_frames / 2,
+                                                           buffer.data() + 2 * half);
         for (size_t i = 0; i < half + rest; ++i) {
             render[t].mono.push_back((buffer[2 * i] + buffer[2 * i + 1]) / 2.0);
             render[t].right.push_back(buffer[2 * i + 1]);
@@ -112,8 +107,7 @@ Render render_libopenmpt(const std::vector<uint8_t>& bytes, int ticks)
     return render;
 }
 
-Render render_libxmp(const std::vector<uint8_t>& bytes, int ticks)
-{
+Render render_libxmp(const std::vector<uint8_t>& bytes, int ticks) {
     Render render(ticks);
     xmp_context context = xmp_create_context();
     if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
@@ -126,8 +120,7 @@ Render render_libxmp(const std::vector<uint8_t>& bytes, int ticks)
     xmp_set_player(context, XMP_PLAYER_MIX, 100);
     // libxmp plays one tick per call.
     for (int t = 0; t < ticks; ++t) {
-        if (xmp_play_frame(context) != 0)
-            break;
+        if (xmp_play_frame(context) != 0) break;
         xmp_frame_info info;
         xmp_get_frame_info(context, &info);
         render[t].row = info.row;
@@ -145,19 +138,16 @@ Render render_libxmp(const std::vector<uint8_t>& bytes, int ticks)
 
 // ---- measuring a tick ----
 
-double settled_rms(const TickSound& tick)
-{
+double settled_rms(const TickSound& tick) {
     double sum = 0;
     int n = 0;
-    for (size_t i = settled_from; i < tick.mono.size(); ++i, ++n)
-        sum += tick.mono[i] * tick.mono[i];
+    for (size_t i = settled_from; i < tick.mono.size(); ++i, ++n) sum += tick.mono[i] * tick.mono[i];
     return n == 0 ? 0.0 : std::sqrt(sum / n);
 }
 
 // Where the tick sounds between the sides: the right side's RMS over the sum
 // of both sides' RMS, 0 left, 0.5 centre, 1 right (0.5 when silent).
-double settled_balance(const TickSound& tick)
-{
+double settled_balance(const TickSound& tick) {
     double left = 0, right = 0;
     for (size_t i = settled_from; i < tick.mono.size() && i < tick.right.size(); ++i) {
         const double l = 2 * tick.mono[i] - tick.right[i];
@@ -171,16 +161,14 @@ double settled_balance(const TickSound& tick)
 
 // Cycles per second from the first to the last rise through zero (with the
 // crossing interpolated between frames); 0 when fewer than three rises.
-double settled_pitch(const TickSound& tick)
-{
+double settled_pitch(const TickSound& tick) {
     double first = -1, last = -1;
     int rises = 0;
     for (size_t i = settled_from + 1; i < tick.mono.size(); ++i) {
         const double a = tick.mono[i - 1], b = tick.mono[i];
         if (a < 0 && b >= 0) {
             const double at = (i - 1) + a / (a - b);
-            if (first < 0)
-                first = at;
+            if (first < 0) first = at;
             last = at;
             rises += 1;
         }
@@ -188,8 +176,7 @@ double settled_pitch(const TickSound& tick)
     return rises < 3 ? 0.0 : (rises - 1) * frame_rate / (last - first);
 }
 
-std::vector<double> measure(const Render& render, Measure what, int reference_tick)
-{
+std::vector<double> measure(const Render& render, Measure what, int reference_tick) {
     std::vector<double> values;
     const double reference = reference_tick >= 0 ? settled_rms(render[reference_tick]) : 1.0;
     for (const TickSound& tick : render) {
@@ -203,8 +190,7 @@ std::vector<double> measure(const Render& render, Measure what, int reference_ti
     return values;
 }
 
-bool agree(Measure what, double a, double b)
-{
+bool agree(Measure what, double a, double b) {
     switch (what) {
     case Measure::level: return std::fabs(a - b) <= 0.05 + 0.1 * std::max(a, b);
     case Measure::pitch: return (a == 0 && b == 0) || (a > 0 && b > 0 && std::fabs(std::log(a / b)) < 0.01);
@@ -219,20 +205,17 @@ bool agree(Measure what, double a, double b)
 // ---- the cases ----
 
 // One 8-bit sine of 32 values, looped, at volume 64.
-XmInstrumentSpec tone()
-{
+XmInstrumentSpec tone() {
     std::vector<int16_t> values;
     for (int i = 0; i < 32; ++i)
         values.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * pi * i / 32))));
     XmInstrumentSpec ins = xm_simple_instrument(values, 1, 0, 32);
-    for (uint8_t& sample : ins.note_map)
-        sample = 0;
+    for (uint8_t& sample : ins.note_map) sample = 0;
     return ins;
 }
 
 // The tone with a volume envelope that falls from 64 to 0 over 64 ticks.
-XmInstrumentSpec fading_tone()
-{
+XmInstrumentSpec fading_tone() {
     XmInstrumentSpec ins = tone();
     ins.volume_envelope.points = {{0, 64}, {64, 0}};
     ins.volume_envelope.type = XM_ENVELOPE_ON;
@@ -241,8 +224,7 @@ XmInstrumentSpec fading_tone()
 
 // The tone, held at full volume by its envelope's sustain point, fading out
 // by 2048 a tick (32 ticks) after the key is released.
-XmInstrumentSpec released_tone()
-{
+XmInstrumentSpec released_tone() {
     XmInstrumentSpec ins = tone();
     ins.volume_envelope.points = {{0, 64}, {10, 64}};
     ins.volume_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
@@ -252,35 +234,30 @@ XmInstrumentSpec released_tone()
 
 // The sine without a loop: at C-4 it ends 738 frames into tick 12, and the
 // short tail that libopenmpt lets it fade with is over before tick 13.
-XmInstrumentSpec unlooped_tone()
-{
+XmInstrumentSpec unlooped_tone() {
     XmInstrumentSpec ins = tone();
     ins.samples[0].loop_type = 0;
     ins.samples[0].loop_length = 0;
     std::vector<int16_t>& values = ins.samples[0].values;
-    while (values.size() < 2147)
-        values.push_back(values[values.size() - 32]);
+    while (values.size() < 2147) values.push_back(values[values.size() - 32]);
     return ins;
 }
 
 // The tone without an envelope, fading out by 2048 a tick (32 ticks) once
 // the key is released.
-XmInstrumentSpec fading_out_tone()
-{
+XmInstrumentSpec fading_out_tone() {
     XmInstrumentSpec ins = tone();
     ins.fadeout = 1024;
     return ins;
 }
 
 // A sine of 64 values, for pitches up to about 20 kHz.
-XmInstrumentSpec high_tone()
-{
+XmInstrumentSpec high_tone() {
     std::vector<int16_t> values;
     for (int i = 0; i < 64; ++i)
         values.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * pi * i / 64))));
     XmInstrumentSpec ins = xm_simple_instrument(values, 1, 0, 64);
-    for (uint8_t& sample : ins.note_map)
-        sample = 0;
+    for (uint8_t& sample : ins.note_map) sample = 0;
     return ins;
 }
 
@@ -289,9 +266,8 @@ struct Row {
     PatternCell cell;
 };
 
-XmModuleSpec song(int rows, std::vector<Row> cells, std::vector<XmInstrumentSpec> instruments, int channels = 1,
-                  uint16_t flags = 1)
-{
+XmModuleSpec song(int rows, std::vector<Row> cells, std::vector<XmInstrumentSpec> instruments,
+                  int channels = 1, uint16_t flags = 1) {
     XmModuleSpec spec;
     spec.tracker = "FastTracker v2.00";
     spec.name_padding = ' ';
@@ -300,8 +276,7 @@ XmModuleSpec song(int rows, std::vector<Row> cells, std::vector<XmInstrumentSpec
     XmPatternSpec pattern;
     pattern.rows = rows;
     pattern.cells.resize(static_cast<size_t>(rows) * channels);
-    for (const Row& r : cells)
-        pattern.cells[static_cast<size_t>(r.row) * channels + r.channel] = r.cell;
+    for (const Row& r : cells) pattern.cells[static_cast<size_t>(r.row) * channels + r.channel] = r.cell;
     spec.patterns.push_back(pattern);
     spec.instruments = std::move(instruments);
     return spec;
@@ -318,81 +293,127 @@ struct BehaviourCase {
     Peers held_to = Peers::both;
 };
 
-PatternCell cell(int note, int instrument = 0, int volume = 0, int effect = 0, int parameter = 0)
-{
+PatternCell cell(int note, int instrument = 0, int volume = 0, int effect = 0, int parameter = 0) {
     return xm_cell(note, instrument, volume, effect, parameter);
 }
 
 const BehaviourCase cases[] = {
     {"ED0 plays the note at once",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0)}, {2, 0, cell(C5, 1, 0, 0xE, 0xD0)}}, {tone()}); },
+     [] {
+         return song(4,
+                     {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0)}, {2, 0, cell(C5, 1, 0, 0xE, 0xD0)}},
+                     {tone()});
+     },
      24, Measure::level, 3},
     {"EDy note without instrument keeps the volume",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0x10)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
-                      {tone()}); },
+     [] {
+         return song(
+             4,
+             {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0x10)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
+             {tone()});
+     },
      24, Measure::level, 3},
     {"EDy note without instrument restarts the envelope",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}}, {fading_tone()}); }, 24,
-     Measure::level, 0},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}}, {fading_tone()});
+     },
+     24, Measure::level, 0},
     {"EDy note without instrument ends the release and its fade-out",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
-                      {released_tone()}); },
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 2, 0, 0, 0xE, 0xD3)}},
+                     {released_tone()});
+     },
      36, Measure::level, 3},
     {"EDy without a note keeps the volume",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0x10)}, {2, 0, cell(0, 0, 0, 0xE, 0xD3)}},
-                      {tone()}); },
+     [] {
+         return song(
+             4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0xC, 0x10)}, {2, 0, cell(0, 0, 0, 0xE, 0xD3)}},
+             {tone()});
+     },
      24, Measure::level, 3},
     {"delayed key-off releases on its tick",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {tone()}); }, 24,
-     Measure::level, 3},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {tone()});
+     },
+     24, Measure::level, 3},
     {"key-off with a volume in the same cell keeps sounding",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0x30)}, {2, 0, cell(0, 0, 0x50)}}, {tone()}); },
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0x30)}, {2, 0, cell(0, 0, 0x50)}},
+                     {tone()});
+     },
      24, Measure::level, 3},
     {"arpeggio at speed 6 plays base, +y, +x",
-     [] { return song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()}); }, 12,
-     Measure::pitch, -1},
+     [] {
+         return song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
+     },
+     12, Measure::pitch, -1},
     {"arpeggio at speed 5",
      [] {
-         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
+         XmModuleSpec spec =
+             song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
          spec.speed = 5;
          return spec;
      },
      10, Measure::pitch, -1},
     {"arpeggio at speed 31: +y until 16 ticks are left",
      [] {
-         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
+         XmModuleSpec spec =
+             song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {1, 0, cell(0, 0, 0, 0, 0x4C)}}, {tone()});
          spec.speed = 31;
          return spec;
      },
      31, Measure::pitch, -1},
     {"arpeggio through the repeats of a pattern delay",
      [] {
-         XmModuleSpec spec = song(2, {{0, 0, cell(C5, 1, 0, 0, 0x4C)}, {0, 1, cell(0, 0, 0, 0xE, 0xE2)},
-                                      {1, 0, cell(0, 0, 0, 0, 0x4C)}},
+         XmModuleSpec spec = song(2,
+                                  {{0, 0, cell(C5, 1, 0, 0, 0x4C)},
+                                   {0, 1, cell(0, 0, 0, 0xE, 0xE2)},
+                                   {1, 0, cell(0, 0, 0, 0, 0x4C)}},
                                   {tone()}, 2);
          spec.speed = 4;
          return spec;
      },
      16, Measure::pitch, -1},
     {"tremor counts on later ticks only, across rows",
-     [] { return song(4, {{0, 0, cell(C5, 1, 0, 0x1D, 0x21)}, {1, 0, cell(0, 0, 0, 0x1D, 0x21)},
-                          {2, 0, cell(0, 1, 0, 0x1D, 0x21)}, {3, 0, cell(0, 0, 0, 0x1D, 0x21)}},
-                      {tone()}); },
+     [] {
+         return song(4,
+                     {{0, 0, cell(C5, 1, 0, 0x1D, 0x21)},
+                      {1, 0, cell(0, 0, 0, 0x1D, 0x21)},
+                      {2, 0, cell(0, 1, 0, 0x1D, 0x21)},
+                      {3, 0, cell(0, 0, 0, 0x1D, 0x21)}},
+                     {tone()});
+     },
      24, Measure::level, 1},
     {"EB0 repeats the last EBy, and EA0 with no EAy before does nothing",
-     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xB8)}, {2, 0, cell(0, 0, 0, 0xE, 0xB0)},
-                          {3, 0, cell(0, 0, 0, 0xE, 0xA0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
-                      {tone()}); },
+     [] {
+         return song(5,
+                     {{0, 0, cell(C5, 1, 0x30)},
+                      {1, 0, cell(0, 0, 0, 0xE, 0xB8)},
+                      {2, 0, cell(0, 0, 0, 0xE, 0xB0)},
+                      {3, 0, cell(0, 0, 0, 0xE, 0xA0)},
+                      {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                     {tone()});
+     },
      30, Measure::level, 27},
     {"E90 without a note restarts the sample",
-     [] { return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0x90)}}, {unlooped_tone()}); }, 48,
-     Measure::level, 3},
+     [] {
+         return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0x90)}}, {unlooped_tone()});
+     },
+     48, Measure::level, 3},
     {"9xx beyond the sample's end with a note is silent",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0, 9, 0x10)}}, {tone()}); }, 24, Measure::level, 3},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0, 9, 0x10)}}, {tone()});
+     },
+     24, Measure::level, 3},
     {"E6y after a finished loop goes back to the same loop start",
-     [] { return song(8, {{0, 0, cell(C5, 1)}, {2, 0, cell(0, 0, 0, 0xE, 0x60)}, {3, 0, cell(0, 0, 0, 0xE, 0x61)},
-                          {5, 0, cell(0, 0, 0, 0xE, 0x61)}},
-                      {tone()}); },
+     [] {
+         return song(8,
+                     {{0, 0, cell(C5, 1)},
+                      {2, 0, cell(0, 0, 0, 0xE, 0x60)},
+                      {3, 0, cell(0, 0, 0, 0xE, 0x61)},
+                      {5, 0, cell(0, 0, 0, 0xE, 0x61)}},
+                     {tone()});
+     },
      54, Measure::row, -1},
     {"a pattern header longer than nine bytes",
      [] {
@@ -402,127 +423,227 @@ const BehaviourCase cases[] = {
      },
      24, Measure::pitch, -1},
     {"E5y tunes the note of its own row",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0x50)}, {2, 0, cell(0, 0, 0, 0xE, 0x5F)},
-                          {3, 0, cell(C5, 0)}, {4, 0, cell(C5, 1)}},
-                      {tone()}); },
+     [] {
+         return song(6,
+                     {{0, 0, cell(C5, 1)},
+                      {1, 0, cell(C5, 1, 0, 0xE, 0x50)},
+                      {2, 0, cell(0, 0, 0, 0xE, 0x5F)},
+                      {3, 0, cell(C5, 0)},
+                      {4, 0, cell(C5, 1)}},
+                     {tone()});
+     },
      36, Measure::pitch, -1},
     {"Gxx on a channel reaches the channels to its left on the same tick",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 1, cell(0, 0, 0, 0x10, 0x10)}}, {tone()}, 2); }, 24,
-     Measure::level, 3},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 1, cell(0, 0, 0, 0x10, 0x10)}}, {tone()}, 2);
+     },
+     24, Measure::level, 3},
     // The four differences found on real songs, with both peers agreeing:
     // tone portamento with memory and a new instrument, envelopes after a
     // sample change, fade-out after a retrigger, note delays with the volume column.
     {"EA0 repeats the last EAy, not the last EBy",
-     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xA4)}, {2, 0, cell(0, 0, 0, 0xE, 0xB8)},
-                          {3, 0, cell(0, 0, 0, 0xE, 0xA0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
-                      {tone()}); },
+     [] {
+         return song(5,
+                     {{0, 0, cell(C5, 1, 0x30)},
+                      {1, 0, cell(0, 0, 0, 0xE, 0xA4)},
+                      {2, 0, cell(0, 0, 0, 0xE, 0xB8)},
+                      {3, 0, cell(0, 0, 0, 0xE, 0xA0)},
+                      {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                     {tone()});
+     },
      30, Measure::level, 27},
     {"EB0 repeats the last EBy, not the last EAy",
-     [] { return song(5, {{0, 0, cell(C5, 1, 0x30)}, {1, 0, cell(0, 0, 0, 0xE, 0xB4)}, {2, 0, cell(0, 0, 0, 0xE, 0xA8)},
-                          {3, 0, cell(0, 0, 0, 0xE, 0xB0)}, {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
-                      {tone()}); },
+     [] {
+         return song(5,
+                     {{0, 0, cell(C5, 1, 0x30)},
+                      {1, 0, cell(0, 0, 0, 0xE, 0xB4)},
+                      {2, 0, cell(0, 0, 0, 0xE, 0xA8)},
+                      {3, 0, cell(0, 0, 0, 0xE, 0xB0)},
+                      {4, 0, cell(0, 0, 0, 0xC, 0x40)}},
+                     {tone()});
+     },
      30, Measure::level, 27},
     {"a set volume on a later row brings a released note back",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(0, 0, 0x40)}}, {tone()}); },
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(0, 0, 0x40)}}, {tone()});
+     },
      24, Measure::level, 3},
     {"K00 with a volume in the same cell keeps sounding",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0x30, 0x14, 0)}, {2, 0, cell(0, 0, 0x40)}}, {tone()}); },
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0x30, 0x14, 0)}, {2, 0, cell(0, 0, 0x40)}},
+                     {tone()});
+     },
      24, Measure::level, 3},
     {"tone portamento with memory and a new instrument keeps the volume",
      [] {
          XmInstrumentSpec quiet = tone();
          quiet.samples[0].volume = 16;
-         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}}, {tone(), quiet}); },
+         return song(4,
+                     {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}},
+                     {tone(), quiet});
+     },
      24, Measure::level, 3},
     {"tone portamento with memory and a new instrument slides",
      [] {
          XmInstrumentSpec quiet = tone();
          quiet.samples[0].volume = 16;
-         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}}, {tone(), quiet}); },
+         return song(4,
+                     {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {2, 0, cell(C5, 2, 0, 3, 0)}},
+                     {tone(), quiet});
+     },
      24, Measure::pitch, -1},
     {"tone portamento to an instrument with another relative note",
      [] {
          XmInstrumentSpec other = tone();
          other.samples[0].relative_note = 12;
-         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 2, 2, 0, 3, 0x08)}, {2, 0, cell(0, 0, 0, 3, 0)}}, {tone(), other}); },
+         return song(4,
+                     {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 2, 2, 0, 3, 0x08)}, {2, 0, cell(0, 0, 0, 3, 0)}},
+                     {tone(), other});
+     },
      24, Measure::pitch, -1},
     {"tone portamento with an instrument number brings a released note back",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 5, 1, 0, 3, 0x04)}},
-                      {released_tone()}); },
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {2, 0, cell(C5 + 5, 1, 0, 3, 0x04)}},
+                     {released_tone()});
+     },
      36, Measure::level, 3},
     {"tone portamento with another instrument restarts the playing one's envelope",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 5, 2, 0, 3, 0x04)}}, {fading_tone(), tone()}); }, 36,
-     Measure::level, 0},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 5, 2, 0, 3, 0x04)}}, {fading_tone(), tone()});
+     },
+     36, Measure::level, 0},
     {"E93 after a key-off keeps fading out",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0xE, 0x93)}}, {released_tone()}); },
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0xE, 0x93)}},
+                     {released_tone()});
+     },
      36, Measure::level, 3},
     {"R03 after a key-off keeps fading out",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0x1B, 0x03)}}, {released_tone()}); },
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}, {3, 0, cell(0, 0, 0, 0x1B, 0x03)}},
+                     {released_tone()});
+     },
      36, Measure::level, 3},
     {"a note of another sample without instrument keeps the envelope",
      [] {
          XmInstrumentSpec two = fading_tone();
          two.samples.push_back(two.samples[0]);
          for (int i = 48; i < 96; ++i) two.note_map[i] = 1;
-         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 0)}}, {two}); },
+         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 0)}}, {two});
+     },
      24, Measure::level, 0},
     {"a note of another sample with instrument restarts the envelope",
      [] {
          XmInstrumentSpec two = fading_tone();
          two.samples.push_back(two.samples[0]);
          for (int i = 48; i < 96; ++i) two.note_map[i] = 1;
-         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 1)}}, {two}); },
+         return song(4, {{0, 0, cell(C4, 1)}, {2, 0, cell(C5 + 12, 1)}}, {two});
+     },
      24, Measure::level, 0},
     {"EDy with a volume sets it when the note starts",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0x20, 0xE, 0xD3)}}, {tone()}); }, 24, Measure::level, 3},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5, 1, 0x20, 0xE, 0xD3)}}, {tone()});
+     },
+     24, Measure::level, 3},
     {"EDy with a tone portamento in the volume column plays the note",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 7, 0, 0xF8, 0xE, 0xD3)}}, {tone()}); }, 24, Measure::pitch, -1},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(C5 + 7, 0, 0xF8, 0xE, 0xD3)}}, {tone()});
+     },
+     24, Measure::pitch, -1},
     {"the old note's envelope runs on until EDy starts the new one",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD4)}}, {fading_tone()}); }, 24, Measure::level, 0},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD4)}}, {fading_tone()});
+     },
+     24, Measure::level, 0},
     {"EDy without a note restarts the sample",
-     [] { return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0xD3)}}, {unlooped_tone()}); }, 48, Measure::level, 3},
+     [] {
+         return song(8, {{0, 0, cell(C4, 1)}, {6, 0, cell(0, 0, 0, 0xE, 0xD3)}}, {unlooped_tone()});
+     },
+     48, Measure::level, 3},
     // Key-off without a volume envelope, and Kxx.
     {"key-off with an instrument number sounds on and fades out",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 1)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 1)}}, {fading_out_tone()});
+     },
+     36, Measure::level, 3},
     {"K00 with an instrument number sounds on and fades out",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 1, 0, 0x14, 0)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 1, 0, 0x14, 0)}}, {fading_out_tone()});
+     },
+     36, Measure::level, 3},
     {"Cxx in a key-off's cell sounds at that volume and fades out",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xC, 0x20)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xC, 0x20)}}, {fading_out_tone()});
+     },
+     36, Measure::level, 3},
     {"K03 releases on tick 3",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {released_tone()}); }, 36, Measure::level, 3},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {released_tone()});
+     },
+     36, Measure::level, 3},
     {"K03 silences a note without a volume envelope on tick 3",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {fading_out_tone()}); }, 36, Measure::level, 3},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {fading_out_tone()});
+     },
+     36, Measure::level, 3},
     // Delayed key-off.
     {"delayed key-off restarts the envelope and sets no release",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {released_tone()}); }, 36, Measure::level, 3},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {released_tone()});
+     },
+     36, Measure::level, 3},
     {"delayed key-off restarts a falling envelope",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {2, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {fading_tone()}); }, 36, Measure::level, 0},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {2, 0, cell(key_off, 0, 0, 0xE, 0xD3)}}, {fading_tone()});
+     },
+     36, Measure::level, 0},
     {"delayed key-off silences a note without envelope until a set volume, which does not fade",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}, {3, 0, cell(0, 0, 0x30)}}, {fading_out_tone()}); },
+     [] {
+         return song(6,
+                     {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0, 0xE, 0xD3)}, {3, 0, cell(0, 0, 0x30)}},
+                     {fading_out_tone()});
+     },
      36, Measure::level, 3},
     {"delayed key-off sets its cell's volume on its tick",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0x20, 0xE, 0xD3)}}, {released_tone()}); }, 36, Measure::level, 3},
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0x20, 0xE, 0xD3)}}, {released_tone()});
+     },
+     36, Measure::level, 3},
     {"delayed key-off leaves its cell's set panning alone",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0xC0, 0xE, 0xD3)}}, {released_tone()}); }, 24,
-     Measure::balance, -1},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off, 0, 0xC0, 0xE, 0xD3)}}, {released_tone()});
+     },
+     24, Measure::balance, -1},
     // Instrument number without a note.
     {"instrument number without a note keeps the playing sample's volume",
      [] {
          XmInstrumentSpec quiet = tone();
          quiet.samples[0].volume = 16;
-         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0x20)}, {2, 0, cell(0, 2)}, {3, 0, cell(C5, 0)}}, {tone(), quiet}); },
+         return song(4,
+                     {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0x20)}, {2, 0, cell(0, 2)}, {3, 0, cell(C5, 0)}},
+                     {tone(), quiet});
+     },
      24, Measure::level, 3},
     {"EDy with an instrument number and no note plays the new sample's relative note",
      [] {
          XmInstrumentSpec other = tone();
          other.samples[0].relative_note = 7;
-         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(0, 2, 0, 0xE, 0xD2)}}, {tone(), other}); },
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(0, 2, 0, 0xE, 0xD2)}}, {tone(), other});
+     },
      24, Measure::pitch, -1},
     // Note-delay timing.
     {"a delayed note's envelope runs from its tick",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD2)}}, {fading_tone()}); }, 24, Measure::level, 0},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0, 0xE, 0xD2)}}, {fading_tone()});
+     },
+     24, Measure::level, 0},
     {"EDy in a row lengthened by EEx counts in the first pass only",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 1, 0, 0xE, 0xD8)}, {1, 1, cell(0, 0, 0, 0xE, 0xE1)}}, {tone()}, 2); },
+     [] {
+         return song(
+             4,
+             {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 1, 0, 0xE, 0xD8)}, {1, 1, cell(0, 0, 0, 0xE, 0xE1)}},
+             {tone()}, 2);
+     },
      30, Measure::pitch, -1},
     // Lxx and the panning envelope (hard left before tick 20, hard right after).
     {"Lxx moves the panning envelope when the volume envelope has its sustain flag",
@@ -530,55 +651,110 @@ const BehaviourCase cases[] = {
          XmInstrumentSpec ins = released_tone();
          ins.panning_envelope.points = {{0, 0}, {20, 0}, {21, 64}, {60, 64}};
          ins.panning_envelope.type = XM_ENVELOPE_ON;
-         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins}); },
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins});
+     },
      24, Measure::balance, -1},
     {"Lxx leaves the panning envelope without the sustain flag",
      [] {
          XmInstrumentSpec ins = fading_tone();
          ins.panning_envelope.points = {{0, 0}, {20, 0}, {21, 64}, {60, 64}};
          ins.panning_envelope.type = XM_ENVELOPE_ON;
-         return song(3, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins}); },
+         return song(3, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins});
+     },
      18, Measure::balance, -1},
     // Tone portamento.
     {"tone portamento without a note aims at the last portamento's note",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)}, {3, 0, cell(C5 + 2, 1)}, {4, 0, cell(0, 0, 0, 3, 0)}},
-                      {tone()}); },
+     [] {
+         return song(6,
+                     {{0, 0, cell(C5, 1)},
+                      {1, 0, cell(C5 + 7, 0, 0, 3, 0x10)},
+                      {3, 0, cell(C5 + 2, 1)},
+                      {4, 0, cell(0, 0, 0, 3, 0)}},
+                     {tone()});
+     },
      36, Measure::pitch, -1},
     {"tone portamento before any portamento note stays",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 1)}, {2, 0, cell(0, 0, 0, 3, 0x10)}}, {tone()}); }, 24,
-     Measure::pitch, -1},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 7, 1)}, {2, 0, cell(0, 0, 0, 3, 0x10)}},
+                     {tone()});
+     },
+     24, Measure::pitch, -1},
     {"tone portamento in both columns slides twice at the volume column's speed",
-     [] { return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 12, 0, 0xF1, 3, 0x40)}}, {tone()}); }, 24, Measure::pitch, -1},
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5 + 12, 0, 0xF1, 3, 0x40)}}, {tone()});
+     },
+     24, Measure::pitch, -1},
     {"9xx on a tone portamento row does nothing, to the offset memory neither",
-     [] { return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(C4, 0, 0xF8, 9, 0x04)}, {3, 0, cell(C4, 1, 0, 9, 0)}}, {unlooped_tone()}); },
+     [] {
+         return song(8,
+                     {{0, 0, cell(C4, 1)}, {1, 0, cell(C4, 0, 0xF8, 9, 0x04)}, {3, 0, cell(C4, 1, 0, 9, 0)}},
+                     {unlooped_tone()});
+     },
      48, Measure::level, 3},
     {"9xx without a note leaves the next note without 9xx alone",
-     [] { return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(0, 0, 0, 9, 0x04)}, {3, 0, cell(C4, 1)}}, {unlooped_tone()}); }, 48,
-     Measure::level, 3},
+     [] {
+         return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(0, 0, 0, 9, 0x04)}, {3, 0, cell(C4, 1)}},
+                     {unlooped_tone()});
+     },
+     48, Measure::level, 3},
     {"9xx without a note sets the offset memory",
-     [] { return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(0, 0, 0, 9, 0x04)}, {3, 0, cell(C4, 1, 0, 9, 0)}}, {unlooped_tone()}); },
+     [] {
+         return song(8, {{0, 0, cell(C4, 1)}, {1, 0, cell(0, 0, 0, 9, 0x04)}, {3, 0, cell(C4, 1, 0, 9, 0)}},
+                     {unlooped_tone()});
+     },
      48, Measure::level, 3},
     {"a later portamento keeps E5y's tuning",
-     [] { return song(6, {{0, 0, cell(C5, 1, 0, 0xE, 0x50)}, {2, 0, cell(C5 + 2, 0, 0, 3, 0xFF)}, {4, 0, cell(C5 + 2, 1)}}, {tone()}); },
+     [] {
+         return song(6,
+                     {{0, 0, cell(C5, 1, 0, 0xE, 0x50)},
+                      {2, 0, cell(C5 + 2, 0, 0, 3, 0xFF)},
+                      {4, 0, cell(C5 + 2, 1)}},
+                     {tone()});
+     },
      36, Measure::pitch, -1},
     // Tremor.
     {"tremor counts each phase down with the parameter it began with",
-     [] { return song(5, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x1D, 0x12)}, {2, 0, cell(0, 0, 0, 0x1D, 0x31)},
-                          {3, 0, cell(0, 0, 0, 0x1D, 0x02)}, {4, 0, cell(0, 0, 0, 0x1D, 0x40)}},
-                      {tone()}); },
+     [] {
+         return song(5,
+                     {{0, 0, cell(C5, 1)},
+                      {1, 0, cell(0, 0, 0, 0x1D, 0x12)},
+                      {2, 0, cell(0, 0, 0, 0x1D, 0x31)},
+                      {3, 0, cell(0, 0, 0, 0x1D, 0x02)},
+                      {4, 0, cell(0, 0, 0, 0x1D, 0x40)}},
+                     {tone()});
+     },
      30, Measure::level, 3},
     {"tremor starts again at an instrument number",
-     [] { return song(4, {{0, 0, cell(C5, 1, 0, 0x1D, 0x22)}, {1, 0, cell(0, 0, 0, 0x1D, 0x22)}, {2, 0, cell(0, 1, 0, 0x1D, 0x22)}}, {tone()}); },
+     [] {
+         return song(4,
+                     {{0, 0, cell(C5, 1, 0, 0x1D, 0x22)},
+                      {1, 0, cell(0, 0, 0, 0x1D, 0x22)},
+                      {2, 0, cell(0, 1, 0, 0x1D, 0x22)}},
+                     {tone()});
+     },
      18, Measure::level, 3},
     {"a tremor ending silent keeps the note silent, through a note, Axy and Cxx",
-     [] { return song(7, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x1D, 0x12)}, {2, 0, cell(0, 0, 0, 0x1D, 0x12)}, {3, 0, cell(C5, 0)},
-                          {4, 0, cell(0, 0, 0, 0xA, 0x10)}, {5, 0, cell(0, 0, 0, 0xC, 0x30)}},
-                      {tone()}); },
+     [] {
+         return song(7,
+                     {{0, 0, cell(C5, 1)},
+                      {1, 0, cell(0, 0, 0, 0x1D, 0x12)},
+                      {2, 0, cell(0, 0, 0, 0x1D, 0x12)},
+                      {3, 0, cell(C5, 0)},
+                      {4, 0, cell(0, 0, 0, 0xA, 0x10)},
+                      {5, 0, cell(0, 0, 0, 0xC, 0x30)}},
+                     {tone()});
+     },
      42, Measure::level, 3},
     {"a tremor ending silent keeps the note silent until an instrument number",
-     [] { return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x1D, 0x12)}, {2, 0, cell(0, 0, 0, 0x1D, 0x12)},
-                          {3, 0, cell(0, 0, 0, 0x4, 0x11)}, {4, 0, cell(0, 1)}},
-                      {tone()}); },
+     [] {
+         return song(6,
+                     {{0, 0, cell(C5, 1)},
+                      {1, 0, cell(0, 0, 0, 0x1D, 0x12)},
+                      {2, 0, cell(0, 0, 0, 0x1D, 0x12)},
+                      {3, 0, cell(0, 0, 0, 0x4, 0x11)},
+                      {4, 0, cell(0, 1)}},
+                     {tone()});
+     },
      36, Measure::level, 3},
     // Samples.
     {"a loop with both loop bits set plays ping-pong",
@@ -587,46 +763,64 @@ const BehaviourCase cases[] = {
          ins.samples[0].loop_type = 3;
          ins.samples[0].loop_start = 1024;
          ins.samples[0].loop_length = 1024;
-         return song(4, {{0, 0, cell(C4, 1)}}, {ins}); },
+         return song(4, {{0, 0, cell(C4, 1)}}, {ins});
+     },
      24, Measure::level, 3},
     {"finetunes within one sixteenth of a semitone play alike",
      [] {
          XmInstrumentSpec sharp = tone();
          sharp.samples[0].finetune = 7;
-         return song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2); },
+         return song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
+     },
      48, Measure::level, 3, Peers::libopenmpt},  // libxmp tunes in 1/128 semitone: the two beat
     // Song.
     {"an order naming the pattern after the stored ones plays 64 empty rows",
      [] {
          XmModuleSpec spec = song(4, {{0, 0, cell(C5, 1)}}, {tone()});
          spec.orders = {0, 1};
-         return spec; },
+         return spec;
+     },
      60, Measure::row, -1, Peers::libxmp},  // libopenmpt skips the order: the song comes round to order 0
     // The top of the range.
     {"an arpeggio above B-7 plays C-8",
-     [] { return song(2, {{0, 0, cell(96, 1, 0, 0, 0x3C)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()}); }, 12, Measure::pitch, -1},
+     [] {
+         return song(2, {{0, 0, cell(96, 1, 0, 0, 0x3C)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()});
+     },
+     12, Measure::pitch, -1},
     {"an arpeggio above B-7 plays C-8, with relative notes",
      [] {
          XmInstrumentSpec down = high_tone(), up = high_tone();
          down.samples[0].relative_note = -12;
          up.samples[0].relative_note = 5;
-         return song(3, {{0, 0, cell(96, 1, 0, 0, 0xFD)}, {1, 0, cell(90, 2, 0, 0, 0x13)}, {2, 0, cell(80, 2, 0, 0, 0x7C)}}, {down, up}); },
+         return song(3,
+                     {{0, 0, cell(96, 1, 0, 0, 0xFD)},
+                      {1, 0, cell(90, 2, 0, 0, 0x13)},
+                      {2, 0, cell(80, 2, 0, 0, 0x7C)}},
+                     {down, up});
+     },
      18, Measure::pitch, -1},
     {"an arpeggio above B-7 plays C-8 on the Amiga table",
-     [] { return song(2, {{0, 0, cell(94, 1, 0, 0, 0x24)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()}, 1, 0); }, 12, Measure::pitch, -1},
+     [] {
+         return song(2, {{0, 0, cell(94, 1, 0, 0, 0x24)}, {1, 0, cell(90, 1, 0, 0, 0x7C)}}, {high_tone()}, 1,
+                     0);
+     },
+     12, Measure::pitch, -1},
     {"a slide up passes period 56",
      // From period 1984 by 196 a tick to period 24.
-     [] { return song(4, {{0, 0, cell(90, 1, 0, 1, 0x31)}, {1, 0, cell(0, 0, 0, 1, 0)}}, {high_tone()}); }, 24, Measure::pitch, -1},
+     [] {
+         return song(4, {{0, 0, cell(90, 1, 0, 1, 0x31)}, {1, 0, cell(0, 0, 0, 1, 0)}}, {high_tone()});
+     },
+     24, Measure::pitch, -1},
 };
 
 void PrintTo(const BehaviourCase& c, std::ostream* out) { *out << c.name; }
 
-std::string show(const std::vector<double>& values, Measure what)
-{
+std::string show(const std::vector<double>& values, Measure what) {
     std::string out;
     char buffer[32];
     for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, what == Measure::level || what == Measure::balance ? " %.2f" : " %.0f", v);
+        std::snprintf(buffer, sizeof buffer,
+                      what == Measure::level || what == Measure::balance ? " %.2f" : " %.0f", v);
         out += buffer;
     }
     return out;
@@ -634,15 +828,14 @@ std::string show(const std::vector<double>& values, Measure what)
 
 class Behaviour : public testing::TestWithParam<BehaviourCase> {};
 
-TEST_P(Behaviour, AgreesWithBothPeers)
-{
+TEST_P(Behaviour, AgreesWithBothPeers) {
     const BehaviourCase& c = GetParam();
     const std::vector<uint8_t> bytes = build_xm(c.module());
     const std::vector<double> ours = measure(render_ours(bytes, c.ticks), c.what, c.reference_tick);
     const std::vector<double> openmpt = measure(render_libopenmpt(bytes, c.ticks), c.what, c.reference_tick);
     const std::vector<double> xmp = measure(render_libxmp(bytes, c.ticks), c.what, c.reference_tick);
-    const std::string table = "\n  ours      " + show(ours, c.what) + "\n  libopenmpt" + show(openmpt, c.what) +
-                              "\n  libxmp    " + show(xmp, c.what);
+    const std::string table = "\n  ours      " + show(ours, c.what) + "\n  libopenmpt" +
+                              show(openmpt, c.what) + "\n  libxmp    " + show(xmp, c.what);
     if (const char* print = std::getenv("QV_BEHAVIOUR_PRINT"); print != nullptr && print[0] == '1')
         std::printf("%s:%s\n", c.name, table.c_str());
     std::string peers_apart, ours_apart;
@@ -650,18 +843,20 @@ TEST_P(Behaviour, AgreesWithBothPeers)
     for (int t = 0; t < c.ticks; ++t) {
         if (c.held_to == Peers::both && !agree(c.what, openmpt[t], xmp[t]))
             peers_apart += " " + std::to_string(t);
-        if ((to_openmpt && !agree(c.what, ours[t], openmpt[t])) || (to_xmp && !agree(c.what, ours[t], xmp[t])))
+        if ((to_openmpt && !agree(c.what, ours[t], openmpt[t])) ||
+            (to_xmp && !agree(c.what, ours[t], xmp[t])))
             ours_apart += " " + std::to_string(t);
     }
     EXPECT_EQ(peers_apart, "") << "the peers disagree on these ticks, so the case shows nothing" << table;
     EXPECT_EQ(ours_apart, "") << "our engine differs on these ticks" << table;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Behaviour, testing::ValuesIn(cases), [](const testing::TestParamInfo<BehaviourCase>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p != 0; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, Behaviour, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<BehaviourCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != 0; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -31,8 +31,8 @@
 
 #include "music/xm.h"
 #include "music/xm_offline.h"
-#include "tests/xm_corpus/corpus_modules.h"
 #include "tests/xm_conformance/openmpt_reference.h"
+#include "tests/xm_corpus/corpus_modules.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ struct RowPlayed {
     int order = 0;
     int row = 0;
     int ticks = 0;
-    uint64_t start = 0;  // frame of the row's first tick
+    uint64_t start = 0;         // frame of the row's first tick
     double sum_of_squares = 0;  // over both sides of every frame of the row
     uint64_t frames = 0;
     int rises = 0;  // times the sum of both sides rose through zero: the pitch
@@ -62,8 +62,7 @@ struct RowPlayed {
 struct RiseCounter {
     static constexpr int threshold = 64;
     int sign = 0;
-    bool rose(int value)
-    {
+    bool rose(int value) {
         if (value < -threshold) {
             sign = -1;
         } else if (value > threshold) {
@@ -93,11 +92,9 @@ struct OurCapture {
     uint64_t end_frame = 0;
 };
 
-void on_our_tick(uint64_t frame, void* user)
-{
+void on_our_tick(uint64_t frame, void* user) {
     OurCapture& capture = *static_cast<OurCapture*>(user);
-    if (capture.ended)
-        return;
+    if (capture.ended) return;
     std::vector<RowPlayed>& rows = capture.timeline->rows;
     if (xm_offline_tick() == 0) {
         if (xm_offline_looped() || rows.size() == longest_timeline) {
@@ -112,12 +109,10 @@ void on_our_tick(uint64_t frame, void* user)
         played.start = frame;
         rows.push_back(played);
     }
-    if (!rows.empty())
-        rows.back().ticks += 1;
+    if (!rows.empty()) rows.back().ticks += 1;
 }
 
-Timeline play_ours(const std::vector<unsigned char>& bytes)
-{
+Timeline play_ours(const std::vector<unsigned char>& bytes) {
     Timeline timeline;
     OurCapture capture{&timeline};
     xm_offline_observe_ticks(on_our_tick, &capture);
@@ -129,12 +124,10 @@ Timeline play_ours(const std::vector<unsigned char>& bytes)
             const int16_t* block = xm_offline_render_block();
             // The observer has seen every tick that starts in this block.
             for (int i = 0; i < XM_BLOCK_FRAMES; ++i, ++frame) {
-                if (capture.ended && frame >= capture.end_frame)
-                    break;
+                if (capture.ended && frame >= capture.end_frame) break;
                 while (current + 1 < timeline.rows.size() && timeline.rows[current + 1].start <= frame)
                     ++current;
-                if (timeline.rows.empty())
-                    continue;
+                if (timeline.rows.empty()) continue;
                 RowPlayed& row = timeline.rows[current];
                 const double left = block[2 * i], right = block[2 * i + 1];
                 row.sum_of_squares += left * left + right * right;
@@ -157,8 +150,7 @@ Timeline play_ours(const std::vector<unsigned char>& bytes)
 // few frames cannot change.
 constexpr int peer_step = 8;
 
-Timeline play_peer(const std::vector<unsigned char>& bytes)
-{
+Timeline play_peer(const std::vector<unsigned char>& bytes) {
     Timeline timeline;
     std::ostringstream log;
     openmpt::module module(bytes.data(), bytes.size(), log);
@@ -168,10 +160,10 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
 
     std::vector<RowPlayed>& rows = timeline.rows;
     auto close_row = [&](uint64_t end) {
-        if (rows.empty())
-            return;
+        if (rows.empty()) return;
         RowPlayed& last = rows.back();
-        last.ticks = static_cast<int>(std::lround(static_cast<double>(end - last.start) / timeline.tick_frames.back()));
+        last.ticks = static_cast<int>(
+            std::lround(static_cast<double>(end - last.start) / timeline.tick_frames.back()));
     };
 
     int16_t buffer[2 * peer_step];
@@ -186,8 +178,7 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
         const int order = module.get_current_order(), row = module.get_current_row();
         if (rows.empty() || rows.back().order != order || rows.back().row != row) {
             close_row(frame);
-            if (rows.size() == longest_timeline)
-                break;
+            if (rows.size() == longest_timeline) break;
             RowPlayed played;
             played.order = order;
             played.row = row;
@@ -209,8 +200,7 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
         rows.back().frames += n;
         frame += n;
     }
-    if (rows.size() <= longest_timeline)
-        close_row(frame);
+    if (rows.size() <= longest_timeline) close_row(frame);
     // At the end of the song libopenmpt moves to the row it would come round
     // to before it stops: that row is never played.
     if (timeline.came_round && !rows.empty() && rows.back().ticks == 0) {
@@ -224,8 +214,7 @@ Timeline play_peer(const std::vector<unsigned char>& bytes)
 // position, so libopenmpt's timeline shows it once, lasting as long as both.
 // Where our timeline has such a repeat and libopenmpt's row lasts exactly as
 // many ticks as our repeats together, cut it the same way.
-Timeline cut_repeats_like(const Timeline& ours, const Timeline& peer)
-{
+Timeline cut_repeats_like(const Timeline& ours, const Timeline& peer) {
     Timeline cut = peer;
     cut.rows.clear();
     cut.tick_frames.clear();
@@ -250,10 +239,10 @@ Timeline cut_repeats_like(const Timeline& ours, const Timeline& peer)
             ticks_so_far += ours.rows[i + k].ticks;
             // Cut at a step: rows start at steps, the energy is kept per step.
             const uint64_t part_end =
-                k + 1 == repeats
-                    ? end
-                    : (whole.start + static_cast<uint64_t>(std::llround(peer.tick_frames[j] * ticks_so_far))) /
-                          peer_step * peer_step;
+                k + 1 == repeats ? end
+                                 : (whole.start +
+                                    static_cast<uint64_t>(std::llround(peer.tick_frames[j] * ticks_so_far))) /
+                                       peer_step * peer_step;
             RowPlayed part;
             part.order = whole.order;
             part.row = whole.row;
@@ -276,10 +265,10 @@ Timeline cut_repeats_like(const Timeline& ours, const Timeline& peer)
 // ---- comparison ----
 
 struct Comparison {
-    size_t compared = 0;           // rows paired before the first divergence
+    size_t compared = 0;  // rows paired before the first divergence
     bool diverged = false;
-    int order = 0, row = 0;        // our (order, row) at the divergence
-    std::string divergence;        // what differs there
+    int order = 0, row = 0;  // our (order, row) at the divergence
+    std::string divergence;  // what differs there
     double correlation = 0;
     // Of the paired rows that sound one clear tone: the one whose pitch
     // differs most, and our pitch over libopenmpt's there.
@@ -287,8 +276,7 @@ struct Comparison {
     double pitch_ratio = 1;
 };
 
-double pearson(const std::vector<double>& a, const std::vector<double>& b)
-{
+double pearson(const std::vector<double>& a, const std::vector<double>& b) {
     const size_t n = a.size();
     double mean_a = 0, mean_b = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -303,13 +291,11 @@ double pearson(const std::vector<double>& a, const std::vector<double>& b)
         aa += (a[i] - mean_a) * (a[i] - mean_a);
         bb += (b[i] - mean_b) * (b[i] - mean_b);
     }
-    if (aa == 0 || bb == 0)
-        return aa == bb ? 1.0 : 0.0;
+    if (aa == 0 || bb == 0) return aa == bb ? 1.0 : 0.0;
     return ab / std::sqrt(aa * bb);
 }
 
-Comparison compare(const Timeline& ours, const Timeline& peer)
-{
+Comparison compare(const Timeline& ours, const Timeline& peer) {
     Comparison result;
     const size_t common = std::min(ours.rows.size(), peer.rows.size());
     size_t i = 0;
@@ -318,8 +304,8 @@ Comparison compare(const Timeline& ours, const Timeline& peer)
         const RowPlayed& b = peer.rows[i];
         std::ostringstream what;
         if (a.order != b.order || a.row != b.row)
-            what << "we play order " << a.order << " row " << a.row << ", libopenmpt order " << b.order << " row "
-                 << b.row;
+            what << "we play order " << a.order << " row " << a.row << ", libopenmpt order " << b.order
+                 << " row " << b.row;
         else if (a.ticks != b.ticks)
             what << "the row lasts " << a.ticks << " ticks here, " << b.ticks << " in libopenmpt";
         if (!what.str().empty()) {
@@ -335,7 +321,7 @@ Comparison compare(const Timeline& ours, const Timeline& peer)
         std::ostringstream what;
         what << "after row " << common << " (order " << last.order << " row " << last.row << ") "
              << (ours.rows.size() < peer.rows.size() ? "we come round, libopenmpt goes on"
-                                                      : "libopenmpt stops, we go on");
+                                                     : "libopenmpt stops, we go on");
         const RowPlayed& next = ours.rows.size() < peer.rows.size() ? peer.rows[common] : ours.rows[common];
         what << " to order " << next.order << " row " << next.row;
         result.diverged = true;
@@ -353,8 +339,7 @@ Comparison compare(const Timeline& ours, const Timeline& peer)
     for (size_t k = 0; k < result.compared; ++k) {
         const RowPlayed& a = ours.rows[k];
         const RowPlayed& b = peer.rows[k];
-        if (a.rms() < 300 || b.rms() < 300 || a.rises < 100 || b.rises < 100)
-            continue;
+        if (a.rms() < 300 || b.rms() < 300 || a.rises < 100 || b.rises < 100) continue;
         const double ratio = a.cycles_per_frame() / b.cycles_per_frame();
         if (std::fabs(std::log(ratio)) > std::fabs(std::log(result.pitch_ratio))) {
             result.pitch_ratio = ratio;
@@ -364,11 +349,10 @@ Comparison compare(const Timeline& ours, const Timeline& peer)
     return result;
 }
 
-std::string describe(const Comparison& result)
-{
-    if (!result.diverged)
-        return "none";
-    return "order " + std::to_string(result.order) + " row " + std::to_string(result.row) + ": " + result.divergence;
+std::string describe(const Comparison& result) {
+    if (!result.diverged) return "none";
+    return "order " + std::to_string(result.order) + " row " + std::to_string(result.row) + ": " +
+           result.divergence;
 }
 
 // Our own small modules of effects that the corpus hardly uses (pattern
@@ -380,24 +364,22 @@ const char* const fixture_modules[] = {"flow_control", "volume_effects", "pitch_
 const char* const pitch_fixtures[] = {"pitch_linear", "pitch_amiga"};
 constexpr double pitch_tolerance = 0.01;
 
-bool is_pitch_fixture(const std::string& module)
-{
+bool is_pitch_fixture(const std::string& module) {
     for (const char* fixture : pitch_fixtures)
-        if (module == fixture)
-            return true;
+        if (module == fixture) return true;
     return false;
 }
 
-Comparison play_both(const std::string& module, const std::vector<unsigned char>& bytes)
-{
+Comparison play_both(const std::string& module, const std::vector<unsigned char>& bytes) {
     const Timeline ours = play_ours(bytes);
     const Timeline peer = cut_repeats_like(ours, play_peer(bytes));
     EXPECT_FALSE(ours.rows.empty()) << "our engine played no row";
     EXPECT_FALSE(peer.rows.empty()) << "libopenmpt played no row";
     const Comparison result = compare(ours, peer);
-    std::printf("%-28s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f",
-                module.c_str(), result.compared, ours.rows.size(), ours.came_round ? " to the loop" : "",
-                peer.rows.size(), peer.came_round ? " to the end" : "", describe(result).c_str(), result.correlation);
+    std::printf(
+        "%-28s rows compared %4zu (ours %4zu%s, libopenmpt %4zu%s)  first divergence: %s  correlation %.4f",
+        module.c_str(), result.compared, ours.rows.size(), ours.came_round ? " to the loop" : "",
+        peer.rows.size(), peer.came_round ? " to the end" : "", describe(result).c_str(), result.correlation);
     if (is_pitch_fixture(module) && result.pitch_row >= 0)
         std::printf("  pitch at most %+.2f %% off (order %d row %d)", 100 * (result.pitch_ratio - 1),
                     ours.rows[result.pitch_row].order, ours.rows[result.pitch_row].row);
@@ -409,14 +391,16 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     if (const char* dump = std::getenv("QV_CONFORMANCE_DUMP"); dump != nullptr && dump[0] != '\0') {
         FILE* file = std::fopen((std::string(dump) + "/" + module + ".rows").c_str(), "w");
         if (file != nullptr) {
-            std::fprintf(file, "# index order row ticks start rms peer_order peer_row peer_ticks peer_start peer_rms "
-                               "rises peer_rises\n");
+            std::fprintf(
+                file,
+                "# index order row ticks start rms peer_order peer_row peer_ticks peer_start peer_rms "
+                "rises peer_rises\n");
             for (size_t k = 0; k < std::max(ours.rows.size(), peer.rows.size()); ++k) {
                 const RowPlayed a = k < ours.rows.size() ? ours.rows[k] : RowPlayed{};
                 const RowPlayed b = k < peer.rows.size() ? peer.rows[k] : RowPlayed{};
-                std::fprintf(file, "%zu %d %d %d %llu %.1f %d %d %d %llu %.1f %d %d\n", k, a.order, a.row, a.ticks,
-                             static_cast<unsigned long long>(a.start), a.rms(), b.order, b.row, b.ticks,
-                             static_cast<unsigned long long>(b.start), b.rms(), a.rises, b.rises);
+                std::fprintf(file, "%zu %d %d %d %llu %.1f %d %d %d %llu %.1f %d %d\n", k, a.order, a.row,
+                             a.ticks, static_cast<unsigned long long>(a.start), a.rms(), b.order, b.row,
+                             b.ticks, static_cast<unsigned long long>(b.start), b.rms(), a.rises, b.rises);
             }
             std::fclose(file);
         }
@@ -424,16 +408,13 @@ Comparison play_both(const std::string& module, const std::vector<unsigned char>
     return result;
 }
 
-std::vector<unsigned char> read_module(const std::string& module)
-{
+std::vector<unsigned char> read_module(const std::string& module) {
     for (const char* fixture : fixture_modules)
         if (module == fixture) {
             std::vector<unsigned char> bytes;
             FILE* file = std::fopen((std::string(QV_XM_FIXTURES) + "/" + module + ".xm").c_str(), "rb");
-            if (file == nullptr)
-                return bytes;
-            for (int c; (c = std::fgetc(file)) != EOF;)
-                bytes.push_back(static_cast<unsigned char>(c));
+            if (file == nullptr) return bytes;
+            for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
             std::fclose(file);
             return bytes;
         }
@@ -442,8 +423,7 @@ std::vector<unsigned char> read_module(const std::string& module)
 
 class Conformance : public testing::TestWithParam<const char*> {};
 
-TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
-{
+TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt) {
     const std::string module = GetParam();
     const std::vector<unsigned char> bytes = read_module(module);
     ASSERT_FALSE(bytes.empty()) << "no " << module << ".xm in " << xm_corpus_dir() << " or the fixtures";
@@ -460,14 +440,18 @@ TEST_P(Conformance, TimelineAndLoudnessMatchLibopenmpt)
         // their pitch does.
         EXPECT_GE(result.pitch_row, 0) << "no row sounded a clear tone";
         EXPECT_LT(std::fabs(result.pitch_ratio - 1), pitch_tolerance)
-            << "row " << result.pitch_row << " sounds " << 100 * (result.pitch_ratio - 1) << " % off libopenmpt's pitch";
+            << "row " << result.pitch_row << " sounds " << 100 * (result.pitch_ratio - 1)
+            << " % off libopenmpt's pitch";
     } else {
-        EXPECT_GE(result.correlation, correlation_floor) << "row loudness over " << result.compared << " rows";
+        EXPECT_GE(result.correlation, correlation_floor)
+            << "row loudness over " << result.compared << " rows";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Conformance, testing::ValuesIn(fixture_modules),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Conformance, testing::ValuesIn(xm_corpus_modules),
                          [](const testing::TestParamInfo<const char*>& info) {

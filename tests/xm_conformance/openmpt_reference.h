@@ -5,8 +5,7 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
-inline void openmpt_reference_settings(openmpt::module& module)
-{
+inline void openmpt_reference_settings(openmpt::module& module) {
     module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
     module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
     module.set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, 0);

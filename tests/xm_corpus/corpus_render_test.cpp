@@ -19,8 +19,7 @@ constexpr int block_frames = 1024;
 
 class CorpusRender : public testing::TestWithParam<const char*> {};
 
-TEST_P(CorpusRender, TenMinutesOfSongTime)
-{
+TEST_P(CorpusRender, TenMinutesOfSongTime) {
     const std::vector<unsigned char> bytes = xm_corpus_read(GetParam());
     ASSERT_FALSE(bytes.empty()) << "no " << GetParam() << ".xm in " << xm_corpus_dir();
     ASSERT_EQ(xm_offline_open(bytes.data(), bytes.size()), 1);
@@ -29,8 +28,7 @@ TEST_P(CorpusRender, TenMinutesOfSongTime)
     while (xm_offline_frames() < song_frames) {
         const int16_t* block = xm_offline_render_block();
         ASSERT_NE(block, nullptr);
-        for (int i = 0; i < 2 * block_frames; i += 2)
-            loud_frames += block[i] != 0 || block[i + 1] != 0;
+        for (int i = 0; i < 2 * block_frames; i += 2) loud_frames += block[i] != 0 || block[i + 1] != 0;
     }
     EXPECT_TRUE(xm_offline_looped()) << "ten minutes passed without the song coming round";
     // A song that renders but stays silent has lost its samples on the way.

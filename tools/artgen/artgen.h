@@ -28,4 +28,5 @@ Picture artgen_splash(const GlyphArt& font, const IssueIdentity& issue);
 // The cursor shape source: 14 rows of 14 codes 0..3 (lines that start with
 // ';' and blank lines are ignored). On success fills the 196 codes, row by
 // row; otherwise returns false with every fault found.
-bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196], std::vector<ToolFault>& faults);
+bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196],
+                         std::vector<ToolFault>& faults);

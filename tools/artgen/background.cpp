@@ -33,9 +33,10 @@ constexpr int menu_left = 583, menu_right = 781;
 constexpr int menu_row_top[11] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
 constexpr int menu_row_height = 11;  // top .. top + 10
 const char* const menu_keys[11] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11"};
-const char* const menu_titles[11] = {
-    "Editorial & help", "Group statistics", "Monthly chart", "Monthly overview", "Yearly chart", "Yearly overview",
-    "All-time chart",   "All-time overview", "Group of the month", "Group of the year", "Music on / off"};
+const char* const menu_titles[11] = {"Editorial & help",  "Group statistics",  "Monthly chart",
+                                     "Monthly overview",  "Yearly chart",      "Yearly overview",
+                                     "All-time chart",    "All-time overview", "Group of the month",
+                                     "Group of the year", "Music on / off"};
 
 // A small deterministic generator for the stars, so every build draws the same sky.
 struct Random {
@@ -81,9 +82,10 @@ void paint_hills(Picture& picture) {
     for (const Ridge& ridge : ridges)
         for (int x = 0; x < picture_width; ++x) {
             const float fx = x + 0.5f;
-            const float crest = ridge.base - ridge.swell * (0.55f * std::sin(fx * 0.011f + ridge.phase) +
-                                                            0.3f * std::sin(fx * 0.027f + 2 * ridge.phase) +
-                                                            0.15f * std::sin(fx * 0.063f + 3 * ridge.phase) + 0.6f);
+            const float crest =
+                ridge.base - ridge.swell * (0.55f * std::sin(fx * 0.011f + ridge.phase) +
+                                            0.3f * std::sin(fx * 0.027f + 2 * ridge.phase) +
+                                            0.15f * std::sin(fx * 0.063f + 3 * ridge.phase) + 0.6f);
             for (int y = static_cast<int>(crest) - 2; y < window_top; ++y) {
                 const float d = crest - (y + 0.5f);  // negative below the crest
                 const float t = std::clamp((y - crest) / (window_top - crest), 0.0f, 1.0f);
@@ -98,7 +100,7 @@ void paint_frame(Picture& picture) {
     for (int y = window_top - 6; y < picture_height; ++y)
         for (int x = 0; x < picture_width; ++x) {
             const float t = (y - window_top + 6) / float(picture_height - window_top + 6);
-            const float brush = 0.012f * std::sin(x * 0.9f + std::sin(y * 0.05f) * 3) ;
+            const float brush = 0.012f * std::sin(x * 0.9f + std::sin(y * 0.05f) * 3);
             Colour c = colour_mix(colour_hex(0x111A4A), colour_hex(0x070A22), t);
             picture.at(x, y) = {c.r + brush, c.g + brush, c.b + brush * 1.5f};
         }
@@ -112,12 +114,14 @@ void paint_frame(Picture& picture) {
             const float fade = std::sin(3.14159265f * t);
             for (int dx = -3; dx <= 3; ++dx) {
                 const float d = (std::floor(x) + dx + 0.5f - x);
-                picture_add(picture, static_cast<int>(std::floor(x)) + dx, y, blue, 0.5f * fade * std::exp(-d * d / 1.2f));
+                picture_add(picture, static_cast<int>(std::floor(x)) + dx, y, blue,
+                            0.5f * fade * std::exp(-d * d / 1.2f));
             }
         }
         for (int k = 0; k < 4; ++k) {
             const float cy = window_top + 40 + k * 110;
-            paint_rounded_box(picture, x - 4.5f, cy - 4.5f, x + 4.5f, cy + 4.5f, 4.5f, steel_light, steel_dark, 0.9f);
+            paint_rounded_box(picture, x - 4.5f, cy - 4.5f, x + 4.5f, cy + 4.5f, 4.5f, steel_light,
+                              steel_dark, 0.9f);
             paint_glow(picture, x - 1.2f, cy - 1.5f, 1.4f, 1.4f, ice, 0.5f);
         }
     }
@@ -163,9 +167,11 @@ void paint_badge(Picture& picture, const IssueIdentity& issue) {
         for (int x = static_cast<int>(cx - radius - 3); x <= cx + radius + 3; ++x) {
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius;
             const float t = (y + 0.5f - (cy - radius)) / (2 * radius);
-            picture_blend(picture, x, y, colour_mix(colour_hex(0x0A0E30), colour_hex(0x1B1440), t), edge_coverage(d) * 0.9f);
+            picture_blend(picture, x, y, colour_mix(colour_hex(0x0A0E30), colour_hex(0x1B1440), t),
+                          edge_coverage(d) * 0.9f);
             const float ring = std::abs(d + 2.5f) - 2;
-            picture_blend(picture, x, y, colour_mix(colour_hex(0xFFE2A0), colour_hex(0xC0602A), t), edge_coverage(ring));
+            picture_blend(picture, x, y, colour_mix(colour_hex(0xFFE2A0), colour_hex(0xC0602A), t),
+                          edge_coverage(ring));
         }
     // two digits at full size; a three-digit number shrinks to keep inside the ring
     const std::string number = std::to_string(issue.number);

@@ -4,7 +4,8 @@
 
 #include "tools/artgen/artgen.h"
 
-bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196], std::vector<ToolFault>& faults) {
+bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196],
+                         std::vector<ToolFault>& faults) {
     faults.clear();
     std::istringstream in(text);
     std::string line;
@@ -20,9 +21,9 @@ bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196], s
         bool well_formed = line.size() == 14;
         for (std::size_t column = 0; column < line.size() && column < 14; ++column)
             if (line[column] < '0' || line[column] > '3') {
-                faults.push_back(
-                    {number, static_cast<int>(column) + 1,
-                     "'" + line.substr(column, 1) + "' is not a cursor code (0 clear, 1 white, 2 outline, 3 grey)"});
+                faults.push_back({number, static_cast<int>(column) + 1,
+                                  "'" + line.substr(column, 1) +
+                                      "' is not a cursor code (0 clear, 1 white, 2 outline, 3 grey)"});
                 well_formed = false;
                 break;
             }
@@ -35,7 +36,7 @@ bool artgen_cursor_parse(const std::string& text, unsigned char (&codes)[196], s
         ++row;
     }
     if (row < 14)
-        faults.push_back(
-            {number < 1 ? 1 : number, 1, "end of file after " + std::to_string(row) + " rows; the cursor has 14"});
+        faults.push_back({number < 1 ? 1 : number, 1,
+                          "end of file after " + std::to_string(row) + " rows; the cursor has 14"});
     return faults.empty();
 }

@@ -39,7 +39,8 @@ struct Strokes {
     }
     // the outline of a rounded box whose centre line runs x0..x1, y0..y1
     double ring(double x0, double y0, double x1, double y1, Radii radii) const {
-        return std::abs(box_distance(x, y, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, radii)) -
+        return std::abs(
+                   box_distance(x, y, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, radii)) -
                half;
     }
     double diagonal(double x0, double y0, double x1, double y1) const {
@@ -60,12 +61,12 @@ double cut(double shape, double region) { return std::max(shape, region); }
 // The width of a letter's centre-line box.
 double letter_width(char c) {
     switch (c) {
-        case 'I': return 0.0;
-        case '1': return 0.42;
-        case 'M':
-        case 'W': return 0.8;
-        case ' ': return 0.3;
-        default: return 0.62;
+    case 'I': return 0.0;
+    case '1': return 0.42;
+    case 'M':
+    case 'W': return 0.8;
+    case ' ': return 0.3;
+    default: return 0.62;
     }
 }
 
@@ -78,82 +79,92 @@ double letter_distance(char c, double x, double y, double stroke) {
     const Radii round{r, r, r, r};
     double d = far_away;
     switch (c) {
-        case 'A':
-            d = join(cut(s.ring(0, 0, w, 1, {r, r, 0, 0}), s.above(0.6)), s.bar(0, 0.3, 0, 1), s.bar(w, 0.3, w, 1),
-                     s.bar(0, 0.56, w, 0.56));
-            break;
-        case 'B':
-            d = join(s.ring(0, 0, w * 0.92, 0.5, {0, r * 0.8, 0, r * 0.8}), s.ring(0, 0.5, w, 1, {0, r * 0.9, 0, r * 0.9}));
-            break;
-        case 'C':
-            d = cut(s.ring(0, 0, w, 1, round), std::min({s.above(0.34), s.below(0.66), s.left_of(w / 2)}));
-            break;
-        case 'D': d = s.ring(0, 0, w, 1, {0, r * 1.3, 0, r * 1.3}); break;
-        case 'E': d = join(s.bar(0, 0, 0, 1), s.bar(0, 0, w, 0), s.bar(0, 0.5, w * 0.82, 0.5), s.bar(0, 1, w, 1)); break;
-        case 'F': d = join(s.bar(0, 0, 0, 1), s.bar(0, 0, w, 0), s.bar(0, 0.5, w * 0.8, 0.5)); break;
-        case 'G':
-            d = join(cut(s.ring(0, 0, w, 1, round), std::min({s.above(0.34), s.below(0.55), s.left_of(w / 2)})),
-                     s.bar(w * 0.5, 0.55, w, 0.55));
-            break;
-        case 'H': d = join(s.bar(0, 0, 0, 1), s.bar(w, 0, w, 1), s.bar(0, 0.5, w, 0.5)); break;
-        case 'I': d = s.bar(0, 0, 0, 1); break;
-        case 'J': d = join(s.bar(w, 0, w, 0.7), cut(s.ring(0, 0.3, w, 1, round), s.below(0.7))); break;
-        case 'K':
-            d = join(s.bar(0, 0, 0, 1), s.diagonal(0, 0.62, w, 0), s.diagonal(w * 0.3, 0.44, w, 1));
-            break;
-        case 'L': d = join(s.bar(0, 0, 0, 1), s.bar(0, 1, w, 1)); break;
-        case 'M':
-            d = join(s.bar(0, 0, 0, 1), s.bar(w, 0, w, 1), s.diagonal(0, 0, w / 2, 0.62), s.diagonal(w, 0, w / 2, 0.62));
-            break;
-        case 'N': d = join(s.bar(0, 0, 0, 1), s.bar(w, 0, w, 1), s.diagonal(0, 0, w, 1)); break;
-        case 'O':
-        case '0': d = s.ring(0, 0, w, 1, round); break;
-        case 'P': d = join(s.bar(0, 0, 0, 1), s.ring(0, 0, w, 0.54, {0, r * 0.8, 0, r * 0.8})); break;
-        case 'Q': return join(s.ring(0, 0, w, 1, round), s.diagonal(w * 0.52, 0.7, w + 0.06, 1.1));
-        case 'R':
-            d = join(s.bar(0, 0, 0, 1), s.ring(0, 0, w, 0.54, {0, r * 0.8, 0, r * 0.8}), s.diagonal(w * 0.38, 0.54, w, 1));
-            break;
-        case 'S':
-            d = join(cut(s.ring(0, 0, w, 0.5, round), std::min(s.left_of(w / 2), s.above(0.2))),
-                     cut(s.ring(0, 0.5, w, 1, round), std::min(s.right_of(w / 2), s.below(0.8))));
-            break;
-        case 'T': d = join(s.bar(0, 0, w, 0), s.bar(w / 2, 0, w / 2, 1)); break;
-        case 'U': d = join(cut(s.ring(0, 0, w, 1, {0, 0, r, r}), s.below(0.5)), s.bar(0, 0, 0, 0.6), s.bar(w, 0, w, 0.6)); break;
-        case 'V': d = join(s.diagonal(0, 0, w / 2, 1), s.diagonal(w, 0, w / 2, 1)); break;
-        case 'W':
-            d = join(s.diagonal(0, 0, w * 0.25, 1), s.diagonal(w * 0.25, 1, w / 2, 0.38),
-                     s.diagonal(w / 2, 0.38, w * 0.75, 1), s.diagonal(w * 0.75, 1, w, 0));
-            break;
-        case 'X': d = join(s.diagonal(0, 0, w, 1), s.diagonal(w, 0, 0, 1)); break;
-        case 'Y': d = join(s.diagonal(0, 0, w / 2, 0.52), s.diagonal(w, 0, w / 2, 0.52), s.bar(w / 2, 0.52, w / 2, 1)); break;
-        case 'Z': d = join(s.bar(0, 0, w, 0), s.diagonal(w, 0, 0, 1), s.bar(0, 1, w, 1)); break;
-        case '1': d = join(s.bar(w, 0, w, 1), s.diagonal(w, 0, 0, 0.3)); break;
-        case '2':
-            d = join(cut(s.ring(0, 0, w, 0.5, round), std::min(s.right_of(w / 2), s.above(0.2))),
-                     cut(s.ring(0, 0.5, w, 1, {r, r, 0, 0}), std::min(s.left_of(w / 2), s.below(0.8))),
-                     s.bar(0, 1, w, 1));
-            break;
-        case '3':
-            d = join(cut(s.ring(0, 0, w, 0.52, round), std::min(s.right_of(w * 0.45), s.above(0.2))),
-                     cut(s.ring(0, 0.48, w, 1, round), std::min(s.right_of(w * 0.45), s.below(0.8))));
-            break;
-        case '4':
-            d = join(s.bar(w * 0.75, 0, w * 0.75, 1), s.diagonal(w * 0.75, 0, 0, 0.68), s.bar(0, 0.68, w, 0.68));
-            break;
-        case '5':
-            d = join(s.bar(0, 0, w, 0), s.bar(0, 0, 0, 0.45),
-                     cut(s.ring(0, 0.42, w, 1, {0, r, r, r}),
-                         std::min({s.right_of(w / 2), s.above(0.6), s.below(0.82)})));
-            break;
-        case '6':
-            d = join(s.ring(0, 0.42, w, 1, round), cut(s.ring(0, 0, w, 1, round), std::min(s.left_of(w / 2), s.above(0.2))));
-            break;
-        case '7': d = join(s.bar(0, 0, w, 0), s.diagonal(w, 0, w * 0.3, 1)); break;
-        case '8': d = join(s.ring(w * 0.06, 0, w * 0.94, 0.5, round), s.ring(0, 0.46, w, 1, round)); break;
-        case '9':
-            d = join(s.ring(0, 0, w, 0.58, round), cut(s.ring(0, 0, w, 1, round), std::min(s.right_of(w / 2), s.below(0.8))));
-            break;
-        default: return far_away;
+    case 'A':
+        d = join(cut(s.ring(0, 0, w, 1, {r, r, 0, 0}), s.above(0.6)), s.bar(0, 0.3, 0, 1),
+                 s.bar(w, 0.3, w, 1), s.bar(0, 0.56, w, 0.56));
+        break;
+    case 'B':
+        d = join(s.ring(0, 0, w * 0.92, 0.5, {0, r * 0.8, 0, r * 0.8}),
+                 s.ring(0, 0.5, w, 1, {0, r * 0.9, 0, r * 0.9}));
+        break;
+    case 'C':
+        d = cut(s.ring(0, 0, w, 1, round), std::min({s.above(0.34), s.below(0.66), s.left_of(w / 2)}));
+        break;
+    case 'D': d = s.ring(0, 0, w, 1, {0, r * 1.3, 0, r * 1.3}); break;
+    case 'E':
+        d = join(s.bar(0, 0, 0, 1), s.bar(0, 0, w, 0), s.bar(0, 0.5, w * 0.82, 0.5), s.bar(0, 1, w, 1));
+        break;
+    case 'F': d = join(s.bar(0, 0, 0, 1), s.bar(0, 0, w, 0), s.bar(0, 0.5, w * 0.8, 0.5)); break;
+    case 'G':
+        d = join(cut(s.ring(0, 0, w, 1, round), std::min({s.above(0.34), s.below(0.55), s.left_of(w / 2)})),
+                 s.bar(w * 0.5, 0.55, w, 0.55));
+        break;
+    case 'H': d = join(s.bar(0, 0, 0, 1), s.bar(w, 0, w, 1), s.bar(0, 0.5, w, 0.5)); break;
+    case 'I': d = s.bar(0, 0, 0, 1); break;
+    case 'J': d = join(s.bar(w, 0, w, 0.7), cut(s.ring(0, 0.3, w, 1, round), s.below(0.7))); break;
+    case 'K': d = join(s.bar(0, 0, 0, 1), s.diagonal(0, 0.62, w, 0), s.diagonal(w * 0.3, 0.44, w, 1)); break;
+    case 'L': d = join(s.bar(0, 0, 0, 1), s.bar(0, 1, w, 1)); break;
+    case 'M':
+        d = join(s.bar(0, 0, 0, 1), s.bar(w, 0, w, 1), s.diagonal(0, 0, w / 2, 0.62),
+                 s.diagonal(w, 0, w / 2, 0.62));
+        break;
+    case 'N': d = join(s.bar(0, 0, 0, 1), s.bar(w, 0, w, 1), s.diagonal(0, 0, w, 1)); break;
+    case 'O':
+    case '0': d = s.ring(0, 0, w, 1, round); break;
+    case 'P': d = join(s.bar(0, 0, 0, 1), s.ring(0, 0, w, 0.54, {0, r * 0.8, 0, r * 0.8})); break;
+    case 'Q': return join(s.ring(0, 0, w, 1, round), s.diagonal(w * 0.52, 0.7, w + 0.06, 1.1));
+    case 'R':
+        d = join(s.bar(0, 0, 0, 1), s.ring(0, 0, w, 0.54, {0, r * 0.8, 0, r * 0.8}),
+                 s.diagonal(w * 0.38, 0.54, w, 1));
+        break;
+    case 'S':
+        d = join(cut(s.ring(0, 0, w, 0.5, round), std::min(s.left_of(w / 2), s.above(0.2))),
+                 cut(s.ring(0, 0.5, w, 1, round), std::min(s.right_of(w / 2), s.below(0.8))));
+        break;
+    case 'T': d = join(s.bar(0, 0, w, 0), s.bar(w / 2, 0, w / 2, 1)); break;
+    case 'U':
+        d = join(cut(s.ring(0, 0, w, 1, {0, 0, r, r}), s.below(0.5)), s.bar(0, 0, 0, 0.6),
+                 s.bar(w, 0, w, 0.6));
+        break;
+    case 'V': d = join(s.diagonal(0, 0, w / 2, 1), s.diagonal(w, 0, w / 2, 1)); break;
+    case 'W':
+        d = join(s.diagonal(0, 0, w * 0.25, 1), s.diagonal(w * 0.25, 1, w / 2, 0.38),
+                 s.diagonal(w / 2, 0.38, w * 0.75, 1), s.diagonal(w * 0.75, 1, w, 0));
+        break;
+    case 'X': d = join(s.diagonal(0, 0, w, 1), s.diagonal(w, 0, 0, 1)); break;
+    case 'Y':
+        d = join(s.diagonal(0, 0, w / 2, 0.52), s.diagonal(w, 0, w / 2, 0.52), s.bar(w / 2, 0.52, w / 2, 1));
+        break;
+    case 'Z': d = join(s.bar(0, 0, w, 0), s.diagonal(w, 0, 0, 1), s.bar(0, 1, w, 1)); break;
+    case '1': d = join(s.bar(w, 0, w, 1), s.diagonal(w, 0, 0, 0.3)); break;
+    case '2':
+        d = join(cut(s.ring(0, 0, w, 0.5, round), std::min(s.right_of(w / 2), s.above(0.2))),
+                 cut(s.ring(0, 0.5, w, 1, {r, r, 0, 0}), std::min(s.left_of(w / 2), s.below(0.8))),
+                 s.bar(0, 1, w, 1));
+        break;
+    case '3':
+        d = join(cut(s.ring(0, 0, w, 0.52, round), std::min(s.right_of(w * 0.45), s.above(0.2))),
+                 cut(s.ring(0, 0.48, w, 1, round), std::min(s.right_of(w * 0.45), s.below(0.8))));
+        break;
+    case '4':
+        d = join(s.bar(w * 0.75, 0, w * 0.75, 1), s.diagonal(w * 0.75, 0, 0, 0.68), s.bar(0, 0.68, w, 0.68));
+        break;
+    case '5':
+        d = join(s.bar(0, 0, w, 0), s.bar(0, 0, 0, 0.45),
+                 cut(s.ring(0, 0.42, w, 1, {0, r, r, r}),
+                     std::min({s.right_of(w / 2), s.above(0.6), s.below(0.82)})));
+        break;
+    case '6':
+        d = join(s.ring(0, 0.42, w, 1, round),
+                 cut(s.ring(0, 0, w, 1, round), std::min(s.left_of(w / 2), s.above(0.2))));
+        break;
+    case '7': d = join(s.bar(0, 0, w, 0), s.diagonal(w, 0, w * 0.3, 1)); break;
+    case '8': d = join(s.ring(w * 0.06, 0, w * 0.94, 0.5, round), s.ring(0, 0.46, w, 1, round)); break;
+    case '9':
+        d = join(s.ring(0, 0, w, 0.58, round),
+                 cut(s.ring(0, 0, w, 1, round), std::min(s.right_of(w / 2), s.below(0.8))));
+        break;
+    default: return far_away;
     }
     // flat tops and feet: the strokes end at the capital line and the baseline
     return cut(d, std::max(-s.half - y, y - 1 - s.half));
@@ -184,8 +195,8 @@ float vector_text_width(const std::string& text, float height, float stroke, flo
     return static_cast<float>(units * unit_pixels(height, stroke));
 }
 
-TextField vector_text_field(const std::string& text, float x, float y, float height, float stroke, float spacing,
-                            int margin) {
+TextField vector_text_field(const std::string& text, float x, float y, float height, float stroke,
+                            float spacing, int margin) {
     TextField field;
     const double unit = unit_pixels(height, stroke);
     const float width = vector_text_width(text, height, stroke, spacing);

@@ -30,8 +30,8 @@ struct TextField {
 float vector_text_width(const std::string& text, float height, float stroke, float spacing);
 // The field of a line of the vector face with its left edge at x and the top
 // of its capitals at y; margin pixels of field are kept around the ink.
-TextField vector_text_field(const std::string& text, float x, float y, float height, float stroke, float spacing,
-                            int margin);
+TextField vector_text_field(const std::string& text, float x, float y, float height, float stroke,
+                            float spacing, int margin);
 
 // Small print in the pages' bitmap font: one pixel per font pixel, `advance`
 // pixels per character (9 is the pages' own spacing, 8 packs the letters a

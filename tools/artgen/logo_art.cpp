@@ -191,7 +191,9 @@ std::vector<std::u32string> set_word(const Design& design, const std::string& wo
     return rows;
 }
 
-std::u32string repeat(char32_t c, int n) { return std::u32string(static_cast<std::size_t>(std::max(n, 0)), c); }
+std::u32string repeat(char32_t c, int n) {
+    return std::u32string(static_cast<std::size_t>(std::max(n, 0)), c);
+}
 
 std::u32string trim_right(std::u32string text) {
     while (!text.empty() && text.back() == U' ') text.pop_back();
@@ -212,7 +214,8 @@ std::vector<std::u32string> draw(const Design& design) {
     const int text_width = static_cast<int>(text.size());
     const bool boxed = design.frame == "box-double" || design.frame == "box-single";
     if (boxed) width = std::max(width, text_width + 4);  // the title and its tabs fit on the top edge
-    if (design.frame == "rule-single" || design.frame == "rule-double") width = std::max(width, text_width + 6);
+    if (design.frame == "rule-single" || design.frame == "rule-double")
+        width = std::max(width, text_width + 6);
     for (std::u32string& row : art) row += repeat(U' ', width - static_cast<int>(row.size()));
 
     std::vector<std::u32string> out;
@@ -220,12 +223,15 @@ std::vector<std::u32string> draw(const Design& design) {
     if (boxed) {
         const bool heavy = design.frame == "box-double";
         const char32_t level = heavy ? U'\u2550' : U'\u2500', upright = heavy ? U'\u2551' : U'\u2502';
-        const std::u32string tab_left = heavy ? U"\u2561" : U"\u2524", tab_right = heavy ? U"\u255E" : U"\u251C";
+        const std::u32string tab_left = heavy ? U"\u2561" : U"\u2524",
+                             tab_right = heavy ? U"\u255E" : U"\u251C";
         const int inner = width + 4;
-        out.push_back(indent + (heavy ? U"\u2554" : U"\u250C") + repeat(level, 2) + tab_left + U" " + text + U" " +
-                      tab_right + repeat(level, inner - 6 - text_width) + (heavy ? U"\u2557" : U"\u2510"));
+        out.push_back(indent + (heavy ? U"\u2554" : U"\u250C") + repeat(level, 2) + tab_left + U" " + text +
+                      U" " + tab_right + repeat(level, inner - 6 - text_width) +
+                      (heavy ? U"\u2557" : U"\u2510"));
         for (const std::u32string& row : art) out.push_back(indent + upright + U"  " + row + U"  " + upright);
-        out.push_back(indent + (heavy ? U"\u255A" : U"\u2514") + repeat(level, inner) + (heavy ? U"\u255D" : U"\u2518"));
+        out.push_back(indent + (heavy ? U"\u255A" : U"\u2514") + repeat(level, inner) +
+                      (heavy ? U"\u255D" : U"\u2518"));
     } else if (design.frame == "bars") {
         const std::u32string left = U"\u2591\u2592\u2593\u2588 ", right = U" \u2588\u2593\u2592\u2591";
         for (const std::u32string& row : art) out.push_back(indent + left + row + right);
@@ -257,7 +263,7 @@ bool logo_art_has_letter(char c) { return find_letter(c) != nullptr; }
 
 bool logo_art_build(const std::string& designs, std::string& logos, std::string& error) {
     static const char* const styles[] = {"half", "solid", "shadow", "double", "edge", "pair"};
-    static const char* const frames[] = {"box-double", "box-single", "bars",  "underline",
+    static const char* const frames[] = {"box-double",  "box-single",  "bars",   "underline",
                                          "rule-single", "rule-double", "blocks", "none"};
     std::vector<Design> list;
     std::istringstream in(designs);
@@ -279,7 +285,8 @@ bool logo_art_build(const std::string& designs, std::string& logos, std::string&
             design.line = number;
             for (const Design& other : list)
                 if (other.name == design.name)
-                    return fail(static_cast<int>(first) + 1, "logo \"" + design.name + "\" is designed twice");
+                    return fail(static_cast<int>(first) + 1,
+                                "logo \"" + design.name + "\" is designed twice");
             list.push_back(design);
             continue;
         }
@@ -291,7 +298,8 @@ bool logo_art_build(const std::string& designs, std::string& logos, std::string&
         const int rest_column = static_cast<int>(keyword.size()) + 2;
         if (keyword == "style") {
             if (std::find(std::begin(styles), std::end(styles), rest) == std::end(styles))
-                return fail(rest_column, "unknown style \"" + rest + "\" (half, solid, shadow, double, edge or pair)");
+                return fail(rest_column,
+                            "unknown style \"" + rest + "\" (half, solid, shadow, double, edge or pair)");
             design.style = rest;
         } else if (keyword == "ramp") {
             std::u32string ramp;
@@ -299,10 +307,12 @@ bool logo_art_build(const std::string& designs, std::string& logos, std::string&
                 return fail(rest_column, "a ramp is five shades, one for each pixel row");
             for (std::size_t r = 0; r < ramp.size(); ++r)
                 if (ramp[r] != full_block && ramp[r] != dark_shade && ramp[r] != medium_shade)
-                    return fail(rest_column + static_cast<int>(r),
-                                "a ramp's shades are \u2588, \u2593 and \u2592 (lighter ones fade the letters away)");
+                    return fail(
+                        rest_column + static_cast<int>(r),
+                        "a ramp's shades are \u2588, \u2593 and \u2592 (lighter ones fade the letters away)");
             if (ramp[0] != full_block)
-                return fail(rest_column, "a ramp starts with \u2588: a lighter top row fades the letters' tops away");
+                return fail(rest_column,
+                            "a ramp starts with \u2588: a lighter top row fades the letters' tops away");
             design.ramp = ramp;
         } else if (keyword == "frame") {
             const auto cut = rest.find(' ');

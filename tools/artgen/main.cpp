@@ -23,7 +23,6 @@
 
 namespace {
 
-
 int fail(const std::vector<std::string>& errors) {
     for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -60,14 +59,14 @@ int write_font_sheet(const GlyphArt& font, const std::string& path) {
     return write_files({{path, bytes_of(png_encode(packed, width, height))}});
 }
 
-
 // A UTF-8 text set in the font at its own size, light on black, to look at
 // lettering and glyph pairs as the pages show them. Each glyph header names
 // its character, which is how the text's characters find their codes.
 int write_text_sheet(const GlyphArt& font, const std::string& glyphs_path, const std::string& text_path,
                      const std::string& path) {
     std::string glyphs, text, reason;
-    if (!tool_file_read(glyphs_path, glyphs, reason)) return fail({tool_error_text(glyphs_path, 0, 0, reason)});
+    if (!tool_file_read(glyphs_path, glyphs, reason))
+        return fail({tool_error_text(glyphs_path, 0, 0, reason)});
     if (!tool_file_read(text_path, text, reason)) return fail({tool_error_text(text_path, 0, 0, reason)});
     std::map<std::string, int> codes;
     std::istringstream headers(glyphs);
@@ -75,7 +74,8 @@ int write_text_sheet(const GlyphArt& font, const std::string& glyphs_path, const
         std::istringstream words(line);
         int code = 0;
         std::string character;
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9' && (words >> code >> character)) codes[character] = code;
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9' && (words >> code >> character))
+            codes[character] = code;
     }
     std::vector<std::vector<int>> rows(1);
     for (std::size_t i = 0; i < text.size();) {
@@ -102,7 +102,8 @@ int write_text_sheet(const GlyphArt& font, const std::string& glyphs_path, const
             for (int y = 0; y < glyph_height; ++y)
                 for (int x = 0; x < glyph_width; ++x)
                     if (cell[y][x])
-                        packed[(margin + r * glyph_height + y) * width + margin + c * glyph_width + x] = 0xE8F0FF;
+                        packed[(margin + r * glyph_height + y) * width + margin + c * glyph_width + x] =
+                            0xE8F0FF;
         }
     return write_files({{path, bytes_of(png_encode(packed, width, height))}});
 }
@@ -116,12 +117,14 @@ int main(int argc, char** argv) {
         std::vector<std::string> errors;
         if (!glyph_art_load(argv[2], font, errors)) return fail(errors);
         std::string issue_text, reason;
-        if (!tool_file_read(argv[3], issue_text, reason)) return fail({tool_error_text(argv[3], 0, 0, reason)});
+        if (!tool_file_read(argv[3], issue_text, reason))
+            return fail({tool_error_text(argv[3], 0, 0, reason)});
         IssueIdentity issue;
         ToolFault fault;
         if (!issue_identity_parse(issue_text, issue, fault))
             return fail({tool_error_text(argv[3], fault.line, fault.column, fault.message)});
-        const Picture picture = command == "background" ? artgen_background(font, issue) : artgen_splash(font, issue);
+        const Picture picture =
+            command == "background" ? artgen_background(font, issue) : artgen_splash(font, issue);
         return write_picture(picture, argv[4], argc == 6 ? argv[5] : nullptr);
     }
     if (command == "cursor" && argc == 4) {

@@ -11,10 +11,13 @@ float smooth_step(float edge0, float edge1, float x) {
     return t * t * (3 - 2 * t);
 }
 
-void paint_glow(Picture& picture, float cx, float cy, float radius_x, float radius_y, Colour colour, float amount) {
+void paint_glow(Picture& picture, float cx, float cy, float radius_x, float radius_y, Colour colour,
+                float amount) {
     // three standard deviations hold all of it that shows
-    const int x0 = std::max(0, static_cast<int>(cx - 3 * radius_x)), x1 = std::min(picture_width - 1, static_cast<int>(cx + 3 * radius_x));
-    const int y0 = std::max(0, static_cast<int>(cy - 3 * radius_y)), y1 = std::min(picture_height - 1, static_cast<int>(cy + 3 * radius_y));
+    const int x0 = std::max(0, static_cast<int>(cx - 3 * radius_x)),
+              x1 = std::min(picture_width - 1, static_cast<int>(cx + 3 * radius_x));
+    const int y0 = std::max(0, static_cast<int>(cy - 3 * radius_y)),
+              y1 = std::min(picture_height - 1, static_cast<int>(cy + 3 * radius_y));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float dx = (x + 0.5f - cx) / radius_x, dy = (y + 0.5f - cy) / radius_y;
@@ -26,7 +29,8 @@ namespace {
 
 float rounded_box_distance(float x, float y, float x0, float y0, float x1, float y1, float radius) {
     const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-    const float qx = std::abs(x - cx) - (x1 - x0) / 2 + radius, qy = std::abs(y - cy) - (y1 - y0) / 2 + radius;
+    const float qx = std::abs(x - cx) - (x1 - x0) / 2 + radius,
+                qy = std::abs(y - cy) - (y1 - y0) / 2 + radius;
     return std::min(std::max(qx, qy), 0.0f) + std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) - radius;
 }
 
@@ -42,8 +46,8 @@ void paint_rounded_box(Picture& picture, float x0, float y0, float x1, float y1,
         }
 }
 
-void paint_rounded_outline(Picture& picture, float x0, float y0, float x1, float y1, float radius, float width,
-                           Colour colour, float alpha) {
+void paint_rounded_outline(Picture& picture, float x0, float y0, float x1, float y1, float radius,
+                           float width, Colour colour, float alpha) {
     for (int y = static_cast<int>(std::floor(y0)); y <= static_cast<int>(std::ceil(y1)); ++y)
         for (int x = static_cast<int>(std::floor(x0)); x <= static_cast<int>(std::ceil(x1)); ++x) {
             const float d = rounded_box_distance(x + 0.5f, y + 0.5f, x0, y0, x1, y1, radius);
@@ -52,7 +56,8 @@ void paint_rounded_outline(Picture& picture, float x0, float y0, float x1, float
         }
 }
 
-void paint_light_line(Picture& picture, float x0, float x1, float y, float thickness, Colour colour, float amount) {
+void paint_light_line(Picture& picture, float x0, float x1, float y, float thickness, Colour colour,
+                      float amount) {
     for (int py = static_cast<int>(y - 3 * thickness); py <= static_cast<int>(y + 3 * thickness); ++py)
         for (int px = static_cast<int>(x0); px <= static_cast<int>(x1); ++px) {
             const float along = (px + 0.5f - x0) / (x1 - x0);
@@ -68,7 +73,8 @@ void paint_chrome_text(Picture& picture, const TextField& field, const ChromeSty
     if (style.shadow_alpha > 0)
         for (int y = field.y0; y < y_end; ++y)
             for (int x = field.x0; x < x_end; ++x) {
-                const float d = field.at(static_cast<int>(x - style.shadow_dx), static_cast<int>(y - style.shadow_dy));
+                const float d =
+                    field.at(static_cast<int>(x - style.shadow_dx), static_cast<int>(y - style.shadow_dy));
                 const float a = 1 - smooth_step(-style.shadow_blur, style.shadow_blur, d);
                 picture_blend(picture, x, y, Colour{0, 0, 0.02f}, style.shadow_alpha * a);
             }
@@ -100,7 +106,8 @@ void paint_chrome_text(Picture& picture, const TextField& field, const ChromeSty
                 const float facing = (gx * light_x + gy * light_y) / length;
                 const float rim = 1 - smooth_step(0, style.bevel_width, -d);
                 if (facing > 0)
-                    fill = colour_mix(fill, Colour{1, 1, 1}, std::min(1.0f, rim * facing * style.bevel_light));
+                    fill =
+                        colour_mix(fill, Colour{1, 1, 1}, std::min(1.0f, rim * facing * style.bevel_light));
                 else
                     fill = colour_scale(fill, 1 + rim * facing * 0.45f);
             }

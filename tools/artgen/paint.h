@@ -11,19 +11,21 @@ float smooth_step(float edge0, float edge1, float x);
 
 // A soft round light added over the picture: amount at the centre, falling
 // off as a Gaussian of the given radius (the standard deviation).
-void paint_glow(Picture& picture, float cx, float cy, float radius_x, float radius_y, Colour colour, float amount);
+void paint_glow(Picture& picture, float cx, float cy, float radius_x, float radius_y, Colour colour,
+                float amount);
 
 // A filled rounded rectangle x0..x1, y0..y1 (pixel edges) with anti-aliased
 // edges, shaded from top to bottom.
 void paint_rounded_box(Picture& picture, float x0, float y0, float x1, float y1, float radius, Colour top,
                        Colour bottom, float alpha);
 // Its outline, `width` pixels wide, inside the box's edge.
-void paint_rounded_outline(Picture& picture, float x0, float y0, float x1, float y1, float radius, float width,
-                           Colour colour, float alpha);
+void paint_rounded_outline(Picture& picture, float x0, float y0, float x1, float y1, float radius,
+                           float width, Colour colour, float alpha);
 
 // A level line of light from x0 to x1 at y (a Gaussian `thickness` high),
 // fading towards both ends.
-void paint_light_line(Picture& picture, float x0, float x1, float y, float thickness, Colour colour, float amount);
+void paint_light_line(Picture& picture, float x0, float x1, float y, float thickness, Colour colour,
+                      float amount);
 
 // How a title of the vector face is dressed.
 struct ChromeStyle {

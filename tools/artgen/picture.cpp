@@ -101,4 +101,3 @@ std::vector<unsigned char> png_encode(const std::vector<unsigned>& packed, int w
     static_assert(sizeof(unsigned) == sizeof(std::uint32_t));
     return display_png_encode(reinterpret_cast<const std::uint32_t*>(packed.data()), width, height);
 }
-

@@ -47,4 +47,3 @@ std::vector<unsigned char> bitmap_encode(const std::vector<unsigned>& packed);
 // A PNG of packed pixels (previews), by display_png_encode; empty when the
 // size does not match.
 std::vector<unsigned char> png_encode(const std::vector<unsigned>& packed, int width, int height);
-

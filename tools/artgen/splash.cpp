@@ -58,7 +58,8 @@ void paint_title(Picture& picture, const std::string& text, float cx, float y, f
                  float spacing, const ChromeStyle& style) {
     const float width = vector_text_width(text, height, stroke, spacing);
     const int margin = static_cast<int>(style.glow_radius * 4);
-    paint_chrome_text(picture, vector_text_field(text, cx - width / 2, y, height, stroke, spacing, margin), style);
+    paint_chrome_text(picture, vector_text_field(text, cx - width / 2, y, height, stroke, spacing, margin),
+                      style);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr const char* month_names[12] = {"january", "february", "march",     "april",   "may",      "june",
-                                         "july",    "august",   "september", "october", "november", "december"};
+constexpr const char* month_names[12] = {"january",   "february", "march",    "april",
+                                         "may",       "june",     "july",     "august",
+                                         "september", "october",  "november", "december"};
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -62,14 +63,15 @@ bool issue_identity_parse(const std::string& text, IssueIdentity& issue, ToolFau
                 return fail(value_column, "the issue number is a whole number from 1 to 999");
         } else if (key == "month") {
             issue.month = month_of(value);
-            if (issue.month == 0) return fail(value_column, "\"" + value + "\" is not a month (january .. december)");
+            if (issue.month == 0)
+                return fail(value_column, "\"" + value + "\" is not a month (january .. december)");
         } else if (key == "year") {
             if (!whole_number(value, 4, issue.year) || value.size() != 4)
                 return fail(value_column, "the year has four digits");
         }
         // other keys belong to other readers of the file
     }
-    const char* missing = issue.number == 0 ? "number: N"
+    const char* missing = issue.number == 0  ? "number: N"
                           : issue.month == 0 ? "month: NAME"
                           : issue.year == 0  ? "year: YYYY"
                                              : nullptr;

@@ -30,8 +30,10 @@ bool write_new(const std::string& path, std::string_view bytes) {
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     // a full disk may only show when the file is closed
     if (::close(fd) != 0) ok = false;
@@ -78,7 +80,8 @@ bool tool_file_write(const std::string& path, std::string_view bytes, std::strin
     return tool_file_write_all({{path, bytes}}, error);
 }
 
-bool tool_file_write_all(const std::vector<std::pair<std::string, std::string_view>>& files, std::string& error) {
+bool tool_file_write_all(const std::vector<std::pair<std::string, std::string_view>>& files,
+                         std::string& error) {
     std::vector<std::string> written;  // temporary files in place so far
     auto give_up = [&](const std::string& path) {
         error = cannot_write(path);  // before the clean-up touches errno

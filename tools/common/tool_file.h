@@ -24,4 +24,5 @@ bool tool_file_write(const std::string& path, std::string_view bytes, std::strin
 // Writes a set of files that belong together: every one is written under its
 // temporary name first and only when all were written are they renamed into
 // place, so a failure leaves the old set whole. Errors are as above.
-bool tool_file_write_all(const std::vector<std::pair<std::string, std::string_view>>& files, std::string& error);
+bool tool_file_write_all(const std::vector<std::pair<std::string, std::string_view>>& files,
+                         std::string& error);

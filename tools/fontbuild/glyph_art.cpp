@@ -93,10 +93,14 @@ struct Parser {
         // the bytes that follow a lead byte, -1 for a byte that leads nothing
         int extra = -1;
         char32_t c = lead;
-        if (lead < 0x80) extra = 0;
-        else if (lead >= 0xC2 && lead < 0xE0) extra = 1, c = lead & 0x1F;
-        else if (lead >= 0xE0 && lead < 0xF0) extra = 2, c = lead & 0x0F;
-        else if (lead >= 0xF0 && lead <= 0xF4) extra = 3, c = lead & 0x07;
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xC2 && lead < 0xE0)
+            extra = 1, c = lead & 0x1F;
+        else if (lead >= 0xE0 && lead < 0xF0)
+            extra = 2, c = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            extra = 3, c = lead & 0x07;
         for (int k = 1; k <= extra; ++k) {
             const std::size_t next = at + 1 + static_cast<std::size_t>(k);
             if (next >= line.size() || (static_cast<unsigned char>(line[next]) & 0xC0) != 0x80) {
@@ -106,7 +110,8 @@ struct Parser {
             c = (c << 6) | (static_cast<unsigned char>(line[next]) & 0x3F);
         }
         if (extra < 0 || (extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF))) {
-            fault(index, column, "byte 0x" + hex_of(lead, 2) + " in the header of " + glyph + " is not UTF-8 text");
+            fault(index, column,
+                  "byte 0x" + hex_of(lead, 2) + " in the header of " + glyph + " is not UTF-8 text");
             return;
         }
         const std::size_t after = at + 2 + static_cast<std::size_t>(extra);
@@ -122,7 +127,8 @@ struct Parser {
                       std::to_string(shown) + "; code " + std::to_string(code) + " shows '" +
                       (code == 32 || code == 255 ? std::string("-") : utf8_of(cp437_code_point(code))) + "'");
         } else if (after < line.size() && line[after] != ' ') {
-            fault(index, column + 1, "the header of " + glyph + " has more than one character before its name");
+            fault(index, column + 1,
+                  "the header of " + glyph + " has more than one character before its name");
         }
     }
 
@@ -132,8 +138,9 @@ struct Parser {
         for (int row = 0; row < glyph_height; ++row, ++i) {
             if (i == lines.size() || lines[i].empty() || header_code(lines[i]) >= 0) {
                 fault(std::min(i, lines.size() - 1), 1,
-                      "glyph " + std::to_string(code) + " (header on line " + std::to_string(header + 1) + ") has " +
-                          std::to_string(row) + " rows, a glyph has " + std::to_string(glyph_height));
+                      "glyph " + std::to_string(code) + " (header on line " + std::to_string(header + 1) +
+                          ") has " + std::to_string(row) + " rows, a glyph has " +
+                          std::to_string(glyph_height));
                 return;
             }
             const std::string& pixels = lines[i];
@@ -142,9 +149,11 @@ struct Parser {
                 if (c != '#' && c != '.') {
                     // one message a row: the rest of the row is likely the same slip
                     const auto byte = static_cast<unsigned char>(c);
-                    const std::string shown = byte < 0x80 ? "'" + std::string(1, c) + "'" : "byte 0x" + hex_of(byte, 2);
+                    const std::string shown =
+                        byte < 0x80 ? "'" + std::string(1, c) + "'" : "byte 0x" + hex_of(byte, 2);
                     fault(i, static_cast<int>(column) + 1,
-                          shown + " in glyph " + std::to_string(code) + " is neither '#' (ink) nor '.' (paper)");
+                          shown + " in glyph " + std::to_string(code) +
+                              " is neither '#' (ink) nor '.' (paper)");
                     break;
                 }
                 cell[row][column] = c == '#' ? 1 : 0;
@@ -157,7 +166,8 @@ struct Parser {
             if (pixels.size() != glyph_width)
                 fault(i, static_cast<int>(std::min(pixels.size(), std::size_t(glyph_width))) + 1,
                       "row " + std::to_string(row) + " of glyph " + std::to_string(code) + " has " +
-                          std::to_string(pixels.size()) + " pixels, a glyph row has " + std::to_string(glyph_width));
+                          std::to_string(pixels.size()) + " pixels, a glyph row has " +
+                          std::to_string(glyph_width));
         }
     }
 

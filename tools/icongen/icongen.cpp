@@ -46,8 +46,8 @@ constexpr int clear_above = 32, clear_below = 22;
 constexpr double corner_radius = 44;
 
 struct Cut {
-    int left, top;                 // of the square, in splash pixels
-    int clear_top, clear_bottom;   // the clear band, splash rows
+    int left, top;                // of the square, in splash pixels
+    int clear_top, clear_bottom;  // the clear band, splash rows
 };
 
 constexpr int theme_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
@@ -153,11 +153,13 @@ Image cut_master(const std::vector<unsigned char>& bitmap, const Cut& cut) {
     Image image(std::size_t(master) * master);
     for (int y = 0; y < master; ++y) {
         const int sy = cut.top + y;
-        const bool above = sy < cut.clear_top, below = sy > cut.clear_bottom;
+        const bool above = sy<cut.clear_top, below = sy> cut.clear_bottom;
         const std::vector<Pixel> row = above ? top : below ? bottom : splash_row(bitmap, cut, sy);
         const Pixel mean = above ? top_mean : bottom_mean;
-        const double fade =
-            std::min(1.0, (above ? cut.clear_top - sy : below ? sy - cut.clear_bottom : 0) / 12.0);
+        const double fade = std::min(1.0, (above   ? cut.clear_top - sy
+                                           : below ? sy - cut.clear_bottom
+                                                   : 0) /
+                                              12.0);
         for (int x = 0; x < master; ++x) {
             const Pixel& p = row[x];
             const double a = rounded_square_cover(x, y);
@@ -226,7 +228,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!read_splash(argv[1], bitmap, error)) return fail(error);
     Cut cut{};
-    if (!find_cut(bitmap, cut)) return fail(std::string(argv[1]) + ": no issue number (warm-coloured figures) to cut the icon from");
+    if (!find_cut(bitmap, cut))
+        return fail(std::string(argv[1]) + ": no issue number (warm-coloured figures) to cut the icon from");
     const Image large = cut_master(bitmap, cut);
     for (int side : theme_sizes) {
         const std::string size = std::to_string(side);

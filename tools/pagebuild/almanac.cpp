@@ -31,7 +31,8 @@ const char* const small_words[20] = {"zero",    "one",     "two",       "three",
                                      "five",    "six",     "seven",     "eight",    "nine",
                                      "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
                                      "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-const char* const tens_words[10] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+const char* const tens_words[10] = {"",      "",      "twenty",  "thirty", "forty",
+                                    "fifty", "sixty", "seventy", "eighty", "ninety"};
 
 std::string words_below_hundred(int n) {
     if (n < 20) return small_words[n];
@@ -59,10 +60,10 @@ std::string number_words(int n) {
 std::string ordinal(int n) {
     const int last_two = n % 100, last = n % 10;
     const char* suffix = (last_two >= 11 && last_two <= 13) ? "th"
-                         : last == 1                          ? "st"
-                         : last == 2                          ? "nd"
-                         : last == 3                          ? "rd"
-                                                              : "th";
+                         : last == 1                        ? "st"
+                         : last == 2                        ? "nd"
+                         : last == 3                        ? "rd"
+                                                            : "th";
     return std::to_string(n) + suffix;
 }
 
@@ -105,7 +106,8 @@ std::size_t month_ref(const Almanac& almanac, const std::string& ref) {
     if (ref == "next") throw EvalError{"the next issue has no charts yet"};
     int number = 0;
     for (char c : ref) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) throw EvalError{"\"@" + ref + "\" is no issue: write @N or @prev"};
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            throw EvalError{"\"@" + ref + "\" is no issue: write @N or @prev"};
         number = number * 10 + (c - '0');
         if (number > 100000) break;
     }
@@ -115,17 +117,21 @@ std::size_t month_ref(const Almanac& almanac, const std::string& ref) {
     return static_cast<std::size_t>(number - 1);
 }
 
-const ChartRow& chart_subject(const std::vector<ChartRow>& chart, const std::string& subject, const std::string& what) {
-    if (subject.empty()) throw EvalError{"\"" + what + "\" needs a group or a place: " + what + ":#1 or " + what + ":NAME"};
+const ChartRow& chart_subject(const std::vector<ChartRow>& chart, const std::string& subject,
+                              const std::string& what) {
+    if (subject.empty())
+        throw EvalError{"\"" + what + "\" needs a group or a place: " + what + ":#1 or " + what + ":NAME"};
     if (subject[0] == '#') {
         int place = 0;
         for (std::size_t i = 1; i < subject.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(subject[i]))) throw EvalError{"\"" + subject + "\" is no place"};
+            if (!std::isdigit(static_cast<unsigned char>(subject[i])))
+                throw EvalError{"\"" + subject + "\" is no place"};
             place = place * 10 + (subject[i] - '0');
             if (place > 100000) break;
         }
         if (place < 1 || place > static_cast<int>(chart.size()))
-            throw EvalError{"the chart has no place " + subject + " (it has " + std::to_string(chart.size()) + " rows)"};
+            throw EvalError{"the chart has no place " + subject + " (it has " + std::to_string(chart.size()) +
+                            " rows)"};
         return chart[static_cast<std::size_t>(place - 1)];
     }
     for (const ChartRow& row : chart)
@@ -135,8 +141,8 @@ const ChartRow& chart_subject(const std::vector<ChartRow>& chart, const std::str
 
 Value eval(const Almanac& almanac, const std::string& expression);
 
-Value eval_chart(const Almanac& almanac, const std::string& kind, const std::string& ref, const std::string& field,
-                 const std::string& subject) {
+Value eval_chart(const Almanac& almanac, const std::string& kind, const std::string& ref,
+                 const std::string& field, const std::string& subject) {
     const std::size_t k = month_ref(almanac, ref);
     const std::vector<ChartRow>& chart = chart_of(almanac.charts[k], kind);
     if (field == "count") return whole(static_cast<int>(chart.size()));
@@ -176,11 +182,11 @@ Value eval_chart(const Almanac& almanac, const std::string& kind, const std::str
     if (field == "places") return whole(row.places);
     if (field == "move") {
         switch (row.movement) {
-            case Movement::up: return words(std::to_string(row.places) + " UP");
-            case Movement::down: return words(std::to_string(row.places) + " DOWN");
-            case Movement::same: return words("SAME");
-            case Movement::back: return words("BACK");
-            case Movement::new_entry: return words("NEW");
+        case Movement::up: return words(std::to_string(row.places) + " UP");
+        case Movement::down: return words(std::to_string(row.places) + " DOWN");
+        case Movement::same: return words("SAME");
+        case Movement::back: return words("BACK");
+        case Movement::new_entry: return words("NEW");
         }
     }
     if (field == "lead") {
@@ -229,8 +235,9 @@ Value eval_group(const Almanac& almanac, const std::string& field, const std::st
         if (record.last_before == 0) throw EvalError{"\"" + name + "\" never charted before this issue"};
         return words(almanac_month_of(almanac, record.last_before));
     }
-    throw EvalError{"unknown group field \"" + field +
-                    "\" (first, first-month, months, months-year, wins, streak, best, best-month, away, last-month)"};
+    throw EvalError{
+        "unknown group field \"" + field +
+        "\" (first, first-month, months, months-year, wins, streak, best, best-month, away, last-month)"};
 }
 
 Value eval(const Almanac& almanac, const std::string& expression) {
@@ -240,12 +247,15 @@ Value eval(const Almanac& almanac, const std::string& expression) {
         const Value v = eval(almanac, e.substr(6));
         if (v.tenths < 0) throw EvalError{"\"" + e.substr(6) + "\" is no number to spell"};
         std::string text = number_words(v.tenths / 10);
-        if (v.tenths % 10 == 5) text = v.tenths < 10 ? "half a" : text + " and a half";
-        else if (v.tenths % 10 != 0) text = v.text;
+        if (v.tenths % 10 == 5)
+            text = v.tenths < 10 ? "half a" : text + " and a half";
+        else if (v.tenths % 10 != 0)
+            text = v.text;
         if (e[0] == 'W') text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
         return words(text);
     }
-    const int prev_month = id.month == 1 ? 12 : id.month - 1, prev_year = id.month == 1 ? id.year - 1 : id.year;
+    const int prev_month = id.month == 1 ? 12 : id.month - 1,
+              prev_year = id.month == 1 ? id.year - 1 : id.year;
     const int next_month = id.month % 12 + 1, next_year = id.month == 12 ? id.year + 1 : id.year;
     // marks for the claim check, printing nothing: a sentence about the
     // magazine itself, or a fact about a production that the record does not hold
@@ -264,19 +274,21 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     if (e == "yearly-basis") {
         // January's yearly chart is a month old and moves against how the year before ended
         if (id.month == 1)
-            return words("the final yearly chart of " + std::to_string(prev_year) +
-                         ", since a yearly chart one month old is measured against how the year before ended");
+            return words(
+                "the final yearly chart of " + std::to_string(prev_year) +
+                ", since a yearly chart one month old is measured against how the year before ended");
         return words("the yearly chart of " + charts_month_name(prev_month));
     }
     if (e == "year-span")
-        return words(id.month == 1 ? charts_month_name(1) + " " + std::to_string(id.year)
-                                   : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
+        return words(id.month == 1
+                         ? charts_month_name(1) + " " + std::to_string(id.year)
+                         : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
     if (e == "yearly-rows") return whole(almanac.issue->yearly_rows);
     if (e == "window") {
         // the days this issue counts, from the day after the issue before
         const std::size_t k = almanac.months.size() - 1;
-        return words(voting_window_text(voting_window(k == 0 ? nullptr : &almanac.months[k - 1], id.year, id.month,
-                                                      almanac.issue->day)));
+        return words(voting_window_text(
+            voting_window(k == 0 ? nullptr : &almanac.months[k - 1], id.year, id.month, almanac.issue->day)));
     }
     if (e == "releases") return whole(total_releases(almanac.months.back()));
     if (e == "points") return points(total_tenths(almanac.months.back()));
@@ -288,9 +300,12 @@ Value eval(const Almanac& almanac, const std::string& expression) {
             ++months;
             releases += total_releases(m);
             for (const HistoryRelease& r : m.releases)
-                if (std::find(groups.begin(), groups.end(), lower(r.group)) == groups.end()) groups.push_back(lower(r.group));
+                if (std::find(groups.begin(), groups.end(), lower(r.group)) == groups.end())
+                    groups.push_back(lower(r.group));
         }
-        return whole(e == "year.releases" ? releases : e == "year.groups" ? static_cast<int>(groups.size()) : months);
+        return whole(e == "year.releases" ? releases
+                     : e == "year.groups" ? static_cast<int>(groups.size())
+                                          : months);
     }
     if (e == "record.releases" || e == "record.points") {
         int best = 0;
@@ -328,18 +343,22 @@ Value eval(const Almanac& almanac, const std::string& expression) {
         for (const HistoryRelease& r : all)
             if (lower(r.title) == lower(subject)) {
                 int above = 0, below = 0;
-                for (const HistoryRelease& other : all) above += other.tenths > r.tenths, below += other.tenths < r.tenths;
+                for (const HistoryRelease& other : all)
+                    above += other.tenths > r.tenths, below += other.tenths < r.tenths;
                 if (field == "rank") return whole(above + 1);
                 if (field == "ordinal") return words(ordinal(above + 1));
                 if (field == "below") return whole(below);
-                return field == "points" ? points(r.tenths) : field == "group" ? words(r.group) : words(r.date);
+                return field == "points"  ? points(r.tenths)
+                       : field == "group" ? words(r.group)
+                                          : words(r.date);
             }
         throw EvalError{"no release of this month is called \"" + subject + "\""};
     }
     if (what == "releases" && (field == "since" || field == "until")) {
         // releases of this month dated from, or up to, a day of its window
         const int month = almanac.identity.month, day = voting_date_order(month, subject);
-        if (subject.size() != 5 || day % 100 == 0) throw EvalError{"\"" + subject + "\" is no date: write MM-DD"};
+        if (subject.size() != 5 || day % 100 == 0)
+            throw EvalError{"\"" + subject + "\" is no date: write MM-DD"};
         int n = 0;
         for (const HistoryRelease& r : almanac.months.back().releases) {
             const int at = voting_date_order(month, r.date);
@@ -351,7 +370,8 @@ Value eval(const Almanac& almanac, const std::string& expression) {
         // the month's best-scoring release whose title holds the word: "intro", "music"
         const HistoryRelease* best = nullptr;
         for (const HistoryRelease& r : almanac.months.back().releases)
-            if (lower(r.title).find(lower(subject)) != std::string::npos && (best == nullptr || r.tenths > best->tenths))
+            if (lower(r.title).find(lower(subject)) != std::string::npos &&
+                (best == nullptr || r.tenths > best->tenths))
                 best = &r;
         if (best == nullptr) throw EvalError{"no release of this month has \"" + subject + "\" in its title"};
         return words(best->title);
@@ -390,7 +410,8 @@ IssueFile issue_read_identity(const SourceFile& file) {
     IssueFile id;
     id.path = file.path;
     ToolFault fault;
-    if (!issue_identity_parse(text, id, fault)) throw BuildError(file.path, fault.line, fault.column, fault.message);
+    if (!issue_identity_parse(text, id, fault))
+        throw BuildError(file.path, fault.line, fault.column, fault.message);
     return id;
 }
 
@@ -404,7 +425,8 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
         const int line = history.issues.empty() ? 1 : history.issues.back().line;
         throw BuildError(history.path, line, 1,
                          "the history ends at issue " + std::to_string(last) + "; issue " +
-                             std::to_string(identity.number) + " builds on issues 1 to " + std::to_string(expected) +
+                             std::to_string(identity.number) + " builds on issues 1 to " +
+                             std::to_string(expected) +
                              " (copy next-history.txt of the last build over this file)");
     }
     if (!history.issues.empty()) {
@@ -431,14 +453,16 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
             const int place = voting_window_place(window, r.date);
             if (place == 0) continue;
             std::string message = "release \"" + r.title + "\" by " + r.group + ", dated " + r.date +
-                                  ", is outside the voting window of issue " + std::to_string(m.issue) + " (" +
-                                  voting_window_text(window) + ")";
+                                  ", is outside the voting window of issue " + std::to_string(m.issue) +
+                                  " (" + voting_window_text(window) + ")";
             message += place > 0 ? ": it came out after that issue's day, so it counts in the next one"
                                  : ": it came out before the window opened, so the issue before counted it";
-            fault_note(faults, BuildError(current ? issue.path : history.path, r.line, current ? 9 : 1, message));
+            fault_note(faults,
+                       BuildError(current ? issue.path : history.path, r.line, current ? 9 : 1, message));
         }
     }
-    for (std::size_t k = 0; k < almanac.months.size(); ++k) almanac.charts.push_back(charts_compute(almanac.months, k));
+    for (std::size_t k = 0; k < almanac.months.size(); ++k)
+        almanac.charts.push_back(charts_compute(almanac.months, k));
     return almanac;
 }
 
@@ -454,7 +478,8 @@ GroupRecord almanac_group(const Almanac& almanac, const std::string& name) {
         if (record.first_issue == 0) record.first_issue = number;
         ++record.months;
         if (row->rank == 1) ++record.wins;
-        if (row->standing.tenths > record.best_tenths) record.best_tenths = row->standing.tenths, record.best_issue = number;
+        if (row->standing.tenths > record.best_tenths)
+            record.best_tenths = row->standing.tenths, record.best_issue = number;
         if (k + 1 < almanac.charts.size()) record.last_before = number;
     }
     return record;
@@ -496,12 +521,11 @@ std::string text_fill(const std::string& text, const std::string& file, int line
                 std::string wanted = expected;
                 try {
                     wanted = eval(almanac, expected).text;
-                } catch (const EvalError&) {
-                }
+                } catch (const EvalError&) {}
                 if (wanted != value.text)
                     faults.push_back({file, line, column,
-                                      "the text says \"" + expected + "\" but the data gives " + trim(expression) +
-                                          " = \"" + value.text + "\""});
+                                      "the text says \"" + expected + "\" but the data gives " +
+                                          trim(expression) + " = \"" + value.text + "\""});
             }
             if (!silent) out += value.text;
         } catch (const EvalError& error) {
@@ -522,8 +546,8 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
         for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open)) {
             const auto close = text.find("}}", open);
             const std::size_t end = close == std::string::npos ? text.size() : close + 2;
-            std::fill(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(end),
-                      '#');
+            std::fill(text.begin() + static_cast<std::ptrdiff_t>(open),
+                      text.begin() + static_cast<std::ptrdiff_t>(end), '#');
             open = end;
         }
         for (std::size_t i = 0; i + 2 < text.size(); ++i)
@@ -553,7 +577,8 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
     static const std::regex month_name("(^|[^A-Za-z])(" + months + ")(?![A-Za-z])( +(\\d{4}))?");
     auto at = [&](const std::smatch& m, int group) { return static_cast<int>(m.position(group)) + 1; };
 
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), issue_number); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), issue_number); it != std::sregex_iterator();
+         ++it) {
         const std::smatch& m = *it;
         const int number = std::stoi(m.str(3).substr(0, 6));
         if (number == id.number) continue;
@@ -561,32 +586,37 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
         std::smatch date;
         if (std::regex_search(after, date, dated, std::regex_constants::match_continuous)) {
             if (number < 1 || number > id.number) {
-                faults.push_back({file, line, at(m, 2), "names issue " + m.str(3) + ", which is not out yet; this is " + own});
+                faults.push_back({file, line, at(m, 2),
+                                  "names issue " + m.str(3) + ", which is not out yet; this is " + own});
             } else {
                 const std::string was = almanac_month_of(almanac, number);
                 if (lower(date.str(1) + " " + date.str(2)) != lower(was))
-                    faults.push_back({file, line, at(m, 2), "issue " + m.str(3) + " came out in " + was + ", not " +
-                                                                date.str(1) + " " + date.str(2)});
+                    faults.push_back({file, line, at(m, 2),
+                                      "issue " + m.str(3) + " came out in " + was + ", not " + date.str(1) +
+                                          " " + date.str(2)});
             }
             continue;
         }
         faults.push_back({file, line, at(m, 2),
                           "names issue " + m.str(3) + "; this is " + own +
-                              ": write {{issue}}, {{prev.issue}} or {{next.issue}}, or date it (\"issue " + m.str(3) +
-                              ", Month YYYY\")"});
+                              ": write {{issue}}, {{prev.issue}} or {{next.issue}}, or date it (\"issue " +
+                              m.str(3) + ", Month YYYY\")"});
     }
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), count_of_issues); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), count_of_issues);
+         it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         // "the first five issues" stays true in every later issue
         const std::string before = lower(text.substr(0, static_cast<std::size_t>(m.position(2))));
         if (before.size() >= 6 && before.compare(before.size() - 6, 6, "first ") == 0) continue;
         std::string message = "\"";
         message.append(m.str(2)).append(" ").append(m.str(3));
-        message.append("\" counts the issues and goes stale with the next one: write {{words:issue}} or "
-                       "{{words:prev.issue}}");
+        message.append(
+            "\" counts the issues and goes stale with the next one: write {{words:issue}} or "
+            "{{words:prev.issue}}");
         faults.push_back({file, line, at(m, 2), message});
     }
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), month_name); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), month_name); it != std::sregex_iterator();
+         ++it) {
         const std::smatch& m = *it;
         const int month = month_index(m.str(2));
         if (m[4].matched) continue;  // a month with its year is a date: it stays true
@@ -608,7 +638,8 @@ void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::str
     std::vector<std::pair<int, int>> at;
     for (const SourceLine& line : paragraph) {
         if (!text.empty()) text += ' ', at.push_back(at.back());
-        for (std::size_t i = 0; i < line.text.size(); ++i) text += line.text[i], at.emplace_back(line.number, static_cast<int>(i) + 1);
+        for (std::size_t i = 0; i < line.text.size(); ++i)
+            text += line.text[i], at.emplace_back(line.number, static_cast<int>(i) + 1);
     }
     static const std::regex claim(
         R"(\b(\d+(st|nd|rd|th)?|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|)"
@@ -642,10 +673,11 @@ void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::str
         if (!std::regex_search(words, m, claim) && !std::regex_search(words, m, month)) return;
         const auto [line, column] = at[from];
         std::string shown = sentence.size() > 48 ? sentence.substr(0, 45) + "..." : sentence;
-        warnings.push_back({file, line, column,
-                            "\"" + shown + "\" states \"" + m.str(1) +
-                                "\" with nothing behind it: fill it from the data, check it with {{?EXPR=VALUE}}, "
-                                "or mark a sentence about the magazine itself with {{?house}}"});
+        warnings.push_back(
+            {file, line, column,
+             "\"" + shown + "\" states \"" + m.str(1) +
+                 "\" with nothing behind it: fill it from the data, check it with {{?EXPR=VALUE}}, "
+                 "or mark a sentence about the magazine itself with {{?house}}"});
     };
     // a paragraph marked as the magazine's own doings, or as what the desk
     // saw of a production, is left to the editor as a whole
@@ -653,8 +685,10 @@ void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::str
     std::size_t start = text.find_first_not_of(' ');
     int depth = 0;
     for (std::size_t i = 0; start != std::string::npos && i < text.size(); ++i) {
-        if (text.compare(i, 2, "{{") == 0) ++depth, ++i;
-        else if (text.compare(i, 2, "}}") == 0) depth = std::max(depth - 1, 0), ++i;
+        if (text.compare(i, 2, "{{") == 0)
+            ++depth, ++i;
+        else if (text.compare(i, 2, "}}") == 0)
+            depth = std::max(depth - 1, 0), ++i;
         else if (depth == 0 && (text[i] == '.' || text[i] == '!' || text[i] == '?') &&
                  (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '{' || text[i + 1] == '"' ||
                   text[i + 1] == ')')) {
@@ -683,7 +717,8 @@ void text_throw(const std::vector<TextFault>& faults) {
     // the first fault is the error itself; the rest follow it, one line each
     std::string more;
     for (std::size_t i = 1; i < faults.size(); ++i)
-        more += std::string("\n") + BuildError(faults[i].file, faults[i].line, faults[i].column, faults[i].message).what();
+        more += std::string("\n") +
+                BuildError(faults[i].file, faults[i].line, faults[i].column, faults[i].message).what();
     more += "\n" + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults") +
             " in the issue; nothing was written";
     throw BuildError(faults[0].file, faults[0].line, faults[0].column, faults[0].message + more);

@@ -8,9 +8,9 @@
 #include <set>
 #include <sstream>
 
-const char* const charts_month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                            "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                            "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* const charts_month_names[12] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                            "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                            "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
 
 namespace {
 
@@ -122,7 +122,8 @@ VotingWindow voting_window(const HistoryIssue* previous, int year, int month, in
         window.first_year = year, window.first_month = month, window.first_day = 1;
         return window;
     }
-    window.first_year = previous->year, window.first_month = previous->month, window.first_day = previous->day + 1;
+    window.first_year = previous->year, window.first_month = previous->month,
+    window.first_day = previous->day + 1;
     if (window.first_day > days_in_month(previous->year, previous->month)) {
         window.first_day = 1;
         window.first_month = previous->month % 12 + 1;
@@ -134,7 +135,8 @@ VotingWindow voting_window(const HistoryIssue* previous, int year, int month, in
 std::string voting_window_text(const VotingWindow& w) {
     std::string first = std::to_string(w.first_day) + " " + charts_month_name(w.first_month);
     if (w.first_year != w.year) first += " " + std::to_string(w.first_year);
-    return first + " to " + std::to_string(w.day) + " " + charts_month_name(w.month) + " " + std::to_string(w.year);
+    return first + " to " + std::to_string(w.day) + " " + charts_month_name(w.month) + " " +
+           std::to_string(w.year);
 }
 
 int voting_window_place(const VotingWindow& w, const std::string& date) {
@@ -161,7 +163,8 @@ int voting_date_order(int issue_month, const std::string& date) {
 
 std::string charts_month_name(int month) {
     std::string name = charts_month_names[month - 1];
-    for (std::size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    for (std::size_t i = 1; i < name.size(); ++i)
+        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
     return name;
 }
 
@@ -169,7 +172,8 @@ std::string charts_points(int tenths) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity, std::vector<TextFault>* faults) {
+IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
+                            std::vector<TextFault>* faults) {
     IssueData data;
     data.path = file.path;
     data.issue = identity.number, data.year = identity.year, data.month = identity.month;
@@ -185,67 +189,78 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity, s
     auto finish_group = [&]() {
         if (group == nullptr) return;
         if (group->releases.empty() && !release_at_fault)
-            fault_note(faults, BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no release"));
+            fault_note(faults,
+                       BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no release"));
         if (group->logo.empty())
-            fault_note(faults, BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no logo"));
+            fault_note(faults,
+                       BuildError(file.path, group->line, 1, "group \"" + group->name + "\" has no logo"));
     };
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
         const Words words = split_keyword(line.text);
         if (skipping && words.keyword != "group") continue;
         try {
-        if (words.keyword == "issue" || words.keyword == "date") {
-            // one place for the issue's identity: the number and month are in issue.txt
-            throw fail(line, 1, "\"" + words.keyword + "\" is no longer given here: the issue's number, month and year are read from " + identity.path + ", the release day from a \"day\" line");
-        } else if (words.keyword == "day") {
-            data.day = parse_count(words.rest);
-            if (data.day < 1 || data.day > 31) throw fail(line, words.rest_column, "the release day must be a day of the month, 1 to 31");
-        } else if (words.keyword == "yearly-rows") {
-            data.yearly_rows = parse_count(words.rest);
-            if (data.yearly_rows <= 0) throw fail(line, words.rest_column, "yearly-rows must be a whole number");
-        } else if (words.keyword == "group") {
-            finish_group();
-            group = nullptr;
-            skipping = true;
-            check_name(file.path, line.number, words.rest_column, words.rest);
-            if (!names.insert(lower(words.rest)).second)
-                throw fail(line, words.rest_column, "group \"" + words.rest + "\" is listed twice");
-            data.groups.push_back(Group{words.rest, "", {}, {}, line.number, 0});
-            group = &data.groups.back();
-            skipping = false;
-            release_at_fault = false;
-        } else if (group == nullptr && (words.keyword == "logo" || words.keyword == "release" ||
-                                        words.keyword == "comment")) {
-            throw fail(line, 1, "\"" + words.keyword + "\" before the first \"group\" line");
-        } else if (words.keyword == "logo") {
-            if (words.rest.empty()) throw fail(line, words.rest_column, "the logo needs a name");
-            group->logo = words.rest;
-            group->logo_line = line.number;
-        } else if (words.keyword == "comment") {
-            // an empty comment line starts a new paragraph; placeholders are filled later
-            group->comment.push_back(SourceLine{words.rest, line.number});
-        } else if (words.keyword == "release") {
-            // release MM-DD POINTS TITLE
-            std::size_t pos = 0;
-            const int date_column = words.rest_column;
-            const std::string date = take_field(words.rest, pos);
-            const int points_column = words.rest_column + static_cast<int>(pos);
-            const std::string points = take_field(words.rest, pos);
-            const int title_column = words.rest_column + static_cast<int>(pos);
-            const std::string title = pos < words.rest.size() ? words.rest.substr(pos) : "";
-            int m = 0, d = 0;
-            // the month before the issue's belongs to the year before in January
-            const int year = data.month == 1 && date.rfind("12-", 0) == 0 ? data.year - 1 : data.year;
-            if (!read_date(date, year, m, d))
-                throw fail(line, date_column, "a release date must read MM-DD and name a day of the month");
-            // whether it lies in the issue's voting window is checked with the history
-            const int tenths = parse_tenths(points);
-            if (tenths < 0) throw fail(line, points_column, "points must read like 12 or 12.5");
-            if (title.empty() || title.front() == ' ') throw fail(line, title_column, "the release needs a title");
-            group->releases.push_back(Release{date, title, tenths, line.number});
-        } else {
-            throw fail(line, 1, "unknown keyword \"" + words.keyword + "\"");
-        }
+            if (words.keyword == "issue" || words.keyword == "date") {
+                // one place for the issue's identity: the number and month are in issue.txt
+                throw fail(
+                    line, 1,
+                    "\"" + words.keyword +
+                        "\" is no longer given here: the issue's number, month and year are read from " +
+                        identity.path + ", the release day from a \"day\" line");
+            } else if (words.keyword == "day") {
+                data.day = parse_count(words.rest);
+                if (data.day < 1 || data.day > 31)
+                    throw fail(line, words.rest_column,
+                               "the release day must be a day of the month, 1 to 31");
+            } else if (words.keyword == "yearly-rows") {
+                data.yearly_rows = parse_count(words.rest);
+                if (data.yearly_rows <= 0)
+                    throw fail(line, words.rest_column, "yearly-rows must be a whole number");
+            } else if (words.keyword == "group") {
+                finish_group();
+                group = nullptr;
+                skipping = true;
+                check_name(file.path, line.number, words.rest_column, words.rest);
+                if (!names.insert(lower(words.rest)).second)
+                    throw fail(line, words.rest_column, "group \"" + words.rest + "\" is listed twice");
+                data.groups.push_back(Group{words.rest, "", {}, {}, line.number, 0});
+                group = &data.groups.back();
+                skipping = false;
+                release_at_fault = false;
+            } else if (group == nullptr && (words.keyword == "logo" || words.keyword == "release" ||
+                                            words.keyword == "comment")) {
+                throw fail(line, 1, "\"" + words.keyword + "\" before the first \"group\" line");
+            } else if (words.keyword == "logo") {
+                if (words.rest.empty()) throw fail(line, words.rest_column, "the logo needs a name");
+                group->logo = words.rest;
+                group->logo_line = line.number;
+            } else if (words.keyword == "comment") {
+                // an empty comment line starts a new paragraph; placeholders are filled later
+                group->comment.push_back(SourceLine{words.rest, line.number});
+            } else if (words.keyword == "release") {
+                // release MM-DD POINTS TITLE
+                std::size_t pos = 0;
+                const int date_column = words.rest_column;
+                const std::string date = take_field(words.rest, pos);
+                const int points_column = words.rest_column + static_cast<int>(pos);
+                const std::string points = take_field(words.rest, pos);
+                const int title_column = words.rest_column + static_cast<int>(pos);
+                const std::string title = pos < words.rest.size() ? words.rest.substr(pos) : "";
+                int m = 0, d = 0;
+                // the month before the issue's belongs to the year before in January
+                const int year = data.month == 1 && date.rfind("12-", 0) == 0 ? data.year - 1 : data.year;
+                if (!read_date(date, year, m, d))
+                    throw fail(line, date_column,
+                               "a release date must read MM-DD and name a day of the month");
+                // whether it lies in the issue's voting window is checked with the history
+                const int tenths = parse_tenths(points);
+                if (tenths < 0) throw fail(line, points_column, "points must read like 12 or 12.5");
+                if (title.empty() || title.front() == ' ')
+                    throw fail(line, title_column, "the release needs a title");
+                group->releases.push_back(Release{date, title, tenths, line.number});
+            } else {
+                throw fail(line, 1, "unknown keyword \"" + words.keyword + "\"");
+            }
         } catch (const BuildError& error) {
             if (words.keyword == "release") release_at_fault = true;
             fault_note(faults, error);
@@ -339,56 +354,59 @@ History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
         try {
-        auto fail = [&](int column, const std::string& message) {
-            return BuildError(file.path, line.number, column, message);
-        };
-        const Words words = split_keyword(line.text);
-        if (words.keyword == "issue") {
-            // issue N YYYY-MM-DD
-            std::size_t pos = 0;
-            const int number = parse_count(take_field(words.rest, pos));
-            const int date_column = words.rest_column + static_cast<int>(pos);
-            const std::string date = pos < words.rest.size() ? words.rest.substr(pos) : "";
-            int y = 0, m = 0, d = 0;
-            char tail = 0;
-            if (number <= 0) throw fail(words.rest_column, "an issue needs its number: issue N YYYY-MM-DD");
-            if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
-                m < 1 || m > 12 || d < 1 || d > 31)
-                throw fail(date_column, "the release date must read YYYY-MM-DD");
-            const int expected = history.issues.empty() ? 1 : history.issues.back().issue + 1;
-            if (number != expected)
-                throw fail(words.rest_column, "issue " + std::to_string(number) + " follows issue " +
-                                                  std::to_string(expected - 1) + ": the history has no gaps");
-            if (!history.issues.empty()) {
-                const HistoryIssue& last = history.issues.back();
-                const int next_month = last.month % 12 + 1, next_year = last.year + (last.month == 12);
-                if (m != next_month || y != next_year)
-                    throw fail(date_column, "issue " + std::to_string(number) + " must be the month after issue " +
-                                                std::to_string(last.issue));
+            auto fail = [&](int column, const std::string& message) {
+                return BuildError(file.path, line.number, column, message);
+            };
+            const Words words = split_keyword(line.text);
+            if (words.keyword == "issue") {
+                // issue N YYYY-MM-DD
+                std::size_t pos = 0;
+                const int number = parse_count(take_field(words.rest, pos));
+                const int date_column = words.rest_column + static_cast<int>(pos);
+                const std::string date = pos < words.rest.size() ? words.rest.substr(pos) : "";
+                int y = 0, m = 0, d = 0;
+                char tail = 0;
+                if (number <= 0)
+                    throw fail(words.rest_column, "an issue needs its number: issue N YYYY-MM-DD");
+                if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
+                    m < 1 || m > 12 || d < 1 || d > 31)
+                    throw fail(date_column, "the release date must read YYYY-MM-DD");
+                const int expected = history.issues.empty() ? 1 : history.issues.back().issue + 1;
+                if (number != expected)
+                    throw fail(words.rest_column, "issue " + std::to_string(number) + " follows issue " +
+                                                      std::to_string(expected - 1) +
+                                                      ": the history has no gaps");
+                if (!history.issues.empty()) {
+                    const HistoryIssue& last = history.issues.back();
+                    const int next_month = last.month % 12 + 1, next_year = last.year + (last.month == 12);
+                    if (m != next_month || y != next_year)
+                        throw fail(date_column, "issue " + std::to_string(number) +
+                                                    " must be the month after issue " +
+                                                    std::to_string(last.issue));
+                }
+                history.issues.push_back(HistoryIssue{number, y, m, d, {}, line.number});
+                continue;
             }
-            history.issues.push_back(HistoryIssue{number, y, m, d, {}, line.number});
-            continue;
-        }
-        if (history.issues.empty()) throw fail(1, "a release before the first \"issue\" line");
-        // MM-DD POINTS GROUP | TITLE
-        HistoryIssue& issue = history.issues.back();
-        std::size_t pos = 0;
-        const std::string date = take_field(line.text, pos);
-        const int points_column = 1 + static_cast<int>(pos);
-        const std::string points = take_field(line.text, pos);
-        const int name_column_at = 1 + static_cast<int>(pos);
-        const std::string rest = pos < line.text.size() ? line.text.substr(pos) : "";
-        int m = 0, d = 0;
-        const int year = issue.month == 1 && date.rfind("12-", 0) == 0 ? issue.year - 1 : issue.year;
-        if (!read_date(date, year, m, d)) throw fail(1, "a release must read MM-DD POINTS GROUP | TITLE");
-        const int tenths = parse_tenths(points);
-        if (tenths < 0) throw fail(points_column, "points must read like 12 or 12.5");
-        const auto bar = rest.find(" | ");
-        if (bar == std::string::npos || bar + 3 >= rest.size())
-            throw fail(name_column_at, "a release must read MM-DD POINTS GROUP | TITLE");
-        const std::string group = rest.substr(0, bar);
-        check_name(file.path, line.number, name_column_at, group);
-        issue.releases.push_back(HistoryRelease{date, tenths, group, rest.substr(bar + 3), line.number});
+            if (history.issues.empty()) throw fail(1, "a release before the first \"issue\" line");
+            // MM-DD POINTS GROUP | TITLE
+            HistoryIssue& issue = history.issues.back();
+            std::size_t pos = 0;
+            const std::string date = take_field(line.text, pos);
+            const int points_column = 1 + static_cast<int>(pos);
+            const std::string points = take_field(line.text, pos);
+            const int name_column_at = 1 + static_cast<int>(pos);
+            const std::string rest = pos < line.text.size() ? line.text.substr(pos) : "";
+            int m = 0, d = 0;
+            const int year = issue.month == 1 && date.rfind("12-", 0) == 0 ? issue.year - 1 : issue.year;
+            if (!read_date(date, year, m, d)) throw fail(1, "a release must read MM-DD POINTS GROUP | TITLE");
+            const int tenths = parse_tenths(points);
+            if (tenths < 0) throw fail(points_column, "points must read like 12 or 12.5");
+            const auto bar = rest.find(" | ");
+            if (bar == std::string::npos || bar + 3 >= rest.size())
+                throw fail(name_column_at, "a release must read MM-DD POINTS GROUP | TITLE");
+            const std::string group = rest.substr(0, bar);
+            check_name(file.path, line.number, name_column_at, group);
+            issue.releases.push_back(HistoryRelease{date, tenths, group, rest.substr(bar + 3), line.number});
         } catch (const BuildError& error) {
             // an "issue" line at fault leaves the history without its frame: that stops here
             if (split_keyword(line.text).keyword == "issue") throw;
@@ -405,7 +423,8 @@ HistoryIssue history_of_issue(const IssueData& issue) {
             month.releases.push_back(HistoryRelease{r.date, r.tenths, g.name, r.title, r.line});
     std::stable_sort(month.releases.begin(), month.releases.end(),
                      [&](const HistoryRelease& a, const HistoryRelease& b) {
-                         const int da = voting_date_order(issue.month, a.date), db = voting_date_order(issue.month, b.date);
+                         const int da = voting_date_order(issue.month, a.date),
+                                   db = voting_date_order(issue.month, b.date);
                          return da != db ? da < db : by_name(a.group, b.group);
                      });
     return month;
@@ -443,11 +462,11 @@ std::string charts_row(const ChartRow& row) {
                   row.standing.releases);
     std::string movement;
     switch (row.movement) {
-        case Movement::up: movement = std::to_string(row.places) + " UP"; break;
-        case Movement::down: movement = std::to_string(row.places) + " DOWN"; break;
-        case Movement::same: movement = "- SAME"; break;
-        case Movement::back: movement = "- BACK"; break;
-        case Movement::new_entry: movement = "- NEW"; break;
+    case Movement::up: movement = std::to_string(row.places) + " UP"; break;
+    case Movement::down: movement = std::to_string(row.places) + " DOWN"; break;
+    case Movement::same: movement = "- SAME"; break;
+    case Movement::back: movement = "- BACK"; break;
+    case Movement::new_entry: movement = "- NEW"; break;
     }
     // the places line up under each other, the words after them
     const auto space = movement.find(' ');
@@ -459,13 +478,15 @@ std::vector<std::string> charts_table(const std::string& title, const std::vecto
                                       int rows) {
     std::vector<std::string> lines;
     const int width = 76;
-    const int pad = title.size() < static_cast<std::size_t>(width) ? (width - static_cast<int>(title.size())) / 2 : 0;
+    const int pad =
+        title.size() < static_cast<std::size_t>(width) ? (width - static_cast<int>(title.size())) / 2 : 0;
     lines.push_back(std::string(2 + pad, ' ') + title);
     lines.push_back("  " + std::string(width, '-'));
     std::string header = "  RANK  GROUP";
     header.resize(40, ' ');  // POINTS ends where the points end
     lines.push_back(header + "POINTS RELEASES   MOVEMENT");
-    const int count = rows == 0 ? static_cast<int>(chart.size()) : std::min<int>(rows, static_cast<int>(chart.size()));
+    const int count =
+        rows == 0 ? static_cast<int>(chart.size()) : std::min<int>(rows, static_cast<int>(chart.size()));
     for (int i = 0; i < count; ++i) lines.push_back(charts_row(chart[i]));
     return lines;
 }

@@ -49,18 +49,24 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
     IssueData issue;
     History history;
     LogoBook logos;
-    const bool have_identity = attempt([&] { identity = issue_read_identity(source_read(dir + "../issue.txt")); });
+    const bool have_identity =
+        attempt([&] { identity = issue_read_identity(source_read(dir + "../issue.txt")); });
     bool have_data = false;
-    if (have_identity) have_data = attempt([&] { issue = charts_read_issue(source_read(dir + "charts.txt"), identity, &faults); });
-    else attempt([&] { source_read(dir + "charts.txt"); });
-    const bool have_history = attempt([&] { history = history_read(source_read(dir + "history.txt"), &faults); });
+    if (have_identity)
+        have_data =
+            attempt([&] { issue = charts_read_issue(source_read(dir + "charts.txt"), identity, &faults); });
+    else
+        attempt([&] { source_read(dir + "charts.txt"); });
+    const bool have_history =
+        attempt([&] { history = history_read(source_read(dir + "history.txt"), &faults); });
     // the logos are lettered from their designs at every build, so there is
     // one place to change a logo and nothing lettered can go stale
     // (designs at fault leave the pages to be checked without logos)
     if (!attempt([&] { logos = logos_letter(dir + "../art/logo-designs.txt"); })) logos.lettered = false;
     std::unique_ptr<Almanac> almanac;
     if (have_data && have_history)
-        attempt([&] { almanac = std::make_unique<Almanac>(almanac_build(identity, issue, history, &faults)); });
+        attempt(
+            [&] { almanac = std::make_unique<Almanac>(almanac_build(identity, issue, history, &faults)); });
     // a release line at fault is left out of the sums, so every claim about
     // the sums would fail with it: those wait until the data reads
     const bool data_whole = faults.empty();
@@ -101,11 +107,13 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
         if (std::find(read.begin(), read.end(), path.filename().string()) != read.end()) continue;
         std::string sources;
         for (const std::string& name : read)
-            if (name != "issue.txt" && name != "logo-designs.txt") sources += (sources.empty() ? "" : ", ") + name;
+            if (name != "issue.txt" && name != "logo-designs.txt")
+                sources += (sources.empty() ? "" : ", ") + name;
         if (path.filename() == "logos.txt")
-            faults.push_back({path.string(), 0, 0,
-                              "the build letters the logos from content/art/logo-designs.txt itself: change a "
-                              "logo there and remove this file"});
+            faults.push_back(
+                {path.string(), 0, 0,
+                 "the build letters the logos from content/art/logo-designs.txt itself: change a "
+                 "logo there and remove this file"});
         else
             faults.push_back({path.string(), 0, 0,
                               "the issue build does not read this file (its sources are " + sources +
@@ -114,8 +122,9 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
     if (!data_whole) {
         const auto claims = std::remove_if(faults.begin(), faults.end(), [](const TextFault& f) {
             // what a placeholder finds in the data: a sum, a release, a group in a chart
-            for (const char* about_the_data : {"no release of this month is called", "\" is not in that chart",
-                                               "\" has never charted", "\" never charted before"})
+            for (const char* about_the_data :
+                 {"no release of this month is called", "\" is not in that chart", "\" has never charted",
+                  "\" never charted before"})
                 if (f.message.find(about_the_data) != std::string::npos) return true;
             return f.message.rfind("the text says \"", 0) == 0;
         });
@@ -124,8 +133,9 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
             try {
                 text_throw(faults);
             } catch (const BuildError& error) {
-                throw BuildError(error.file, error.line, error.column,
-                                 error.message + " (the prose's claims wait until the data reads without fault)");
+                throw BuildError(
+                    error.file, error.line, error.column,
+                    error.message + " (the prose's claims wait until the data reads without fault)");
             }
         }
     }

@@ -99,8 +99,8 @@ struct Release {
 
 struct Group {
     std::string name;
-    std::string logo;                  // the name of its logo in the logo file
-    std::vector<SourceLine> comment;   // as written; an empty line starts a paragraph
+    std::string logo;                 // the name of its logo in the logo file
+    std::vector<SourceLine> comment;  // as written; an empty line starts a paragraph
     std::vector<Release> releases;
     int line;       // its "group" line
     int logo_line;  // its "logo" line
@@ -219,13 +219,12 @@ std::vector<ChartRow> charts_rank(std::vector<Standing> standings,
 
 // The chart table: title line, rule, column header, then one row per entry
 // (at most `rows` of them; 0 = all).
-std::vector<std::string> charts_table(const std::string& title, const std::vector<ChartRow>& chart,
-                                      int rows);
+std::vector<std::string> charts_table(const std::string& title, const std::vector<ChartRow>& chart, int rows);
 std::string charts_row(const ChartRow& row);
 
-std::string charts_points(int tenths);  // "24.5"
+std::string charts_points(int tenths);            // "24.5"
 extern const char* const charts_month_names[12];  // "JANUARY" ..
-std::string charts_month_name(int month);             // "January"
+std::string charts_month_name(int month);         // "January"
 
 // ---- the almanac: every issue's charts, for the pages to draw on ----
 
@@ -244,12 +243,12 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
 
 // What a group did in the charts up to the current issue.
 struct GroupRecord {
-    int first_issue = 0;   // its first monthly chart
-    int months = 0;        // monthly charts it stood in
-    int wins = 0;          // monthly charts it topped
-    int best_tenths = 0;   // its best monthly total
+    int first_issue = 0;  // its first monthly chart
+    int months = 0;       // monthly charts it stood in
+    int wins = 0;         // monthly charts it topped
+    int best_tenths = 0;  // its best monthly total
     int best_issue = 0;
-    int last_before = 0;   // its last monthly chart before the current issue (0: none)
+    int last_before = 0;  // its last monthly chart before the current issue (0: none)
 };
 GroupRecord almanac_group(const Almanac& almanac, const std::string& name);
 
@@ -317,7 +316,8 @@ LogoBook logos_letter(const std::string& designs_path);
 // The statistics sections, one per group of the month, in name order. Logo
 // lines point back into the logo file, the rest into the data file.
 std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos,
-                                     std::vector<TextFault>& faults, std::vector<TextFault>* warnings = nullptr);
+                                     std::vector<TextFault>& faults,
+                                     std::vector<TextFault>* warnings = nullptr);
 
 // Every release of the month by date: date, group, title, points.
 std::vector<PageLine> stats_calendar(const IssueData& issue);
@@ -329,7 +329,7 @@ std::vector<PageLine> stats_calendar(const IssueData& issue);
 struct PageContext {
     const Almanac* almanac = nullptr;
     const LogoBook* logos = nullptr;
-    std::vector<TextFault>* faults = nullptr;  // where placeholder faults go
+    std::vector<TextFault>* faults = nullptr;    // where placeholder faults go
     std::vector<TextFault>* warnings = nullptr;  // sentences whose claims nothing backs
 };
 

@@ -11,14 +11,14 @@ namespace {
 
 constexpr int page_width = 80;
 constexpr int page_lines = 5000;
-constexpr int rule_width = 76;          // the rules inside a section, indented by 2
-constexpr int title_column = 9;         // 0-based: after "  MM-DD  "
-constexpr int title_width = 60;         // the points follow in the last 9 columns
+constexpr int rule_width = 76;   // the rules inside a section, indented by 2
+constexpr int title_column = 9;  // 0-based: after "  MM-DD  "
+constexpr int title_width = 60;  // the points follow in the last 9 columns
 constexpr int comment_width = 76;
 
 const std::string end_marker = "<END>";
-const std::string thin_rule = "  " + std::string(rule_width, '\xC4');   // ─
-const std::string full_rule(page_width, '\xCD');                      // ═
+const std::string thin_rule = "  " + std::string(rule_width, '\xC4');  // ─
+const std::string full_rule(page_width, '\xCD');                       // ═
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
@@ -51,8 +51,10 @@ std::vector<std::string> wrap(const std::string& text, int width) {
 // text with `right` ending exactly at column `end` (1-based)
 std::string with_right(std::string text, const std::string& right, int end) {
     const int at = end - static_cast<int>(right.size());
-    if (static_cast<int>(text.size()) < at) text.resize(static_cast<std::size_t>(at), ' ');
-    else text += ' ';
+    if (static_cast<int>(text.size()) < at)
+        text.resize(static_cast<std::size_t>(at), ' ');
+    else
+        text += ' ';
     return text + right;
 }
 
@@ -64,10 +66,12 @@ LogoBook logos_read(const SourceFile& file) {
     for (const SourceLine& line : file.lines) {
         if (line.text.rfind("===", 0) == 0) {
             const auto first = line.text.find_first_not_of(' ', 3);
-            if (first == std::string::npos) throw BuildError(file.path, line.number, 4, "the logo needs a name");
+            if (first == std::string::npos)
+                throw BuildError(file.path, line.number, 4, "the logo needs a name");
             const std::string name = line.text.substr(first);
-            if (book.art.count(name)) throw BuildError(file.path, line.number, static_cast<int>(first) + 1,
-                                                   "logo \"" + name + "\" is drawn twice");
+            if (book.art.count(name))
+                throw BuildError(file.path, line.number, static_cast<int>(first) + 1,
+                                 "logo \"" + name + "\" is drawn twice");
             current = &book.art[name];
         } else if (current != nullptr) {
             current->push_back(line);
@@ -106,8 +110,8 @@ LogoBook logos_letter(const std::string& designs_path) {
     return book;
 }
 
-std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos, std::vector<TextFault>& faults,
-                                     std::vector<TextFault>* warnings) {
+std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& logos,
+                                     std::vector<TextFault>& faults, std::vector<TextFault>* warnings) {
     const IssueData& issue = *almanac.issue;
     const IssueCharts& charts = almanac.current();
     std::vector<const Group*> groups;
@@ -125,13 +129,17 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
             faults.push_back({issue.path, group->logo_line, 6,
                               "there is no logo \"" + group->logo + "\" in " + logos.path +
                                   ": add a design \"=== " + group->logo + "\" there"});
-        const auto chart_row = std::find_if(charts.monthly.begin(), charts.monthly.end(),
-                                            [&](const ChartRow& r) { return r.standing.name == group->name; });
+        const auto chart_row =
+            std::find_if(charts.monthly.begin(), charts.monthly.end(),
+                         [&](const ChartRow& r) { return r.standing.name == group->name; });
         // a group left without a release is a fault of the data already
         if (chart_row == charts.monthly.end()) continue;
-        auto add = [&](std::string text, int line) { out.push_back(PageLine{std::move(text), issue.path, line}); };
+        auto add = [&](std::string text, int line) {
+            out.push_back(PageLine{std::move(text), issue.path, line});
+        };
         if (logo != logos.art.end())
-            for (const SourceLine& art : logo->second) out.push_back(PageLine{art.text, logos.path, art.number});
+            for (const SourceLine& art : logo->second)
+                out.push_back(PageLine{art.text, logos.path, art.number});
         add("", group->line);
         add(with_right("  DATE   RELEASE", "POINTS", 78), group->line);
         add(thin_rule, group->line);
@@ -154,8 +162,8 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
                 if (r.standing.name == group->name) return std::to_string(r.rank) + ".";
             return std::string("-");
         };
-        add(std::string(title_column, ' ') + "STANDING  THIS MONTH " + rank_in(charts.monthly) + "  \xFA  THIS YEAR " +
-                rank_in(charts.yearly) + "  \xFA  ALL TIME " + rank_in(charts.alltime),
+        add(std::string(title_column, ' ') + "STANDING  THIS MONTH " + rank_in(charts.monthly) +
+                "  \xFA  THIS YEAR " + rank_in(charts.yearly) + "  \xFA  ALL TIME " + rank_in(charts.alltime),
             group->line);
         // the group's whole record in our charts, from the history
         const GroupRecord record = almanac_group(almanac, group->name);
@@ -166,8 +174,11 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
         std::string months = std::to_string(record.months) + " OF " + std::to_string(months_since) +
                              (months_since == 1 ? " MONTH" : " MONTHS");
         std::string best = "BEST " + charts_points(record.best_tenths);
-        std::string wins = record.wins == 0 ? "" : record.wins == 1 ? "1 WIN" : std::to_string(record.wins) + " WINS";
-        std::string history = std::string(title_column, ' ') + since + "  \xFA  " + months + "  \xFA  " + best;
+        std::string wins = record.wins == 0   ? ""
+                           : record.wins == 1 ? "1 WIN"
+                                              : std::to_string(record.wins) + " WINS";
+        std::string history =
+            std::string(title_column, ' ') + since + "  \xFA  " + months + "  \xFA  " + best;
         if (!wins.empty() && history.size() + 5 + wins.size() <= 78) history += "  \xFA  " + wins;
         add(history, group->line);
         // its places in the last six monthly charts, this one last
@@ -179,7 +190,8 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
                                           [&](const ChartRow& r) { return r.standing.name == group->name; });
             const std::string place = row == monthly.end() ? "-" : std::to_string(row->rank) + ".";
             char cell[32];
-            std::snprintf(cell, sizeof cell, "  %.3s %-4s", charts_month_names[almanac.months[k].month - 1], place.c_str());
+            std::snprintf(cell, sizeof cell, "  %.3s %-4s", charts_month_names[almanac.months[k].month - 1],
+                          place.c_str());
             recent += cell;
         }
         while (!recent.empty() && recent.back() == ' ') recent.pop_back();
@@ -218,7 +230,8 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
         }
         for (std::size_t p = 0; p < paragraphs.size(); ++p) {
             if (p > 0) add("", paragraphs[p].second);
-            for (const std::string& text : wrap(paragraphs[p].first, comment_width)) add("  " + text, paragraphs[p].second);
+            for (const std::string& text : wrap(paragraphs[p].first, comment_width))
+                add("  " + text, paragraphs[p].second);
         }
         add("", group->line);
         add(full_rule, group->line);
@@ -230,8 +243,9 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
 // Page 9's table: the winner and the runner-up of every monthly chart.
 std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
     std::vector<std::string> out;
-    out.push_back(with_right(with_right("  ISSUE  MONTH            GROUP OF THE MONTH", "POINTS", 52) + "  RUNNER-UP",
-                             "POINTS", 78));
+    out.push_back(
+        with_right(with_right("  ISSUE  MONTH            GROUP OF THE MONTH", "POINTS", 52) + "  RUNNER-UP",
+                   "POINTS", 78));
     out.push_back(thin_rule);
     bool any_tie = false;
     for (std::size_t k = 0; k < almanac.months.size(); ++k) {
@@ -244,7 +258,8 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
         // a tie for the top is a shared win, marked on both names
         const bool tie = monthly.size() > 1 && monthly[1].rank == 1;
         any_tie = any_tie || tie;
-        text = with_right(text + monthly[0].standing.name + (tie ? " =" : ""), charts_points(monthly[0].standing.tenths), 52);
+        text = with_right(text + monthly[0].standing.name + (tie ? " =" : ""),
+                          charts_points(monthly[0].standing.tenths), 52);
         if (monthly.size() > 1)
             text = with_right(text + "  " + monthly[1].standing.name + (tie ? " =" : ""),
                               charts_points(monthly[1].standing.tenths), 78);
@@ -259,11 +274,13 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
     for (const IssueCharts& charts : almanac.charts)
         for (const ChartRow& row : charts.monthly) {
             if (row.rank != 1) break;
-            auto it = std::find_if(tally.begin(), tally.end(), [&](const Tally& t) { return t.name == row.standing.name; });
+            auto it = std::find_if(tally.begin(), tally.end(),
+                                   [&](const Tally& t) { return t.name == row.standing.name; });
             if (it == tally.end()) tally.push_back({row.standing.name, 0}), it = tally.end() - 1;
             ++it->wins;
         }
-    std::stable_sort(tally.begin(), tally.end(), [](const Tally& a, const Tally& b) { return a.wins > b.wins; });
+    std::stable_sort(tally.begin(), tally.end(),
+                     [](const Tally& a, const Tally& b) { return a.wins > b.wins; });
     std::string text = "Monthly wins:";
     for (std::size_t i = 0; i < tally.size(); ++i) {
         text += " " + tally[i].name + " " + std::to_string(tally[i].wins);
@@ -282,7 +299,8 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
             ++streak;
         }
         if (streak > 1)
-            text += " " + latest[0].standing.name + " have won the last " + std::to_string(streak) + " in a row.";
+            text +=
+                " " + latest[0].standing.name + " have won the last " + std::to_string(streak) + " in a row.";
     }
     if (any_tie) text += " A first place shared by two groups is marked \"=\" on both names.";
     out.push_back("");
@@ -299,7 +317,8 @@ std::vector<std::string> stats_top_releases(const Almanac& almanac, std::size_t 
     out.push_back(with_right("  PLACE  RELEASE                            GROUP", "POINTS", 78));
     out.push_back(thin_rule);
     // a tie at the last place keeps every release of it
-    for (std::size_t i = 0; i < releases.size() && (i < count || releases[i].tenths == releases[i - 1].tenths); ++i) {
+    for (std::size_t i = 0;
+         i < releases.size() && (i < count || releases[i].tenths == releases[i - 1].tenths); ++i) {
         const bool tied = i > 0 && releases[i].tenths == releases[i - 1].tenths;
         char head[16];
         std::snprintf(head, sizeof head, tied ? "         " : "  %4zu.  ", i + 1);
@@ -359,7 +378,8 @@ std::vector<std::string> stats_issue_lettering(int number) {
 // Page 10's table: the first two of every finished yearly chart.
 std::vector<std::string> stats_years_of_honour(const Almanac& almanac) {
     std::vector<std::string> out;
-    out.push_back(with_right(with_right("  YEAR   GROUP OF THE YEAR", "POINTS", 42) + "   RUNNER-UP", "POINTS", 78));
+    out.push_back(
+        with_right(with_right("  YEAR   GROUP OF THE YEAR", "POINTS", 42) + "   RUNNER-UP", "POINTS", 78));
     out.push_back(thin_rule);
     for (std::size_t k = 0; k < almanac.months.size(); ++k) {
         // a year is decided by its December issue
@@ -381,12 +401,15 @@ std::vector<std::string> stats_years_of_honour(const Almanac& almanac) {
         if (almanac.months[k].month != 12) continue;
         const auto& yearly = almanac.charts[k].yearly;
         text += (text.empty() ? "" : " ") + std::to_string(almanac.months[k].year) + " counts issues " +
-                std::to_string(almanac.months[first].issue) + " to " + std::to_string(almanac.months[k].issue) + " (" +
+                std::to_string(almanac.months[first].issue) + " to " +
+                std::to_string(almanac.months[k].issue) + " (" +
                 charts_month_name(almanac.months[first].month) + " to December)";
         if (yearly.size() > 1)
-            text += (yearly[1].rank == 1 ? ", a shared first place"
-                                         : ", won by " + charts_points(yearly[0].standing.tenths - yearly[1].standing.tenths) +
-                                               " points");
+            text +=
+                (yearly[1].rank == 1
+                     ? ", a shared first place"
+                     : ", won by " + charts_points(yearly[0].standing.tenths - yearly[1].standing.tenths) +
+                           " points");
         text += ".";
     }
     if (text.empty()) text = "No year has ended yet: the first is decided by its December issue.";
@@ -420,12 +443,14 @@ std::vector<PageLine> stats_calendar(const IssueData& issue) {
     for (const Group& g : issue.groups)
         for (const Release& r : g.releases) entries.push_back({&r, &g});
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const int da = voting_date_order(issue.month, a.release->date), db = voting_date_order(issue.month, b.release->date);
+        const int da = voting_date_order(issue.month, a.release->date),
+                  db = voting_date_order(issue.month, b.release->date);
         return da != db ? da < db : a.group->name < b.group->name;
     });
     constexpr int group_width = 30, calendar_title = title_column + group_width;
     std::vector<PageLine> out;
-    out.push_back({with_right("  DATE   GROUP                         RELEASE", "POINTS", 78), issue.path, 0});
+    out.push_back(
+        {with_right("  DATE   GROUP                         RELEASE", "POINTS", 78), issue.path, 0});
     out.push_back({thin_rule, issue.path, 0});
     std::string last_date;
     for (const Entry& e : entries) {
@@ -433,7 +458,8 @@ std::vector<PageLine> stats_calendar(const IssueData& issue) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string text(calendar_title, ' ');
             if (i == 0) {
-                std::string lead = "  " + (e.release->date == last_date ? std::string(5, ' ') : e.release->date) +
+                std::string lead = "  " +
+                                   (e.release->date == last_date ? std::string(5, ' ') : e.release->date) +
                                    "  " + e.group->name;
                 lead.resize(calendar_title, ' ');
                 text = with_right(lead + lines[i], charts_points(e.release->tenths), 78);
@@ -478,12 +504,15 @@ void rewrap_filled_prose(std::vector<PageLine>& page, std::size_t from, const st
             while ((pos = text.find_first_not_of(' ', pos)) != std::string::npos) {
                 const auto stop = std::min(text.find(' ', pos), text.size());
                 const std::string word = text.substr(pos, stop - pos);
-                if (!current.empty() && current.size() + 1 + word.size() > static_cast<std::size_t>(page_width - 2)) {
+                if (!current.empty() &&
+                    current.size() + 1 + word.size() > static_cast<std::size_t>(page_width - 2)) {
                     out.push_back(PageLine{current, page[i].file, current_line});
                     current.clear();
                 }
-                if (current.empty()) current = "  " + word, current_line = page[k].line;
-                else current += " " + word;
+                if (current.empty())
+                    current = "  " + word, current_line = page[k].line;
+                else
+                    current += " " + word;
                 pos = stop;
             }
         }
@@ -526,8 +555,9 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             }
             text_check_identity(line.text, source.path, line.number, *context.almanac, *context.faults,
                                 i + 1 < source.lines.size() ? source.lines[i + 1].text : "");
-            page.push_back(PageLine{text_fill(line.text, source.path, line.number, *context.almanac, *context.faults),
-                                    source.path, line.number});
+            page.push_back(
+                PageLine{text_fill(line.text, source.path, line.number, *context.almanac, *context.faults),
+                         source.path, line.number});
             filled.resize(page.size(), false);
             filled.back() = line.text.find("{{") != std::string::npos;
             continue;
@@ -536,8 +566,9 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         what.erase(0, what.find_first_not_of(' '));
         while (!what.empty() && what.back() == ' ') what.pop_back();
         const bool known = what == "monthly-chart" || what == "yearly-chart" || what == "alltime-chart" ||
-                           what == "group-sections" || what == "release-calendar" || what == "group-of-the-month" ||
-                           what == "group-of-the-year" || what == "releases-by-month" || what == "top-releases" || what == "issue-lettering";
+                           what == "group-sections" || what == "release-calendar" ||
+                           what == "group-of-the-month" || what == "group-of-the-year" ||
+                           what == "releases-by-month" || what == "top-releases" || what == "issue-lettering";
         if (!known) throw BuildError(source.path, line.number, 1, "unknown directive \"@@ " + what + "\"");
         if (context.almanac == nullptr || context.logos == nullptr)
             throw BuildError(source.path, line.number, 1,
@@ -547,9 +578,10 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
         const IssueCharts& charts = almanac.current();
         std::vector<std::string> generated;
         if (what == "monthly-chart") {
-            generated = charts_table("THE MONTHLY CHART  \xFA  " + std::string(charts_month_names[issue.month - 1]) +
-                                         " " + std::to_string(issue.year),
-                                     charts.monthly, 0);
+            generated =
+                charts_table("THE MONTHLY CHART  \xFA  " + std::string(charts_month_names[issue.month - 1]) +
+                                 " " + std::to_string(issue.year),
+                             charts.monthly, 0);
         } else if (what == "yearly-chart") {
             generated = charts_table("THE YEARLY CHART  \xFA  " + std::to_string(issue.year), charts.yearly,
                                      issue.yearly_rows);
@@ -577,7 +609,8 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
             page.insert(page.end(), sections.begin(), sections.end());
             continue;
         }
-        for (std::string& text : generated) page.push_back(PageLine{std::move(text), source.path, line.number});
+        for (std::string& text : generated)
+            page.push_back(PageLine{std::move(text), source.path, line.number});
     }
     filled.resize(page.size(), false);
     rewrap_filled_prose(page, 0, filled);
@@ -596,12 +629,15 @@ void pages_check(const std::vector<PageLine>& page, const std::string& path, std
         }
     for (const PageLine& line : page) {
         if (line.text == end_marker)
-            fault_note(faults, BuildError(line.file, line.line, 1,
-                                          "a line \"<END>\" would end the page here; the build adds the end marker itself"));
+            fault_note(
+                faults,
+                BuildError(line.file, line.line, 1,
+                           "a line \"<END>\" would end the page here; the build adds the end marker itself"));
         if (static_cast<int>(line.text.size()) > page_width)
-            fault_note(faults, BuildError(line.file, line.line, page_width + 1,
-                                          "line is " + std::to_string(line.text.size()) + " characters long; at most " +
-                                              std::to_string(page_width) + " fit"));
+            fault_note(faults,
+                       BuildError(line.file, line.line, page_width + 1,
+                                  "line is " + std::to_string(line.text.size()) +
+                                      " characters long; at most " + std::to_string(page_width) + " fit"));
     }
     if (static_cast<int>(page.size()) > page_lines)
         fault_note(faults, BuildError(page[page_lines].file, page[page_lines].line, 1,
@@ -619,12 +655,14 @@ void pages_check(const std::vector<PageLine>& page, const std::string& path, std
         // point at the last line of text: the blank lines belong after it
         const PageLine& last = page[page.size() - 1 - trailing];
         fault_note(faults, BuildError(last.file, last.line, 1,
-                                      "a page ends with two to four blank lines; this one has " + std::to_string(trailing)));
+                                      "a page ends with two to four blank lines; this one has " +
+                                          std::to_string(trailing)));
     }
     if (trailing > 4) {
         const PageLine& fifth = page[page.size() - trailing + 4];
         fault_note(faults, BuildError(fifth.file, fifth.line, 1,
-                                      "a page ends with two to four blank lines; this one has " + std::to_string(trailing)));
+                                      "a page ends with two to four blank lines; this one has " +
+                                          std::to_string(trailing)));
     }
 }
 

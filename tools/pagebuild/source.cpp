@@ -45,10 +45,14 @@ SourceFile source_decode(const std::string& path, std::string_view utf8) {
         int extra = 0;
         char32_t c = lead;
         if (lead > 0xF4) throw fail("invalid UTF-8 byte");
-        if (lead >= 0xF0) extra = 3, c = lead & 0x07;
-        else if (lead >= 0xE0) extra = 2, c = lead & 0x0F;
-        else if (lead >= 0xC2 && lead < 0xE0) extra = 1, c = lead & 0x1F;
-        else if (lead >= 0x80) throw fail("invalid UTF-8 byte");
+        if (lead >= 0xF0)
+            extra = 3, c = lead & 0x07;
+        else if (lead >= 0xE0)
+            extra = 2, c = lead & 0x0F;
+        else if (lead >= 0xC2 && lead < 0xE0)
+            extra = 1, c = lead & 0x1F;
+        else if (lead >= 0x80)
+            throw fail("invalid UTF-8 byte");
         for (int k = 1; k <= extra; ++k) {
             if (i + k >= utf8.size()) throw fail("UTF-8 sequence cut short");
             const auto next = static_cast<unsigned char>(utf8[i + k]);

@@ -14,8 +14,8 @@ bool is_tag(std::string_view three) {
 
 }  // namespace
 
-std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac, std::vector<TextFault>* faults,
-                                      std::vector<TextFault>* claims) {
+std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* almanac,
+                                      std::vector<TextFault>* faults, std::vector<TextFault>* claims) {
     std::vector<std::string> warnings;  // printed once the messages are read
     std::vector<std::string> messages;
     int last_line = 0;
@@ -41,18 +41,21 @@ std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* alm
         for (int i = 0; i + 2 < length; ++i) {
             if (text[i] != '{' || text[i + 2] != '}') continue;
             if (!is_tag(std::string_view(text).substr(i, 3)))
-                throw BuildError(file.path, line.number, i + 1,
-                                 "\"" + text.substr(i, 3) +
-                                     "\" is no colour tag ({R} {G} {B} {W} {D}) and the ticker would hide it");
+                throw BuildError(
+                    file.path, line.number, i + 1,
+                    "\"" + text.substr(i, 3) +
+                        "\" is no colour tag ({R} {G} {B} {W} {D}) and the ticker would hide it");
             // a tag scrolls by as three blank cells: before punctuation they read as a hole
             const char after = i + 3 < length ? text[i + 3] : ' ';
             const char before = i > 0 ? text[i - 1] : ' ';
-            const std::string where = file.path + ":" + std::to_string(line.number) + ":" + std::to_string(i + 1);
+            const std::string where =
+                file.path + ":" + std::to_string(line.number) + ":" + std::to_string(i + 1);
             if (std::strchr(",.;:!?)'\"", after) != nullptr || std::strchr("(\"'", before) != nullptr)
                 warnings.push_back(where + ": warning: the tag " + text.substr(i, 3) +
                                    " sits next to punctuation and leaves a gap of three cells there; "
                                    "place it between phrases");
-            else if (i > 0 && text.find_first_not_of(' ', static_cast<std::size_t>(i) + 3) != std::string::npos &&
+            else if (i > 0 &&
+                     text.find_first_not_of(' ', static_cast<std::size_t>(i) + 3) != std::string::npos &&
                      (before == ' ' || after == ' '))
                 // its three cells and the space read as a hole inside the line
                 warnings.push_back(where + ": warning: the tag " + text.substr(i, 3) +

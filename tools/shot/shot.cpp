@@ -32,7 +32,8 @@
 
 namespace {
 
-constexpr const char* usage = R"(usage: quorvane-shot [--out DIR] [--frames N] (--script FILE | --exec TEXT | FILE)
+constexpr const char* usage =
+    R"(usage: quorvane-shot [--out DIR] [--frames N] (--script FILE | --exec TEXT | FILE)
 
 Runs the viewer on the headless display (1/60 s per frame, the start-up
 question answered No) and writes the frames the script asks for as PNG.

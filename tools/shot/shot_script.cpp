@@ -16,15 +16,18 @@ struct KeyName {
     int code;
 };
 constexpr KeyName key_names[] = {
-    {"ESC", vk_escape}, {"UP", vk_up},     {"DOWN", vk_down}, {"HOME", vk_home}, {"END", vk_end},
-    {"F1", vk_f1},      {"F2", vk_f1 + 1}, {"F3", vk_f1 + 2}, {"F4", vk_f1 + 3}, {"F5", vk_f1 + 4},
-    {"F6", vk_f1 + 5},  {"F7", vk_f1 + 6}, {"F8", vk_f1 + 7}, {"F9", vk_f1 + 8}, {"F10", vk_f10},
-    {"F11", vk_f11},
-    {"PGUP", vk_page_up}, {"PGDN", vk_page_down}, {"SPACE", vk_space}, {"SHIFT", vk_shift},
-    {"0", vk_0},        {"1", vk_0 + 1},   {"2", vk_0 + 2},   {"3", vk_0 + 3},   {"4", vk_0 + 4},
-    {"5", vk_0 + 5},    {"6", vk_0 + 6},   {"7", vk_0 + 7},   {"8", vk_0 + 8},   {"9", vk_9},
-    {"P", vk_p},
-    {"ENTER", vk_return}, {"BACKSPACE", vk_back}, {"CTRL", vk_control}, {"C", vk_c}, {"F", vk_f},
+    {"ESC", vk_escape},   {"UP", vk_up},        {"DOWN", vk_down},
+    {"HOME", vk_home},    {"END", vk_end},      {"F1", vk_f1},
+    {"F2", vk_f1 + 1},    {"F3", vk_f1 + 2},    {"F4", vk_f1 + 3},
+    {"F5", vk_f1 + 4},    {"F6", vk_f1 + 5},    {"F7", vk_f1 + 6},
+    {"F8", vk_f1 + 7},    {"F9", vk_f1 + 8},    {"F10", vk_f10},
+    {"F11", vk_f11},      {"PGUP", vk_page_up}, {"PGDN", vk_page_down},
+    {"SPACE", vk_space},  {"SHIFT", vk_shift},  {"0", vk_0},
+    {"1", vk_0 + 1},      {"2", vk_0 + 2},      {"3", vk_0 + 3},
+    {"4", vk_0 + 4},      {"5", vk_0 + 5},      {"6", vk_0 + 6},
+    {"7", vk_0 + 7},      {"8", vk_0 + 8},      {"9", vk_9},
+    {"P", vk_p},          {"ENTER", vk_return}, {"BACKSPACE", vk_back},
+    {"CTRL", vk_control}, {"C", vk_c},          {"F", vk_f},
 };
 
 std::string_view trim(std::string_view s) {
@@ -51,9 +54,12 @@ bool to_long(std::string_view s, long* value) {
 }
 
 bool up_or_down(std::string_view s, int* down) {
-    if (s == "down") *down = 1;
-    else if (s == "up") *down = 0;
-    else return false;
+    if (s == "down")
+        *down = 1;
+    else if (s == "up")
+        *down = 0;
+    else
+        return false;
     return true;
 }
 
@@ -105,27 +111,27 @@ void apply_input(const ShotScript& script, long frame) {
     for (const ShotStatement& s : script.statements) {
         if (s.frame != frame) continue;
         switch (s.kind) {
-            case ShotStatement::mouse: headless_mouse_move(s.a, s.b); break;
-            case ShotStatement::left: headless_left_button(s.a); break;
-            case ShotStatement::right: headless_right_button(s.a); break;
-            case ShotStatement::key_down: headless_key_down(s.a); break;
-            case ShotStatement::key_up: headless_key_up(s.a); break;
-            case ShotStatement::tap:
-                headless_key_down(s.a);
-                headless_key_up(s.a);
-                break;
-            case ShotStatement::type: headless_type_text(s.text.c_str()); break;
-            case ShotStatement::click:
-                headless_left_button(1);
-                headless_left_button(0);
-                break;
-            // The page's calls arrive between two frames, as these do.
-            case ShotStatement::drag: viewer_drag_text(s.a); break;
-            case ShotStatement::fling: viewer_fling_text(s.a); break;
-            case ShotStatement::motion: viewer_set_reduced_motion(s.a); break;
-            case ShotStatement::ticker_pause: viewer_toggle_ticker_pause(); break;
-            case ShotStatement::shot:
-            case ShotStatement::end: break;
+        case ShotStatement::mouse: headless_mouse_move(s.a, s.b); break;
+        case ShotStatement::left: headless_left_button(s.a); break;
+        case ShotStatement::right: headless_right_button(s.a); break;
+        case ShotStatement::key_down: headless_key_down(s.a); break;
+        case ShotStatement::key_up: headless_key_up(s.a); break;
+        case ShotStatement::tap:
+            headless_key_down(s.a);
+            headless_key_up(s.a);
+            break;
+        case ShotStatement::type: headless_type_text(s.text.c_str()); break;
+        case ShotStatement::click:
+            headless_left_button(1);
+            headless_left_button(0);
+            break;
+        // The page's calls arrive between two frames, as these do.
+        case ShotStatement::drag: viewer_drag_text(s.a); break;
+        case ShotStatement::fling: viewer_fling_text(s.a); break;
+        case ShotStatement::motion: viewer_set_reduced_motion(s.a); break;
+        case ShotStatement::ticker_pause: viewer_toggle_ticker_pause(); break;
+        case ShotStatement::shot:
+        case ShotStatement::end: break;
         }
     }
 }
@@ -158,7 +164,8 @@ bool shot_parse(std::string_view text, ShotScript* script, std::string* error) {
         statement = trim(statement.substr(0, statement.find('#')));
         if (statement.substr(0, 6) == "frame ") {
             const std::size_t colon = statement.find(':');
-            if (colon == std::string_view::npos || !to_long(trim(statement.substr(6, colon - 6)), &frame) || frame < 0) {
+            if (colon == std::string_view::npos || !to_long(trim(statement.substr(6, colon - 6)), &frame) ||
+                frame < 0) {
                 if (error) *error = "bad frame number in \"" + std::string(statement) + "\"";
                 return false;
             }
@@ -173,8 +180,7 @@ bool shot_parse(std::string_view text, ShotScript* script, std::string* error) {
 }
 
 int shot_run(const ShotScript& script, long max_frames,
-             const std::function<void(long, const uint32_t*, const std::string&)>& on_shot,
-             ShotRunEnd* end) {
+             const std::function<void(long, const uint32_t*, const std::string&)>& on_shot, ShotRunEnd* end) {
     ShotRunEnd ended;
     headless_reset();
     viewer_reset();

@@ -40,7 +40,22 @@
 #include <vector>
 
 struct ShotStatement {
-    enum Kind { mouse, left, right, click, key_down, key_up, tap, drag, fling, motion, ticker_pause, type, shot, end };
+    enum Kind {
+        mouse,
+        left,
+        right,
+        click,
+        key_down,
+        key_up,
+        tap,
+        drag,
+        fling,
+        motion,
+        ticker_pause,
+        type,
+        shot,
+        end
+    };
     Kind kind = end;
     long frame = 0;
     int a = 0, b = 0;  // mouse x, y; button down (1) or up (0); the key's code; pixels; reduced (1)

@@ -35,28 +35,28 @@ struct SongEnvelope {
 
 struct SongSynth {
     SongSynthKind kind = SONG_SYNTH_ADDITIVE;
-    int bits = 8;                  // 8 or 16
+    int bits = 8;  // 8 or 16
     SongLoopKind loop = SONG_LOOP_FORWARD;
-    double peak = 0.9;             // the loudest value, as a fraction of full scale
-    std::uint32_t seed = 1;        // for the noise and the ensemble's phases
+    double peak = 0.9;       // the loudest value, as a fraction of full scale
+    std::uint32_t seed = 1;  // for the noise and the ensemble's phases
 
     // additive: cycle values per period at the base pitch, cycles whole periods
     // in the sample, one voice per spread entry detuned by that many cycles
-    std::string shape = "saw";     // saw, square, triangle, sine, pulse
-    double width = 0.5;            // pulse width, 0 < width < 1
-    std::vector<double> harmonics; // explicit partial amplitudes (replace the shape)
-    double cutoff = 0;             // low-pass corner in harmonics of the fundamental, 0 = open
-    double resonance = 0.707;      // the low-pass filter's Q
+    std::string shape = "saw";      // saw, square, triangle, sine, pulse
+    double width = 0.5;             // pulse width, 0 < width < 1
+    std::vector<double> harmonics;  // explicit partial amplitudes (replace the shape)
+    double cutoff = 0;              // low-pass corner in harmonics of the fundamental, 0 = open
+    double resonance = 0.707;       // the low-pass filter's Q
     int cycle = 64;
     int cycles = 1;
     std::vector<int> spread{0};
 
     // drum: a sine tone sweeping from tone_start to tone_end Hz, and noise
-    double rate = 22050;           // sample values per second at C-4
-    double length = 0.25;          // seconds
+    double rate = 22050;   // sample values per second at C-4
+    double length = 0.25;  // seconds
     double tone_start = 0, tone_end = 0, tone_sweep = 0.05, tone_decay = 0.1, tone_level = 0;
     double noise_level = 0, noise_decay = 0.1, noise_lowpass = 0, noise_highpass = 0;
-    double drive = 0;              // tanh saturation, 0 = clean
+    double drive = 0;  // tanh saturation, 0 = clean
 };
 
 struct SongInstrument {
@@ -67,7 +67,7 @@ struct SongInstrument {
     int volume = 64;    // the sample's default volume, 0..64
     int panning = 128;  // the sample's default panning, 0..255
     SongEnvelope volume_envelope, panning_envelope;
-    int fadeout = 0;    // the file's value, 0..4095
+    int fadeout = 0;  // the file's value, 0..4095
     int vibrato_type = 0, vibrato_sweep = 0, vibrato_depth = 0, vibrato_rate = 0;
 };
 
@@ -88,17 +88,17 @@ struct SongPattern {
 };
 
 struct Song {
-    std::string title;            // at most 20 characters
-    int channels = 8;             // 1..32 (XM writes an even count)
+    std::string title;  // at most 20 characters
+    int channels = 8;   // 1..32 (XM writes an even count)
     int speed = 6, bpm = 125;
-    int restart = 0;              // order index to continue at after the last
+    int restart = 0;  // order index to continue at after the last
     std::vector<SongInstrument> instruments;
     std::vector<SongPattern> patterns;
-    std::vector<int> order;       // pattern indices
+    std::vector<int> order;  // pattern indices
 };
 
 struct SongError {
-    int line = 0, column = 0;     // 1-based; 0 when no place applies
+    int line = 0, column = 0;  // 1-based; 0 when no place applies
     std::string message;
 };
 

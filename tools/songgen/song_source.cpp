@@ -114,8 +114,7 @@ std::vector<Line> split_lines(const std::string& text) {
             Word word{"", number, static_cast<int>(i - start) + 1};
             if (c == '"') {
                 std::size_t close = text.find('"', i + 1);
-                if (close == std::string::npos || close > end)
-                    fail(word, "unterminated quoted text");
+                if (close == std::string::npos || close > end) fail(word, "unterminated quoted text");
                 word.text = text.substr(i, close + 1 - i);
                 i = close + 1;
             } else {
@@ -142,9 +141,11 @@ bool parse_integer_text(const std::string& s, long& value) {
 
 int integer(const Word& w, long low, long high, const char* what) {
     long value = 0;
-    if (!parse_integer_text(w.text, value)) fail(w, std::string(what) + ": \"" + w.text + "\" is not a whole number");
+    if (!parse_integer_text(w.text, value))
+        fail(w, std::string(what) + ": \"" + w.text + "\" is not a whole number");
     if (value < low || value > high)
-        fail(w, std::string(what) + " " + w.text + " is outside " + std::to_string(low) + ".." + std::to_string(high));
+        fail(w, std::string(what) + " " + w.text + " is outside " + std::to_string(low) + ".." +
+                    std::to_string(high));
     return static_cast<int>(value);
 }
 
@@ -161,7 +162,8 @@ std::string quoted(const Word& w, std::size_t longest, const char* what) {
     if (w.text.size() < 2 || w.text.front() != '"' || w.text.back() != '"')
         fail(w, std::string(what) + " must be in double quotes");
     std::string s = w.text.substr(1, w.text.size() - 2);
-    if (s.size() > longest) fail(w, std::string(what) + " is longer than " + std::to_string(longest) + " characters");
+    if (s.size() > longest)
+        fail(w, std::string(what) + " is longer than " + std::to_string(longest) + " characters");
     for (unsigned char c : s)
         if (c < 0x20 || c > 0x7E) fail(w, std::string(what) + " holds a character outside printable ASCII");
     return s;
@@ -177,7 +179,8 @@ bool is_name(const std::string& s) {
 const Word& name_word(const Line& line, std::size_t index, const char* what) {
     if (index >= line.words.size()) {
         const Word& last = line.words.back();
-        fail_at(line.number, last.column + static_cast<int>(last.text.size()), std::string(what) + " is missing");
+        fail_at(line.number, last.column + static_cast<int>(last.text.size()),
+                std::string(what) + " is missing");
     }
     const Word& w = line.words[index];
     if (!is_name(w.text)) fail(w, "\"" + w.text + "\" is not a valid " + what + " (letters, digits, _)");
@@ -207,9 +210,7 @@ struct SourceCell {
     int line = 0, column = 0;       // where it was written
 };
 
-bool is_tone_portamento(const SongCell& c) {
-    return c.effect == 3 || c.effect == 5 || c.volume >= 0xF0;
-}
+bool is_tone_portamento(const SongCell& c) { return c.effect == 3 || c.effect == 5 || c.volume >= 0xF0; }
 
 // C-0 is note 1, B-7 note 96.
 int parse_note(const std::string& s) {
@@ -238,7 +239,8 @@ void parse_envelope(const Line& line, SongEnvelope& envelope, bool panning) {
         const Word& w = line.words[i];
         if (w.text == "sustain" || w.text == "loop") break;
         std::size_t colon = w.text.find(':');
-        if (colon == std::string::npos) fail(w, std::string("an envelope point is TICK:VALUE, not \"") + w.text + "\"");
+        if (colon == std::string::npos)
+            fail(w, std::string("an envelope point is TICK:VALUE, not \"") + w.text + "\"");
         Word tick_word{w.text.substr(0, colon), w.line, w.column};
         Word value_word{w.text.substr(colon + 1), w.line, w.column + static_cast<int>(colon) + 1};
         SongEnvelopePoint p;
@@ -261,7 +263,8 @@ void parse_envelope(const Line& line, SongEnvelope& envelope, bool panning) {
             if (i + 2 >= line.words.size()) fail(w, "loop needs a start and an end point index");
             envelope.loop_start = integer(line.words[i + 1], 0, last, "loop start point");
             envelope.loop_end = integer(line.words[i + 2], 0, last, "loop end point");
-            if (envelope.loop_end < envelope.loop_start) fail(line.words[i + 2], "the loop ends before it starts");
+            if (envelope.loop_end < envelope.loop_start)
+                fail(line.words[i + 2], "the loop ends before it starts");
             i += 3;
         } else {
             fail(w, "expected \"sustain\" or \"loop\" after the envelope points, not \"" + w.text + "\"");
@@ -305,69 +308,87 @@ struct InstrumentSetting {
 };
 
 const InstrumentSetting instrument_settings[] = {
-    {"synth", [](const InstrumentLine& l) {
+    {"synth",
+     [](const InstrumentLine& l) {
          const Word& v = l.one("synth additive|drum");
-         l.synth.kind = choice<SongSynthKind>(v, {{"additive", SONG_SYNTH_ADDITIVE}, {"drum", SONG_SYNTH_DRUM}},
-                               "unknown synth \"" + v.text + "\" (additive or drum)");
+         l.synth.kind =
+             choice<SongSynthKind>(v, {{"additive", SONG_SYNTH_ADDITIVE}, {"drum", SONG_SYNTH_DRUM}},
+                                   "unknown synth \"" + v.text + "\" (additive or drum)");
      }},
-    {"bits", [](const InstrumentLine& l) {
+    {"bits",
+     [](const InstrumentLine& l) {
          l.synth.bits = choice<int>(l.one("bits 8|16"), {{"8", 8}, {"16", 16}}, "bits must be 8 or 16");
      }},
-    {"loop", [](const InstrumentLine& l) {
+    {"loop",
+     [](const InstrumentLine& l) {
          const Word& v = l.one("loop none|forward|pingpong");
-         l.synth.loop = choice<SongLoopKind>(v, {{"none", SONG_LOOP_NONE}, {"forward", SONG_LOOP_FORWARD},
-                                   {"pingpong", SONG_LOOP_PINGPONG}},
-                               "unknown loop kind \"" + v.text + "\" (none, forward or pingpong)");
+         l.synth.loop = choice<SongLoopKind>(
+             v, {{"none", SONG_LOOP_NONE}, {"forward", SONG_LOOP_FORWARD}, {"pingpong", SONG_LOOP_PINGPONG}},
+             "unknown loop kind \"" + v.text + "\" (none, forward or pingpong)");
          l.loop_given = true;
      }},
     {"peak", [](const InstrumentLine& l) { l.synth.peak = number(l.one("peak X"), 0.01, 1.0, "peak"); }},
-    {"seed", [](const InstrumentLine& l) {
+    {"seed",
+     [](const InstrumentLine& l) {
          l.synth.seed = static_cast<std::uint32_t>(integer(l.one("seed N"), 1, 2147483647, "seed"));
      }},
     {"volume", [](const InstrumentLine& l) { l.ins.volume = integer(l.one("volume N"), 0, 64, "volume"); }},
-    {"panning", [](const InstrumentLine& l) { l.ins.panning = integer(l.one("panning N"), 0, 255, "panning"); }},
+    {"panning",
+     [](const InstrumentLine& l) { l.ins.panning = integer(l.one("panning N"), 0, 255, "panning"); }},
     {"volenv", [](const InstrumentLine& l) { parse_envelope(l.line, l.ins.volume_envelope, false); }},
     {"panenv", [](const InstrumentLine& l) { parse_envelope(l.line, l.ins.panning_envelope, true); }},
-    {"fadeout", [](const InstrumentLine& l) { l.ins.fadeout = integer(l.one("fadeout N"), 0, 4095, "fadeout"); }},
-    {"vibrato", [](const InstrumentLine& l) {
+    {"fadeout",
+     [](const InstrumentLine& l) { l.ins.fadeout = integer(l.one("fadeout N"), 0, 4095, "fadeout"); }},
+    {"vibrato",
+     [](const InstrumentLine& l) {
          expect_count(l.line, 5, 5, "vibrato sine|square|rampdown|rampup SWEEP DEPTH RATE");
          const std::vector<Word>& w = l.line.words;
          l.ins.vibrato_type = choice<int>(w[1], {{"sine", 0}, {"square", 1}, {"rampdown", 2}, {"rampup", 3}},
-                                     "unknown vibrato waveform \"" + w[1].text + "\"");
+                                          "unknown vibrato waveform \"" + w[1].text + "\"");
          l.ins.vibrato_sweep = integer(w[2], 0, 255, "vibrato sweep");
          l.ins.vibrato_depth = integer(w[3], 0, 15, "vibrato depth");
          l.ins.vibrato_rate = integer(w[4], 0, 63, "vibrato rate");
      }},
     // additive
-    {"shape", [](const InstrumentLine& l) {
+    {"shape",
+     [](const InstrumentLine& l) {
          const Word& v = l.one("shape saw|square|triangle|sine|pulse");
-         l.synth.shape = choice<const char*>(v, {{"saw", "saw"}, {"square", "square"}, {"triangle", "triangle"},
-                                    {"sine", "sine"}, {"pulse", "pulse"}},
-                                "unknown shape \"" + v.text + "\"");
+         l.synth.shape = choice<const char*>(v,
+                                             {{"saw", "saw"},
+                                              {"square", "square"},
+                                              {"triangle", "triangle"},
+                                              {"sine", "sine"},
+                                              {"pulse", "pulse"}},
+                                             "unknown shape \"" + v.text + "\"");
      }},
     {"width", [](const InstrumentLine& l) { l.synth.width = number(l.one("width X"), 0.01, 0.99, "width"); }},
-    {"harmonics", [](const InstrumentLine& l) {
+    {"harmonics",
+     [](const InstrumentLine& l) {
          l.synth.harmonics = l.some<double>("harmonics needs at least one amplitude", [](const Word& w) {
              return number(w, -1.0, 1.0, "harmonic amplitude");
          });
      }},
-    {"cutoff", [](const InstrumentLine& l) { l.synth.cutoff = number(l.one("cutoff H"), 0.0, 1000.0, "cutoff"); }},
-    {"resonance", [](const InstrumentLine& l) {
+    {"cutoff",
+     [](const InstrumentLine& l) { l.synth.cutoff = number(l.one("cutoff H"), 0.0, 1000.0, "cutoff"); }},
+    {"resonance",
+     [](const InstrumentLine& l) {
          l.synth.resonance = number(l.one("resonance Q"), 0.1, 20.0, "resonance");
      }},
     {"cycle", [](const InstrumentLine& l) { l.synth.cycle = integer(l.one("cycle N"), 8, 4096, "cycle"); }},
-    {"cycles", [](const InstrumentLine& l) { l.synth.cycles = integer(l.one("cycles N"), 1, 1024, "cycles"); }},
-    {"spread", [](const InstrumentLine& l) {
-         l.synth.spread = l.some<int>("spread needs at least one voice", [](const Word& w) {
-             return integer(w, -64, 64, "spread");
-         });
+    {"cycles",
+     [](const InstrumentLine& l) { l.synth.cycles = integer(l.one("cycles N"), 1, 1024, "cycles"); }},
+    {"spread",
+     [](const InstrumentLine& l) {
+         l.synth.spread = l.some<int>("spread needs at least one voice",
+                                      [](const Word& w) { return integer(w, -64, 64, "spread"); });
      }},
     // drum
-    {"rate", [](const InstrumentLine& l) { l.synth.rate = number(l.one("rate HZ"), 1000.0, 96000.0, "rate"); }},
-    {"length", [](const InstrumentLine& l) {
-         l.synth.length = number(l.one("length SECONDS"), 0.001, 4.0, "length");
-     }},
-    {"tone", [](const InstrumentLine& l) {
+    {"rate",
+     [](const InstrumentLine& l) { l.synth.rate = number(l.one("rate HZ"), 1000.0, 96000.0, "rate"); }},
+    {"length",
+     [](const InstrumentLine& l) { l.synth.length = number(l.one("length SECONDS"), 0.001, 4.0, "length"); }},
+    {"tone",
+     [](const InstrumentLine& l) {
          expect_count(l.line, 6, 6, "tone START_HZ END_HZ SWEEP_S DECAY_S LEVEL");
          const std::vector<Word>& w = l.line.words;
          l.synth.tone_start = number(w[1], 0.0, 20000.0, "tone start");
@@ -376,7 +397,8 @@ const InstrumentSetting instrument_settings[] = {
          l.synth.tone_decay = number(w[4], 0.0001, 10.0, "tone decay");
          l.synth.tone_level = number(w[5], 0.0, 4.0, "tone level");
      }},
-    {"noise", [](const InstrumentLine& l) {
+    {"noise",
+     [](const InstrumentLine& l) {
          expect_count(l.line, 5, 5, "noise LEVEL DECAY_S LOWPASS_HZ HIGHPASS_HZ");
          const std::vector<Word>& w = l.line.words;
          l.synth.noise_level = number(w[1], 0.0, 4.0, "noise level");
@@ -468,21 +490,25 @@ std::size_t Parser::parse_instrument(const std::vector<Line>& lines, std::size_t
     for (std::size_t i = at + 1; i < end; ++i) {
         const InstrumentLine line{lines[i], ins, s, loop_given};
         const Word& key = lines[i].words[0];
-        const InstrumentSetting* setting = std::find_if(
-            std::begin(instrument_settings), std::end(instrument_settings),
-            [&](const InstrumentSetting& candidate) { return key.text == candidate.keyword; });
-        if (setting == std::end(instrument_settings)) fail(key, "unknown instrument setting \"" + key.text + "\"");
+        const InstrumentSetting* setting =
+            std::find_if(std::begin(instrument_settings), std::end(instrument_settings),
+                         [&](const InstrumentSetting& candidate) { return key.text == candidate.keyword; });
+        if (setting == std::end(instrument_settings))
+            fail(key, "unknown instrument setting \"" + key.text + "\"");
         setting->read(line);
     }
     if (s.kind == SONG_SYNTH_DRUM) {
-        if (loop_given && s.loop != SONG_LOOP_NONE) fail(head.words[0], "a drum is a one-shot: its loop must be none");
+        if (loop_given && s.loop != SONG_LOOP_NONE)
+            fail(head.words[0], "a drum is a one-shot: its loop must be none");
         s.loop = SONG_LOOP_NONE;
-        if (s.tone_level == 0 && s.noise_level == 0) fail(head.words[1], "a drum needs a tone or a noise level");
+        if (s.tone_level == 0 && s.noise_level == 0)
+            fail(head.words[1], "a drum needs a tone or a noise level");
     } else {
         const long values = static_cast<long>(s.cycle) * s.cycles;
         if (values > 1 << 20) fail(head.words[1], "the sample would exceed 1048576 values (cycle x cycles)");
         for (int j : s.spread)
-            if (s.cycles + j < 1) fail(head.words[1], "a spread voice needs at least one period in the sample");
+            if (s.cycles + j < 1)
+                fail(head.words[1], "a spread voice needs at least one period in the sample");
     }
     song_.instruments.push_back(ins);
     instrument_index_[ins.name] = static_cast<int>(song_.instruments.size());
@@ -546,7 +572,8 @@ SourceCell Parser::parse_cell(const Word& w, std::string& count_text) {
         seen.insert(mark);
         if (mark == '@') {
             out.instrument_given = true;
-            out.cell.instrument = field == "." ? 0 : static_cast<std::uint8_t>(find_instrument(col(i + 1), field));
+            out.cell.instrument =
+                field == "." ? 0 : static_cast<std::uint8_t>(find_instrument(col(i + 1), field));
         } else if (mark == ':') {
             if (field.size() != 2) fail(col(i + 1), "a volume is two hex digits or a letter and a hex digit");
             int hi = hex_digit(field[0]), lo = hex_digit(field[1]);
@@ -559,7 +586,8 @@ SourceCell Parser::parse_cell(const Word& w, std::string& count_text) {
                 static const std::string letters = "-+dusvplrm";
                 std::size_t k = letters.find(field[0]);
                 if (k == std::string::npos)
-                    fail(col(i + 1), std::string("unknown volume command \"") + field[0] + "\" (- + d u s v p l r m)");
+                    fail(col(i + 1),
+                         std::string("unknown volume command \"") + field[0] + "\" (- + d u s v p l r m)");
                 out.cell.volume = static_cast<std::uint8_t>(0x60 + 16 * k + lo);
             }
         } else if (mark == '!') {
@@ -615,7 +643,8 @@ void Parser::expand_words(Phrase& phrase, std::size_t from, std::size_t to, std:
             for (SourceCell c : expand(it->second, w)) {
                 if (c.cell.note >= 1 && c.cell.note <= 96) {
                     int n = c.cell.note + transpose;
-                    if (n < 1 || n > 96) fail(w, "the transposition takes a note of \"" + inner + "\" outside C-0..B-7");
+                    if (n < 1 || n > 96)
+                        fail(w, "the transposition takes a note of \"" + inner + "\" outside C-0..B-7");
                     c.cell.note = static_cast<std::uint8_t>(n);
                 }
                 out.push_back(c);
@@ -631,7 +660,8 @@ void Parser::expand_words(Phrase& phrase, std::size_t from, std::size_t to, std:
             int n = 1;
             if (!count_text.empty() || w.text.back() == '*') {
                 std::size_t star = w.text.find('*');
-                n = integer(Word{count_text, w.line, w.column + static_cast<int>(star) + 1}, 1, 256, "repeat count");
+                n = integer(Word{count_text, w.line, w.column + static_cast<int>(star) + 1}, 1, 256,
+                            "repeat count");
             }
             for (int r = 0; r < n; ++r) out.push_back(c);
         }
@@ -683,50 +713,54 @@ std::size_t Parser::parse_pattern(const std::vector<Line>& lines, std::size_t at
 // The song's top-level statements, by keyword. Each reads its line (a block:
 // its lines up to "end") and returns the index of the last line it took.
 const Parser::Statement Parser::statements[] = {
-    {"title", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+    {"title", true,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
          expect_count(lines[at], 2, 2, "title \"Name\"");
          p.song_.title = quoted(lines[at].words[1], 20, "the title");
          p.have_title_ = true;
          return at;
      }},
-    {"channels", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+    {"channels", true,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
          expect_count(lines[at], 2, 2, "channels N");
          p.song_.channels = integer(lines[at].words[1], 1, 32, "channels");
          return at;
      }},
-    {"speed", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+    {"speed", true,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
          expect_count(lines[at], 2, 2, "speed N");
          p.song_.speed = integer(lines[at].words[1], 1, 31, "speed");
          return at;
      }},
-    {"bpm", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+    {"bpm", true,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
          expect_count(lines[at], 2, 2, "bpm N");
          p.song_.bpm = integer(lines[at].words[1], 32, 255, "bpm");
          return at;
      }},
-    {"restart", true, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+    {"restart", true,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
          // checked once the order list is complete
          expect_count(lines[at], 2, 2, "restart N");
          p.restart_word_ = lines[at].words[1];
          p.have_restart_ = true;
          return at;
      }},
-    {"instrument", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
-         return p.parse_instrument(lines, at);
-     }},
-    {"phrase", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
-         return p.parse_phrase(lines, at);
-     }},
-    {"pattern", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
-         return p.parse_pattern(lines, at);
-     }},
-    {"order", false, [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
+    {"instrument", false,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) { return p.parse_instrument(lines, at); }},
+    {"phrase", false,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) { return p.parse_phrase(lines, at); }},
+    {"pattern", false,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) { return p.parse_pattern(lines, at); }},
+    {"order", false,
+     [](Parser& p, const std::vector<Line>& lines, std::size_t at) {
          const Line& line = lines[at];
          if (line.words.size() < 2) fail(line.words[0], "order needs at least one pattern name");
          for (std::size_t j = 1; j < line.words.size(); ++j) p.order_words_.push_back(line.words[j]);
          return at;
      }},
-    {"end", false, [](Parser&, const std::vector<Line>& lines, std::size_t at) -> std::size_t {
+    {"end", false,
+     [](Parser&, const std::vector<Line>& lines, std::size_t at) -> std::size_t {
          fail(lines[at].words[0], "\"end\" without an instrument, phrase or pattern to close");
      }},
 };
@@ -767,7 +801,8 @@ void Parser::run(const std::vector<Line>& lines) {
         song_.order.push_back(it->second);
     }
     if (have_restart_)
-        song_.restart = integer(restart_word_, 0, static_cast<long>(song_.order.size()) - 1, "restart position");
+        song_.restart =
+            integer(restart_word_, 0, static_cast<long>(song_.order.size()) - 1, "restart position");
 }
 
 // One line of a pattern's body, CHANNEL PHRASE [options]: the words after
@@ -815,7 +850,8 @@ void Parser::place_channel(SongPattern& p, const std::vector<Word>& body, std::s
         if (c.note >= 1 && c.note <= 96) {
             int n = c.note + transpose;
             if (n < 1 || n > 96)
-                fail(phrase_word, "the transposition takes a note of \"" + phrase_word.text + "\" outside C-0..B-7");
+                fail(phrase_word,
+                     "the transposition takes a note of \"" + phrase_word.text + "\" outside C-0..B-7");
             c.note = static_cast<std::uint8_t>(n);
         }
         if (instrument >= 0 && c.instrument) c.instrument = static_cast<std::uint8_t>(instrument);
@@ -827,7 +863,8 @@ void Parser::place_channel(SongPattern& p, const std::vector<Word>& body, std::s
                 c.volume = static_cast<std::uint8_t>(0x10 + std::min(64, v * scale / 100));
             }
             // a set-volume effect is a volume too: a phrase of accents follows the scale
-            if (c.effect == 0xC) c.parameter = static_cast<std::uint8_t>(std::min(64, c.parameter * scale / 100));
+            if (c.effect == 0xC)
+                c.parameter = static_cast<std::uint8_t>(std::min(64, c.parameter * scale / 100));
         }
         p.cells[static_cast<std::size_t>(row) * channels + (channel - 1)] = c;
     }

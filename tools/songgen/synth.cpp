@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMiddleC = 261.6255653005986;  // Hz, the pitch of a C-4 cell
-constexpr double kXmBaseRate = 8363.0;           // Hz at C-4 with relative note 0
+constexpr double kXmBaseRate = 8363.0;          // Hz at C-4 with relative note 0
 
 struct Random {
     std::uint32_t state;
@@ -100,7 +100,8 @@ std::vector<double> drum(const SongSynth& s) {
     }
     // the last 3 ms fade to silence: a one-shot that stops on a value clicks
     const int fade = std::min(length, static_cast<int>(0.003 * s.rate) + 1);
-    for (int i = 0; i < fade; ++i) out[static_cast<std::size_t>(length - 1 - i)] *= static_cast<double>(i) / fade;
+    for (int i = 0; i < fade; ++i)
+        out[static_cast<std::size_t>(length - 1 - i)] *= static_cast<double>(i) / fade;
     return out;
 }
 

@@ -66,7 +66,8 @@ std::vector<std::uint8_t> song_write_xm(const Song& song) {
     out.u16(1);
     out.u16(song.speed);
     out.u16(song.bpm);
-    for (int i = 0; i < 256; ++i) out.u8(i < static_cast<int>(song.order.size()) ? song.order[static_cast<std::size_t>(i)] : 0);
+    for (int i = 0; i < 256; ++i)
+        out.u8(i < static_cast<int>(song.order.size()) ? song.order[static_cast<std::size_t>(i)] : 0);
 
     for (const SongPattern& p : song.patterns) {
         Bytes packed;

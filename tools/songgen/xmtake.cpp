@@ -59,7 +59,8 @@ std::uint64_t bytes_needed(const std::vector<unsigned char>& b) {
         std::uint64_t data = 0;
         for (int s = 0; s < samples; ++s) {
             // a sample header holds at least the length and, at byte 17, the packing
-            if (!have(std::max<std::uint64_t>(sample_header, 18))) return at + std::max<std::uint64_t>(sample_header, 18);
+            if (!have(std::max<std::uint64_t>(sample_header, 18)))
+                return at + std::max<std::uint64_t>(sample_header, 18);
             const std::uint32_t length = read32(b, at);
             // ADPCM-packed samples (type byte 0xAD) store a 16-byte table and half a byte a value
             data += b[at + 17] == 0xAD ? 16 + (static_cast<std::uint64_t>(length) + 1) / 2 : length;
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
     if (FILE* file = std::fopen(in.c_str(), "rb")) {
         unsigned char buffer[65536];
         std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
         const bool failed = std::ferror(file);
         std::fclose(file);
         if (failed) return fail(in, "cannot read it");
@@ -90,23 +92,27 @@ int main(int argc, char** argv) {
         return fail(in, std::string("cannot read it: ") + std::strerror(errno));
     }
     static const char signature[] = "Extended Module: ";
-    if (bytes.size() < sizeof signature - 1 || std::memcmp(bytes.data(), signature, sizeof signature - 1) != 0)
+    if (bytes.size() < sizeof signature - 1 ||
+        std::memcmp(bytes.data(), signature, sizeof signature - 1) != 0)
         return fail(in, "not an Extended Module (it does not begin with \"Extended Module: \")");
     if (bytes.size() < static_cast<std::size_t>(XM_HEADER_BYTES))
-        return fail(in, "cut short in its header: " + std::to_string(bytes.size()) + " bytes, the header takes " +
-                            std::to_string(XM_HEADER_BYTES));
+        return fail(in, "cut short in its header: " + std::to_string(bytes.size()) +
+                            " bytes, the header takes " + std::to_string(XM_HEADER_BYTES));
     if (!xm_offline_open(bytes.data(), bytes.size()))
-        return fail(in, "the player's XM loader does not load it (a count or size in it is beyond what the player "
-                        "holds, or its samples are packed in a way it does not play)");
+        return fail(
+            in,
+            "the player's XM loader does not load it (a count or size in it is beyond what the player "
+            "holds, or its samples are packed in a way it does not play)");
     xm_offline_close();
     const std::uint64_t needed = bytes_needed(bytes);
     if (needed > bytes.size())
         return fail(in, "cut short: the file has " + std::to_string(bytes.size()) +
-                            " bytes, its patterns, instruments and samples run on to byte " + std::to_string(needed) +
-                            " at least");
+                            " bytes, its patterns, instruments and samples run on to byte " +
+                            std::to_string(needed) + " at least");
 
     std::string write_error;
-    if (!tool_file_write(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), write_error)) {
+    if (!tool_file_write(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                         write_error)) {
         std::fprintf(stderr, "%s\n", write_error.c_str());
         return 1;
     }

@@ -116,15 +116,13 @@ const char* const help_text =
     "A progress line goes to standard error when it is a terminal.\n"
     "Exit status: 0 done, 1 a file or the module failed, 2 a wrong command line.\n";
 
-void message_list(const char* format, std::va_list arguments)
-{
+void message_list(const char* format, std::va_list arguments) {
     std::fputs("quorvane-xm: ", stderr);
     std::vfprintf(stderr, format, arguments);
     std::fputc('\n', stderr);
 }
 
-void message(const char* format, ...)
-{
+void message(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     message_list(format, arguments);
@@ -132,8 +130,7 @@ void message(const char* format, ...)
 }
 
 // A wrong command line: the rule, then where the help is.
-int usage_error(const char* format, ...)
-{
+int usage_error(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     message_list(format, arguments);
@@ -145,15 +142,13 @@ int usage_error(const char* format, ...)
 bool is_stdio(const char* name) { return std::strcmp(name, "-") == 0; }
 
 // How messages name a file: standard input or output for '-'.
-std::string shown(const char* name, const char* for_dash)
-{
+std::string shown(const char* name, const char* for_dash) {
     return is_stdio(name) ? std::string(for_dash) : std::string(name);
 }
 
 // What standard output held is gone when it cannot be written (a full
 // device, a closed pipe): say so, and fail.
-bool finish_stdout(const char* what)
-{
+bool finish_stdout(const char* what) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         message("cannot write %s to standard output: %s", what, std::strerror(errno != 0 ? errno : EIO));
         return false;
@@ -163,8 +158,7 @@ bool finish_stdout(const char* what)
 
 // ---- reading the module ----
 
-bool read_module(const char* name, std::vector<unsigned char>& bytes)
-{
+bool read_module(const char* name, std::vector<unsigned char>& bytes) {
     const std::string label = shown(name, "standard input");
     FILE* file = is_stdio(name) ? stdin : std::fopen(name, "rb");
     if (file == nullptr) {
@@ -177,25 +171,25 @@ bool read_module(const char* name, std::vector<unsigned char>& bytes)
     errno = 0;
     size_t n;
     while (bytes.size() <= largest_module &&
-           (n = std::fread(buffer.data(), 1, std::min(buffer.size(), largest_module + 1 - bytes.size()), file)) > 0)
+           (n = std::fread(buffer.data(), 1, std::min(buffer.size(), largest_module + 1 - bytes.size()),
+                           file)) > 0)
         bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
     const int error = errno;
     const bool failed = std::ferror(file) != 0;
-    if (file != stdin)
-        std::fclose(file);
+    if (file != stdin) std::fclose(file);
     if (failed) {
         message("cannot read %s: %s", label.c_str(), std::strerror(error != 0 ? error : EIO));
         return false;
     }
     if (bytes.size() > largest_module) {
-        message("%s is larger than %zu MiB, too large to be an XM module", label.c_str(), largest_module >> 20);
+        message("%s is larger than %zu MiB, too large to be an XM module", label.c_str(),
+                largest_module >> 20);
         return false;
     }
     return true;
 }
 
-bool open_song(const char* name, const std::vector<unsigned char>& bytes)
-{
+bool open_song(const char* name, const std::vector<unsigned char>& bytes) {
     if (!xm_offline_open(bytes.data(), bytes.size())) {
         const std::string label = shown(name, "standard input");
         if (bytes.size() < 17 || std::memcmp(bytes.data(), "Extended Module: ", 17) != 0)
@@ -208,8 +202,7 @@ bool open_song(const char* name, const std::vector<unsigned char>& bytes)
     return true;
 }
 
-std::string clock_text(uint64_t frames, uint32_t rate)
-{
+std::string clock_text(uint64_t frames, uint32_t rate) {
     const uint64_t s = frames / rate;
     char text[48];
     if (s >= 3600)
@@ -222,29 +215,26 @@ std::string clock_text(uint64_t frames, uint32_t rate)
 }
 
 // m:ss.mmm
-std::string time_text(uint64_t frames, uint32_t rate)
-{
+std::string time_text(uint64_t frames, uint32_t rate) {
     const uint64_t ms = frames * 1000 / rate;
     char text[32];
     std::snprintf(text, sizeof text, "%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
-                  static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+                  static_cast<unsigned long long>(ms / 1000 % 60),
+                  static_cast<unsigned long long>(ms % 1000));
     return text;
 }
 
 // ---- the command line's values ----
 
-bool parse_number(const char* text, double& value)
-{
+bool parse_number(const char* text, double& value) {
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text, &end);
     return end != text && *end == 0 && errno == 0 && std::isfinite(value);
 }
 
-bool parse_whole(const char* text, long& value)
-{
-    if (*text < '0' || *text > '9')
-        return false;
+bool parse_whole(const char* text, long& value) {
+    if (*text < '0' || *text > '9') return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtol(text, &end, 10);
@@ -252,8 +242,7 @@ bool parse_whole(const char* text, long& value)
 }
 
 // A list of channels, 1-based: "1,3-5". Sets bit n - 1 of mask for each.
-bool parse_channels(const char* text, uint32_t& mask, std::string& problem)
-{
+bool parse_channels(const char* text, uint32_t& mask, std::string& problem) {
     mask = 0;
     const std::string list = text;
     size_t at = 0;
@@ -269,36 +258,31 @@ bool parse_channels(const char* text, uint32_t& mask, std::string& problem)
             return false;
         }
         if (first < 1 || last > XM_MAX_CHANNELS) {
-            problem = "channels are numbered from 1 to at most " + std::to_string(XM_MAX_CHANNELS) + ", not " + item;
+            problem = "channels are numbered from 1 to at most " + std::to_string(XM_MAX_CHANNELS) +
+                      ", not " + item;
             return false;
         }
         if (first > last) {
             problem = "the range " + item + " runs backward";
             return false;
         }
-        for (long c = first; c <= last; ++c)
-            mask |= uint32_t{1} << (c - 1);
-        if (comma == std::string::npos)
-            return true;
+        for (long c = first; c <= last; ++c) mask |= uint32_t{1} << (c - 1);
+        if (comma == std::string::npos) return true;
         at = comma + 1;
     }
 }
 
-std::string channel_list(uint32_t mask)
-{
+std::string channel_list(uint32_t mask) {
     std::string text;
     for (int c = 0; c < XM_MAX_CHANNELS; ++c)
-        if (mask & (uint32_t{1} << c))
-            text += (text.empty() ? "" : ", ") + std::to_string(c + 1);
+        if (mask & (uint32_t{1} << c)) text += (text.empty() ? "" : ", ") + std::to_string(c + 1);
     return text;
 }
 
-int highest_channel(uint32_t mask)
-{
+int highest_channel(uint32_t mask) {
     int n = 0;
     for (int c = 0; c < XM_MAX_CHANNELS; ++c)
-        if (mask & (uint32_t{1} << c))
-            n = c + 1;
+        if (mask & (uint32_t{1} << c)) n = c + 1;
     return n;
 }
 
@@ -308,7 +292,7 @@ struct Plan {
     uint32_t rate = default_rate;
     bool has_start = false;
     uint32_t start_order = 0, start_row = 0;
-    int loops = 1;              // when neither seconds nor end is given
+    int loops = 1;                // when neither seconds nor end is given
     uint64_t seconds_frames = 0;  // --seconds, else 0
     uint64_t end_frame = 0;       // --end: song frame, else 0
     uint64_t fade_frames = 0;
@@ -343,16 +327,14 @@ void trace_tick(Watch& w, uint64_t frame);
 // The targets of a voice's ramp from its volume and panning, with the
 // panning moved by the separation (in percent) around the centre: at 100
 // exactly the engine's own, at 0 the same on both sides.
-void separate(Voice& v, int separation)
-{
+void separate(Voice& v, int separation) {
     const int64_t q = (2 * int64_t{v.panning} - 255) * separation;
     const int64_t right_share = std::clamp<int64_t>(25500 + q, 0, 51000);
     v.right_target = static_cast<uint32_t>(int64_t{v.volume} * right_share / 51000);
     v.left_target = static_cast<uint32_t>(int64_t{v.volume} * (51000 - right_share) / 51000);
 }
 
-void observe(uint64_t frame, void* user)
-{
+void observe(uint64_t frame, void* user) {
     Watch& w = *static_cast<Watch*>(user);
     const Plan& plan = *w.plan;
     const SongState& s = xm_song;
@@ -367,8 +349,8 @@ void observe(uint64_t frame, void* user)
                s.order == w.loop_order && s.row == w.loop_row) {
         w.return_frame = frame;
     }
-    if (plan.has_start && !w.found_start && !w.found_loop && s.played_tick == 0 && s.order == plan.start_order &&
-        s.row == plan.start_row) {
+    if (plan.has_start && !w.found_start && !w.found_loop && s.played_tick == 0 &&
+        s.order == plan.start_order && s.row == plan.start_row) {
         w.found_start = true;
         w.start_frame = frame;
     }
@@ -390,11 +372,9 @@ void observe(uint64_t frame, void* user)
 // Opens the song for a pass: from its beginning, or, when the start row is
 // never reached on the way, from that row directly with the song's first
 // speed and tempo.
-bool open_pass(const std::vector<unsigned char>& bytes, const Plan& plan, bool jump, Watch& watch)
-{
+bool open_pass(const std::vector<unsigned char>& bytes, const Plan& plan, bool jump, Watch& watch) {
     xm_offline_observe_ticks(observe, &watch);
-    if (!xm_offline_open(bytes.data(), bytes.size()))
-        return false;
+    if (!xm_offline_open(bytes.data(), bytes.size())) return false;
     if (jump) {
         xm_song.next_order = static_cast<int32_t>(plan.start_order);
         xm_song.next_row = static_cast<int32_t>(plan.start_row);
@@ -402,8 +382,7 @@ bool open_pass(const std::vector<unsigned char>& bytes, const Plan& plan, bool j
     return true;
 }
 
-void close_pass()
-{
+void close_pass() {
     xm_offline_close();
     xm_offline_observe_ticks(nullptr, nullptr);
 }
@@ -416,8 +395,7 @@ struct Span {
 
 // Plays the song without keeping the sound as far as needed to know the
 // start row's frame, the song's first loop and the length of its loop.
-Watch play_survey(const std::vector<unsigned char>& bytes, const Plan& plan, bool jump, bool by_loops)
-{
+Watch play_survey(const std::vector<unsigned char>& bytes, const Plan& plan, bool jump, bool by_loops) {
     const uint64_t round = longest_round_seconds * plan.rate;
     Watch w{};
     w.plan = &plan;
@@ -426,10 +404,8 @@ Watch play_survey(const std::vector<unsigned char>& bytes, const Plan& plan, boo
         const bool need_start = plan.has_start && !jump && !w.found_start && !w.found_loop;
         const bool need_loop = by_loops && !w.found_loop;
         const bool need_return = by_loops && plan.loops > 1 && w.found_loop && w.return_frame == 0;
-        if (!need_start && !need_loop && !need_return)
-            break;
-        if (xm_offline_frames() >= (need_return ? w.loop_frame + round : round))
-            break;
+        if (!need_start && !need_loop && !need_return) break;
+        if (xm_offline_frames() >= (need_return ? w.loop_frame + round : round)) break;
         xm_offline_render_block();
     }
     close_pass();
@@ -438,8 +414,7 @@ Watch play_survey(const std::vector<unsigned char>& bytes, const Plan& plan, boo
 
 // Where the output starts and how long it lasts. Returns false with the
 // message (exit 2) when --end lies before the start.
-bool survey(const std::vector<unsigned char>& bytes, const Plan& plan, Span& span, int& code)
-{
+bool survey(const std::vector<unsigned char>& bytes, const Plan& plan, Span& span, int& code) {
     const uint64_t round = longest_round_seconds * plan.rate;
     const bool by_loops = plan.seconds_frames == 0 && plan.end_frame == 0;
     span = {false, 0, 0};
@@ -448,8 +423,7 @@ bool survey(const std::vector<unsigned char>& bytes, const Plan& plan, Span& spa
         w = play_survey(bytes, plan, false, by_loops);
         if (plan.has_start && !w.found_start) {
             span.jump = true;
-            if (by_loops)
-                w = play_survey(bytes, plan, true, by_loops);
+            if (by_loops) w = play_survey(bytes, plan, true, by_loops);
         }
         span.start = span.jump ? 0 : w.start_frame;
     }
@@ -459,8 +433,9 @@ bool survey(const std::vector<unsigned char>& bytes, const Plan& plan, Span& spa
     } else if (plan.end_frame != 0) {
         end = plan.end_frame;
         if (end <= span.start) {
-            code = usage_error("--end is at %s, but order %u row %u first plays at %s", time_text(end, plan.rate).c_str(),
-                               plan.start_order, plan.start_row, time_text(span.start, plan.rate).c_str());
+            code = usage_error("--end is at %s, but order %u row %u first plays at %s",
+                               time_text(end, plan.rate).c_str(), plan.start_order, plan.start_row,
+                               time_text(span.start, plan.rate).c_str());
             return false;
         }
     } else if (!w.found_loop) {
@@ -477,62 +452,48 @@ bool survey(const std::vector<unsigned char>& bytes, const Plan& plan, Span& spa
 
 const char* const note_names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
 
-std::string note_text(uint8_t note)
-{
-    if (note == 0)
-        return "...";
-    if (note >= 97)
-        return "===";
+std::string note_text(uint8_t note) {
+    if (note == 0) return "...";
+    if (note >= 97) return "===";
     return std::string(note_names[(note - 1) % 12]) + static_cast<char>('0' + (note - 1) / 12);
 }
 
 // The volume column as the format's tracker shows it: a volume 00..40, or a
 // command letter and its nibble.
-std::string volume_text(uint8_t v)
-{
+std::string volume_text(uint8_t v) {
     char text[4];
-    if (v == 0)
-        return "..";
+    if (v == 0) return "..";
     if (v >= 0x10 && v <= 0x50) {
         std::snprintf(text, sizeof text, "%02X", v - 0x10);
         return text;
     }
-    if (v < 0x60)
-        return "??";
+    if (v < 0x60) return "??";
     static const char letters[] = "-+dusvplrm";  // 6x .. Fx
     std::snprintf(text, sizeof text, "%c%X", letters[(v >> 4) - 6], v & 15);
     return text;
 }
 
-char effect_letter(uint8_t effect)
-{
-    if (effect < 10)
-        return static_cast<char>('0' + effect);
-    if (effect < 36)
-        return static_cast<char>('A' + effect - 10);
+char effect_letter(uint8_t effect) {
+    if (effect < 10) return static_cast<char>('0' + effect);
+    if (effect < 36) return static_cast<char>('A' + effect - 10);
     return '?';
 }
 
-std::string effect_text(uint8_t effect, uint8_t parameter)
-{
-    if (effect == 0 && parameter == 0)
-        return "...";
+std::string effect_text(uint8_t effect, uint8_t parameter) {
+    if (effect == 0 && parameter == 0) return "...";
     char text[8];
     std::snprintf(text, sizeof text, "%c%02X", effect_letter(effect), parameter);
     return text;
 }
 
-PatternCell cell_at(uint32_t order, uint32_t row, uint32_t channel)
-{
+PatternCell cell_at(uint32_t order, uint32_t row, uint32_t channel) {
     const Pattern& p = xm_song.patterns[xm_song.order_table[order]];
-    if (p.cells == nullptr || row >= p.rows)
-        return PatternCell{};
+    if (p.cells == nullptr || row >= p.rows) return PatternCell{};
     return p.cells[static_cast<size_t>(row) * xm_song.channel_count + channel];
 }
 
 void append(std::string& line, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& line, const char* format, ...)
-{
+void append(std::string& line, const char* format, ...) {
     char text[160];
     std::va_list arguments;
     va_start(arguments, format);
@@ -541,27 +502,24 @@ void append(std::string& line, const char* format, ...)
     line += text;
 }
 
-void trace_heading(const Trace& trace, uint32_t channels)
-{
-    if (trace.json)
-        return;
+void trace_heading(const Trace& trace, uint32_t channels) {
+    if (trace.json) return;
     // The columns of the lines below: each channel's number heads its note.
     std::string line = trace.ticks ? "#     time ord pat row tk spd bpm" : "#     time ord pat row spd bpm";
-    for (uint32_t c = 0; c < channels; ++c)
-        append(line, " | %-3u in vl eff period vl pan", c + 1);
+    for (uint32_t c = 0; c < channels; ++c) append(line, " | %-3u in vl eff period vl pan", c + 1);
     line += '\n';
     std::fputs(line.c_str(), stdout);
 }
 
-void trace_tick(Watch& w, uint64_t frame)
-{
+void trace_tick(Watch& w, uint64_t frame) {
     const SongState& s = xm_song;
     std::string& line = w.line;
     line.clear();
     const uint32_t pattern = s.order_table[s.order];
     if (w.trace->json) {
-        append(line, "{\"time\":%.6f,\"order\":%u,\"pattern\":%u,\"row\":%u,\"tick\":%u,\"speed\":%u,\"tempo\":%u,"
-                     "\"channels\":[",
+        append(line,
+               "{\"time\":%.6f,\"order\":%u,\"pattern\":%u,\"row\":%u,\"tick\":%u,\"speed\":%u,\"tempo\":%u,"
+               "\"channels\":[",
                static_cast<double>(frame) / w.rate, s.order, pattern, s.row, s.played_tick, s.speed, s.bpm);
         for (uint32_t c = 0; c < s.channel_count; ++c) {
             const PatternCell cell = cell_at(s.order, s.row, c);
@@ -579,14 +537,13 @@ void trace_tick(Watch& w, uint64_t frame)
             append(line,
                    "\"volume_column\":%u,\"effect\":\"%c\",\"parameter\":%u,\"period\":%d,\"volume\":%d,"
                    "\"panning\":%d,\"level\":%u,\"final_panning\":%u}",
-                   cell.volume, effect_letter(cell.effect), cell.parameter, ch.period + ch.period_offset, ch.volume,
-                   ch.panning, v != nullptr ? v->volume : 0, v != nullptr ? v->panning : 0);
+                   cell.volume, effect_letter(cell.effect), cell.parameter, ch.period + ch.period_offset,
+                   ch.volume, ch.panning, v != nullptr ? v->volume : 0, v != nullptr ? v->panning : 0);
         }
         line += "]}\n";
     } else {
         append(line, "%10s %3u %3u %3u", time_text(frame, w.rate).c_str(), s.order, pattern, s.row);
-        if (w.trace->ticks)
-            append(line, " %2u", s.played_tick);
+        if (w.trace->ticks) append(line, " %2u", s.played_tick);
         append(line, " %3u %3u", s.speed, s.bpm);
         for (uint32_t c = 0; c < s.channel_count; ++c) {
             const Channel& ch = xm_channels[c];
@@ -607,15 +564,13 @@ void trace_tick(Watch& w, uint64_t frame)
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-int trace(const std::vector<unsigned char>& bytes, const Plan& plan, const Trace& options)
-{
+int trace(const std::vector<unsigned char>& bytes, const Plan& plan, const Trace& options) {
     xm_offline_open(bytes.data(), bytes.size());
     const uint32_t channels = xm_song.channel_count;
     xm_offline_close();
     Span span;
     int code = 0;
-    if (!survey(bytes, plan, span, code))
-        return code;
+    if (!survey(bytes, plan, span, code)) return code;
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     trace_heading(options, channels);
@@ -626,8 +581,7 @@ int trace(const std::vector<unsigned char>& bytes, const Plan& plan, const Trace
     w.trace_to = span.start + span.frames;
     w.rate = plan.rate;
     open_pass(bytes, plan, span.jump, w);
-    while (xm_offline_frames() < w.trace_to && std::ferror(stdout) == 0)
-        xm_offline_render_block();
+    while (xm_offline_frames() < w.trace_to && std::ferror(stdout) == 0) xm_offline_render_block();
     close_pass();
     return finish_stdout("the trace") ? 0 : 1;
 }
@@ -638,19 +592,16 @@ volatile std::sig_atomic_t interrupted_by = 0;
 
 void on_signal(int signal_number) { interrupted_by = signal_number; }
 
-void put16(unsigned char* p, uint32_t v)
-{
+void put16(unsigned char* p, uint32_t v) {
     p[0] = v & 0xFF;
     p[1] = (v >> 8) & 0xFF;
 }
-void put32(unsigned char* p, uint32_t v)
-{
+void put32(unsigned char* p, uint32_t v) {
     put16(p, v & 0xFFFF);
     put16(p + 2, v >> 16);
 }
 
-void wav_header(unsigned char header[44], uint64_t frames, uint32_t rate)
-{
+void wav_header(unsigned char header[44], uint64_t frames, uint32_t rate) {
     const uint32_t data_bytes = static_cast<uint32_t>(frames * 4);
     std::memcpy(header, "RIFF\0\0\0\0WAVEfmt ", 16);
     put32(header + 4, 36 + data_bytes);
@@ -676,22 +627,18 @@ struct Output {
 // The temporary's name: "." + OUT's name + ".XXXXXX", with OUT's name cut
 // short (at a character's start) where the whole would pass the folder's
 // longest file name.
-std::string temporary_pattern(const std::string& folder, const std::string& base)
-{
+std::string temporary_pattern(const std::string& folder, const std::string& base) {
     long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    if (longest <= 0)
-        longest = NAME_MAX;
+    if (longest <= 0) longest = NAME_MAX;
     size_t keep = base.size();
     if (keep + 8 > static_cast<size_t>(longest)) {
         keep = longest > 8 ? static_cast<size_t>(longest) - 8 : 0;
-        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
-            --keep;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
     }
     return folder + "." + base.substr(0, keep) + ".XXXXXX";
 }
 
-bool open_output(const char* out, bool force, Output& output)
-{
+bool open_output(const char* out, bool force, Output& output) {
     if (is_stdio(out)) {
         output.file = stdout;
         return true;
@@ -746,8 +693,7 @@ bool open_output(const char* out, bool force, Output& output)
 }
 
 // Closes the output; on failure the temporary file goes, and OUT stays.
-bool finish_output(const char* out, Output& output, bool ok)
-{
+bool finish_output(const char* out, Output& output, bool ok) {
     if (output.file == stdout) {
         if (std::fflush(stdout) != 0 && ok) {
             message("cannot write the WAV to standard output: %s", std::strerror(errno));
@@ -767,19 +713,16 @@ bool finish_output(const char* out, Output& output, bool ok)
         message("cannot write %s: %s", out, std::strerror(errno));
         ok = false;
     }
-    if (output.temporary.empty())
-        return ok;
+    if (output.temporary.empty()) return ok;
     if (ok && std::rename(output.temporary.c_str(), out) != 0) {
         message("cannot write %s: %s", out, std::strerror(errno));
         ok = false;
     }
-    if (!ok)
-        unlink(output.temporary.c_str());
+    if (!ok) unlink(output.temporary.c_str());
     return ok;
 }
 
-bool same_file(const char* a, const char* b)
-{
+bool same_file(const char* a, const char* b) {
     struct stat sa, sb;
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -791,39 +734,33 @@ struct Progress {
     std::time_t last;
 };
 
-void show_progress(Progress& p, uint64_t done)
-{
+void show_progress(Progress& p, uint64_t done) {
     const std::time_t now = std::time(nullptr);
-    if (!p.shown || p.total == 0 || (now == p.last && done < p.total))
-        return;
+    if (!p.shown || p.total == 0 || (now == p.last && done < p.total)) return;
     p.last = now;
     std::fprintf(stderr, "\rquorvane-xm: %s of %s rendered (%llu %%)", clock_text(done, p.rate).c_str(),
                  clock_text(p.total, p.rate).c_str(), static_cast<unsigned long long>(done * 100 / p.total));
-    if (done >= p.total)
-        std::fputc('\n', stderr);
+    if (done >= p.total) std::fputc('\n', stderr);
 }
 
 // The frames of one block that lie in the output, faded where they lie in
 // the fade: the gain falls in a straight line from 1 to 0 over it.
-void fade_frames(int16_t* frames, size_t count, uint64_t first, uint64_t fade_start, uint64_t fade_frames)
-{
+void fade_frames(int16_t* frames, size_t count, uint64_t first, uint64_t fade_start, uint64_t fade_frames) {
     for (size_t i = 0; i < count; ++i) {
         const uint64_t f = first + i;
-        if (f < fade_start)
-            continue;
-        const double gain = static_cast<double>(fade_start + fade_frames - f) / static_cast<double>(fade_frames);
+        if (f < fade_start) continue;
+        const double gain =
+            static_cast<double>(fade_start + fade_frames - f) / static_cast<double>(fade_frames);
         for (int side = 0; side < 2; ++side)
             frames[2 * i + side] = static_cast<int16_t>(std::lround(frames[2 * i + side] * gain));
     }
 }
 
-int render(const std::vector<unsigned char>& bytes, const char* out, const Plan& plan, bool force)
-{
+int render(const std::vector<unsigned char>& bytes, const char* out, const Plan& plan, bool force) {
     const bool to_stdout = is_stdio(out);
     Span span;
     int code = 0;
-    if (!survey(bytes, plan, span, code))
-        return code;
+    if (!survey(bytes, plan, span, code)) return code;
     const uint64_t total = span.frames + plan.fade_frames;
     if (total * 4 > largest_wav_bytes)
         return usage_error("that render is %s of sound at %u Hz; a WAV file holds at most %s",
@@ -834,15 +771,13 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
     // Past a file size limit a write then fails, rather than killing the tool
     // with its temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
 
     Output output;
-    if (!open_output(out, force, output))
-        return 1;
+    if (!open_output(out, force, output)) return 1;
     // The buffer outlives the stream (standard output closes at exit).
     static char buffer[1 << 16];
     std::setvbuf(output.file, buffer, _IOFBF, sizeof buffer);
@@ -860,8 +795,7 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
         const int16_t* rendered = xm_offline_render_block();
         // The part of the block inside the output.
         const uint64_t from = std::max(at, first), to = std::min(at + XM_BLOCK_FRAMES, last);
-        if (from >= to)
-            continue;
+        if (from >= to) continue;
         const int16_t* frames = rendered + 2 * (from - at);
         const size_t count = static_cast<size_t>(to - from);
         if (to > fade_start) {
@@ -876,13 +810,12 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
     const int write_error = errno;
     close_pass();
     if (!ok)
-        message("cannot write %s: %s", to_stdout ? "the WAV to standard output" : out, std::strerror(write_error));
-    if (interrupted_by != 0)
-        ok = false;
+        message("cannot write %s: %s", to_stdout ? "the WAV to standard output" : out,
+                std::strerror(write_error));
+    if (interrupted_by != 0) ok = false;
     ok = finish_output(out, output, ok);
     if (interrupted_by != 0) {
-        if (progress.shown)
-            std::fputc('\n', stderr);
+        if (progress.shown) std::fputc('\n', stderr);
         if (output.temporary.empty())
             message("interrupted; the WAV in %s is incomplete", to_stdout ? "standard output" : out);
         else
@@ -898,43 +831,35 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
 
 // ---- info ----
 
-uint32_t read16(const std::vector<unsigned char>& b, size_t at)
-{
+uint32_t read16(const std::vector<unsigned char>& b, size_t at) {
     return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0;
 }
-uint32_t read32(const std::vector<unsigned char>& b, size_t at)
-{
+uint32_t read32(const std::vector<unsigned char>& b, size_t at) {
     return at + 4 <= b.size() ? read16(b, at) | (read16(b, at + 2) << 16) : 0;
 }
 
 // A name field as text: printable bytes kept, others shown as '.', trailing
 // spaces and NULs dropped.
-std::string name_text(const unsigned char* bytes, size_t width)
-{
+std::string name_text(const unsigned char* bytes, size_t width) {
     std::string text;
     for (size_t i = 0; i < width; ++i) {
         const unsigned char c = bytes[i];
         text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '.';
     }
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
-std::string name_text(const std::vector<unsigned char>& b, size_t at, size_t width)
-{
-    if (at >= b.size())
-        return "";
+std::string name_text(const std::vector<unsigned char>& b, size_t at, size_t width) {
+    if (at >= b.size()) return "";
     return name_text(b.data() + at, std::min(width, b.size() - at));
 }
 
 // A JSON string of printable ASCII text.
-std::string json_text(const std::string& text)
-{
+std::string json_text(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
+        if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
     return quoted + "\"";
@@ -947,8 +872,7 @@ struct InstrumentNames {
 
 // The instrument and sample names, read from the module's bytes along the
 // same path the loader takes; a module cut short has fewer of them.
-std::vector<InstrumentNames> read_names(const std::vector<unsigned char>& b)
-{
+std::vector<InstrumentNames> read_names(const std::vector<unsigned char>& b) {
     std::vector<InstrumentNames> names;
     size_t at = 60 + static_cast<size_t>(read32(b, 60));
     const uint32_t patterns = read16(b, 70);
@@ -959,8 +883,7 @@ std::vector<InstrumentNames> read_names(const std::vector<unsigned char>& b)
         const uint32_t size = read32(b, at);
         const uint32_t samples = read16(b, at + 27);
         names.push_back({name_text(b, at + 4, 22), {}});
-        if (samples > 16)
-            break;
+        if (samples > 16) break;
         const size_t headers = at + size;
         uint64_t data = 0;
         for (uint32_t k = 0; k < samples && headers + 40 * (k + 1) <= b.size(); ++k) {
@@ -974,13 +897,12 @@ std::vector<InstrumentNames> read_names(const std::vector<unsigned char>& b)
     return names;
 }
 
-int info(const std::vector<unsigned char>& bytes, bool json)
-{
+int info(const std::vector<unsigned char>& bytes, bool json) {
     xm_offline_open(bytes.data(), bytes.size());
     uint32_t samples = 0;
-    for (uint32_t i = 0; i < xm_song.instrument_count; ++i)
-        samples += xm_song.instruments[i].sample_count;
-    const std::string title = name_text(reinterpret_cast<const unsigned char*>(music_title), std::strlen(music_title));
+    for (uint32_t i = 0; i < xm_song.instrument_count; ++i) samples += xm_song.instruments[i].sample_count;
+    const std::string title =
+        name_text(reinterpret_cast<const unsigned char*>(music_title), std::strlen(music_title));
     const std::string tracker = name_text(bytes, 38, 20);
     const uint32_t channels = xm_song.channel_count, patterns = xm_song.pattern_count;
     const uint32_t instruments = xm_song.instrument_count, length = xm_song.song_length;
@@ -990,12 +912,13 @@ int info(const std::vector<unsigned char>& bytes, bool json)
     const uint64_t frames = xm_offline_song_frames(bytes.data(), bytes.size(), round);
     const std::vector<InstrumentNames> names = read_names(bytes);
     if (json) {
-        std::printf("{\"title\":%s,\"tracker\":%s,\"channels\":%u,\"patterns\":%u,\"instrument_count\":%u,"
-                    "\"sample_count\":%u,\"song_length\":%u,\"frequency_table\":\"%s\","
-                    "\"seconds_to_first_loop\":%.3f,\"loops_within_ten_minutes\":%s,\"instruments\":[",
-                    json_text(title).c_str(), json_text(tracker).c_str(), channels, patterns, instruments, samples,
-                    length, table, static_cast<double>(frames * 1000 / default_rate) / 1000.0,
-                    frames < round ? "true" : "false");
+        std::printf(
+            "{\"title\":%s,\"tracker\":%s,\"channels\":%u,\"patterns\":%u,\"instrument_count\":%u,"
+            "\"sample_count\":%u,\"song_length\":%u,\"frequency_table\":\"%s\","
+            "\"seconds_to_first_loop\":%.3f,\"loops_within_ten_minutes\":%s,\"instruments\":[",
+            json_text(title).c_str(), json_text(tracker).c_str(), channels, patterns, instruments, samples,
+            length, table, static_cast<double>(frames * 1000 / default_rate) / 1000.0,
+            frames < round ? "true" : "false");
         for (size_t i = 0; i < names.size(); ++i) {
             std::printf("%s{\"number\":%zu,\"name\":%s,\"samples\":[", i == 0 ? "" : ",", i + 1,
                         json_text(names[i].name).c_str());
@@ -1036,29 +959,31 @@ struct OptionRule {
 };
 
 const OptionRule option_rules[] = {
-    {"--seconds", true, RENDER | TRACE}, {"--loops", true, RENDER | TRACE},
-    {"--end", true, RENDER | TRACE},     {"--start", true, RENDER | TRACE},
-    {"--fade", true, RENDER},            {"--rate", true, RENDER},
-    {"--stereo-separation", true, RENDER}, {"--mute", true, RENDER},
-    {"--solo", true, RENDER},            {"--force", false, RENDER},
-    {"--ticks", false, TRACE},           {"--json", false, TRACE | INFO},
+    {"--seconds", true, RENDER | TRACE},
+    {"--loops", true, RENDER | TRACE},
+    {"--end", true, RENDER | TRACE},
+    {"--start", true, RENDER | TRACE},
+    {"--fade", true, RENDER},
+    {"--rate", true, RENDER},
+    {"--stereo-separation", true, RENDER},
+    {"--mute", true, RENDER},
+    {"--solo", true, RENDER},
+    {"--force", false, RENDER},
+    {"--ticks", false, TRACE},
+    {"--json", false, TRACE | INFO},
 };
 constexpr size_t option_count = sizeof option_rules / sizeof option_rules[0];
 
-std::string commands_text(unsigned commands)
-{
+std::string commands_text(unsigned commands) {
     std::string text;
     const char* names[] = {"render", "trace", "info"};
     int n = 0;
     for (int k = 0; k < 3; ++k)
-        if (commands & (1u << k))
-            ++n;
+        if (commands & (1u << k)) ++n;
     int seen = 0;
     for (int k = 0; k < 3; ++k) {
-        if (!(commands & (1u << k)))
-            continue;
-        if (seen > 0)
-            text += seen == n - 1 ? " and " : ", ";
+        if (!(commands & (1u << k))) continue;
+        if (seen > 0) text += seen == n - 1 ? " and " : ", ";
         text += names[k];
         ++seen;
     }
@@ -1068,19 +993,16 @@ std::string commands_text(unsigned commands)
 // The options given: a value (or "" for a flag), null when absent.
 struct Given {
     const char* value[option_count] = {};
-    const char* get(const char* name) const
-    {
+    const char* get(const char* name) const {
         for (size_t k = 0; k < option_count; ++k)
-            if (std::strcmp(option_rules[k].name, name) == 0)
-                return value[k];
+            if (std::strcmp(option_rules[k].name, name) == 0) return value[k];
         return nullptr;
     }
 };
 
 // Checks the values of render's and trace's options; exit code 2 with the
 // rule, or 0.
-int read_plan(const Given& given, bool is_render, Plan& plan)
-{
+int read_plan(const Given& given, bool is_render, Plan& plan) {
     const char* seconds = given.get("--seconds");
     const char* loops = given.get("--loops");
     const char* end = given.get("--end");
@@ -1089,20 +1011,23 @@ int read_plan(const Given& given, bool is_render, Plan& plan)
     double number;
     long whole;
     if (const char* rate = given.get("--rate")) {
-        if (!parse_whole(rate, whole) || whole < static_cast<long>(lowest_rate) || whole > static_cast<long>(highest_rate))
+        if (!parse_whole(rate, whole) || whole < static_cast<long>(lowest_rate) ||
+            whole > static_cast<long>(highest_rate))
             return usage_error("--rate needs a whole number of frames a second from %u to %u, not \"%s\"",
                                lowest_rate, highest_rate, rate);
         plan.rate = static_cast<uint32_t>(whole);
     }
     if (seconds != nullptr) {
         if (!parse_number(seconds, number) || !(number > 0) || number > longest_seconds)
-            return usage_error("--seconds needs a number of seconds above 0 and at most %llu (24 hours), not \"%s\"",
-                               static_cast<unsigned long long>(longest_seconds), seconds);
+            return usage_error(
+                "--seconds needs a number of seconds above 0 and at most %llu (24 hours), not \"%s\"",
+                static_cast<unsigned long long>(longest_seconds), seconds);
         plan.seconds_frames = std::max<uint64_t>(1, static_cast<uint64_t>(number * plan.rate + 0.5));
         if (is_render && plan.seconds_frames * 4 > largest_wav_bytes)
-            return usage_error("--seconds %s is past what a WAV file holds: at most %llu seconds (%s) at %u Hz", seconds,
-                               static_cast<unsigned long long>(largest_wav_bytes / 4 / plan.rate),
-                               clock_text(largest_wav_bytes / 4, plan.rate).c_str(), plan.rate);
+            return usage_error(
+                "--seconds %s is past what a WAV file holds: at most %llu seconds (%s) at %u Hz", seconds,
+                static_cast<unsigned long long>(largest_wav_bytes / 4 / plan.rate),
+                clock_text(largest_wav_bytes / 4, plan.rate).c_str(), plan.rate);
     }
     if (loops != nullptr) {
         if (!parse_whole(loops, whole) || whole < 1 || whole > most_loops)
@@ -1111,8 +1036,9 @@ int read_plan(const Given& given, bool is_render, Plan& plan)
     }
     if (end != nullptr) {
         if (!parse_number(end, number) || !(number > 0) || number > longest_seconds)
-            return usage_error("--end needs the seconds from the song's beginning, above 0 and at most %llu, not \"%s\"",
-                               static_cast<unsigned long long>(longest_seconds), end);
+            return usage_error(
+                "--end needs the seconds from the song's beginning, above 0 and at most %llu, not \"%s\"",
+                static_cast<unsigned long long>(longest_seconds), end);
         plan.end_frame = std::max<uint64_t>(1, static_cast<uint64_t>(number * plan.rate + 0.5));
     }
     if (const char* start = given.get("--start")) {
@@ -1120,10 +1046,10 @@ int read_plan(const Given& given, bool is_render, Plan& plan)
         const size_t colon = text.find(':');
         long order, row = 0;
         if (!parse_whole(text.substr(0, colon).c_str(), order) ||
-            (colon != std::string::npos && !parse_whole(text.substr(colon + 1).c_str(), row)) || order > 255 ||
-            row > 255)
-            return usage_error("--start needs ORDER or ORDER:ROW, whole numbers from 0 (as 3 or 3:16), not \"%s\"",
-                               start);
+            (colon != std::string::npos && !parse_whole(text.substr(colon + 1).c_str(), row)) ||
+            order > 255 || row > 255)
+            return usage_error(
+                "--start needs ORDER or ORDER:ROW, whole numbers from 0 (as 3 or 3:16), not \"%s\"", start);
         plan.has_start = true;
         plan.start_order = static_cast<uint32_t>(order);
         plan.start_row = static_cast<uint32_t>(row);
@@ -1136,9 +1062,10 @@ int read_plan(const Given& given, bool is_render, Plan& plan)
     }
     if (const char* separation = given.get("--stereo-separation")) {
         if (!parse_whole(separation, whole) || whole > widest_separation)
-            return usage_error("--stereo-separation needs a whole percentage from 0 (mono) to %d, 100 as stored, "
-                               "not \"%s\"",
-                               widest_separation, separation);
+            return usage_error(
+                "--stereo-separation needs a whole percentage from 0 (mono) to %d, 100 as stored, "
+                "not \"%s\"",
+                widest_separation, separation);
         plan.pan = true;
         plan.separation = static_cast<int>(whole);
     }
@@ -1152,24 +1079,23 @@ int read_plan(const Given& given, bool is_render, Plan& plan)
         return usage_error("channel %s is both muted and soloed: --solo and --mute may not share a channel",
                            channel_list(mute & solo).c_str());
     plan.mute = mute;
-    if (solo != 0)
-        plan.mute |= ~solo;
+    if (solo != 0) plan.mute |= ~solo;
     return 0;
 }
 
 // The checks that need the module (open in the offline renderer): its
 // channels, orders and rows.
-int check_against_song(const Given& given, const Plan& plan)
-{
+int check_against_song(const Given& given, const Plan& plan) {
     const uint32_t channels = xm_song.channel_count;
     const char* names[] = {"--mute", "--solo"};
     for (const char* name : names) {
         const char* list = given.get(name);
         uint32_t mask = 0;
         std::string problem;
-        if (list != nullptr && parse_channels(list, mask, problem) && highest_channel(mask) > static_cast<int>(channels)) {
-            return usage_error("%s %s: the module has %u channel%s (1 to %u), no channel %d", name, list, channels,
-                               channels == 1 ? "" : "s", channels, highest_channel(mask));
+        if (list != nullptr && parse_channels(list, mask, problem) &&
+            highest_channel(mask) > static_cast<int>(channels)) {
+            return usage_error("%s %s: the module has %u channel%s (1 to %u), no channel %d", name, list,
+                               channels, channels == 1 ? "" : "s", channels, highest_channel(mask));
         }
     }
     if (plan.has_start) {
@@ -1190,8 +1116,7 @@ int check_against_song(const Given& given, const Plan& plan)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<const char*> words;
     Given given;
     bool options_end = false;
@@ -1216,16 +1141,14 @@ int main(int argc, char** argv)
         const size_t equals = a.find('=');
         const std::string option = a.substr(0, equals);
         size_t k = 0;
-        while (k < option_count && option != option_rules[k].name)
-            ++k;
+        while (k < option_count && option != option_rules[k].name) ++k;
         if (k == option_count) {
             if (access(argv[i], F_OK) == 0)
                 return usage_error("unknown option %s (a file of that name goes after --)", argv[i]);
             return usage_error("unknown option %s", argv[i]);
         }
         if (!option_rules[k].takes_value) {
-            if (equals != std::string::npos)
-                return usage_error("%s takes no value", option.c_str());
+            if (equals != std::string::npos) return usage_error("%s takes no value", option.c_str());
             given.value[k] = "";
         } else if (equals != std::string::npos) {
             given.value[k] = argv[i] + equals + 1;
@@ -1235,8 +1158,7 @@ int main(int argc, char** argv)
             return usage_error("%s needs a value", option.c_str());
         }
     }
-    if (words.empty())
-        return usage_error("name a command: render, trace or info");
+    if (words.empty()) return usage_error("name a command: render, trace or info");
     const std::string command = words[0];
     unsigned which;
     size_t arguments;
@@ -1250,11 +1172,13 @@ int main(int argc, char** argv)
         which = INFO;
         arguments = 2;
     } else {
-        return usage_error("unknown command \"%s\": the commands are render, trace and info", command.c_str());
+        return usage_error("unknown command \"%s\": the commands are render, trace and info",
+                           command.c_str());
     }
     for (size_t k = 0; k < option_count; ++k)
         if (given.value[k] != nullptr && !(option_rules[k].commands & which))
-            return usage_error("%s belongs to %s", option_rules[k].name, commands_text(option_rules[k].commands).c_str());
+            return usage_error("%s belongs to %s", option_rules[k].name,
+                               commands_text(option_rules[k].commands).c_str());
     if (words.size() != arguments) {
         if (which == RENDER)
             return usage_error("render takes a module and a WAV file: quorvane-xm render IN.xm OUT.wav");
@@ -1267,19 +1191,15 @@ int main(int argc, char** argv)
     }
     Plan plan;
     if (which != INFO)
-        if (const int code = read_plan(given, which == RENDER, plan); code != 0)
-            return code;
+        if (const int code = read_plan(given, which == RENDER, plan); code != 0) return code;
     xm_output_rate = plan.rate;
     std::vector<unsigned char> bytes;
-    if (!read_module(in, bytes) || !open_song(in, bytes))
-        return 1;
+    if (!read_module(in, bytes) || !open_song(in, bytes)) return 1;
     const int code = which == INFO ? 0 : check_against_song(given, plan);
     xm_offline_close();
-    if (code != 0)
-        return code;
+    if (code != 0) return code;
     const bool json = given.get("--json") != nullptr;
-    if (which == INFO)
-        return info(bytes, json);
+    if (which == INFO) return info(bytes, json);
     if (which == TRACE) {
         Trace options;
         options.ticks = given.get("--ticks") != nullptr;
