@@ -4,10 +4,10 @@
 // reader was.
 //
 // Environment: QV_SITE (the site folder), QV_NODE_MODULES.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { serveSite, launchChromium, openPage, waitFrames } from './harness.mjs';
+import { servedSiteAndChromium, openPage, waitFrames, clickSplash } from './harness.mjs';
 
 // The menu's titles as the background picture letters them, page 1 first:
 // the page's title must name each page as the menu does.
@@ -19,17 +19,7 @@ const menuTitles = (() => {
 })();
 const issue = /number:\s*(\d+)/.exec(readFileSync(new URL('../../content/issue.txt', import.meta.url), 'utf8'))[1];
 
-let site, browser;
-
-before(async () => {
-  site = await serveSite(process.env.QV_SITE);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (site) await site.close();
-});
+const shared = servedSiteAndChromium();
 
 const view = (page) => page.evaluate(() => ({ page: Module._address_page(), line: Module._address_line() }));
 
@@ -43,10 +33,7 @@ async function answer(page) {
 // Clicks the splash away, so that the keys act.
 async function skipSplash(page) {
   await waitFrames(page, 70);
-  await page.mouse.move(400, 300);
-  await page.mouse.down();
-  await waitFrames(page, 3);
-  await page.mouse.up();
+  await clickSplash(page);
   await page.mouse.move(790, 300);
   await waitFrames(page, 3);
 }
@@ -93,11 +80,11 @@ const links = [
 ];
 
 test('a link opens the view it names, or the nearest that exists, and the address is rewritten to it', async () => {
-  const { page, context, problems } = await openPage(browser, 'about:blank');
+  const { page, context, problems } = await openPage(shared.browser, 'about:blank');
   const last = {};
   for (const [i, link] of links.entries()) {
     // A query of its own, so that each link loads the page anew.
-    await page.goto(`${site.url}?link=${i}${link.hash}`);
+    await page.goto(`${shared.site.url}?link=${i}${link.hash}`);
     await answer(page);
     const expected = link.line === 'last' ? (last[link.page] === undefined ? null
                                                 : { page: link.page, line: last[link.page] })
@@ -107,7 +94,7 @@ test('a link opens the view it names, or the nearest that exists, and the addres
     if (link.line === 'last') last[link.page] = shown.line;
   }
   // A link typed while the question still shows is where the reading starts.
-  await page.goto(`${site.url}?link=typed#p2`);
+  await page.goto(`${shared.site.url}?link=typed#p2`);
   await page.waitForSelector('#answer-no', { timeout: 15000 });
   await page.evaluate(() => { location.hash = '#p5'; });
   await answer(page);
@@ -131,7 +118,7 @@ test('a link opens the view it names, or the nearest that exists, and the addres
 });
 
 test('the address follows the reader: a page change is a history entry, scrolling rewrites it, Back and a reload return', async () => {
-  const { page, context, problems } = await openPage(browser, site.url + '#p2');
+  const { page, context, problems } = await openPage(shared.browser, shared.site.url + '#p2');
   await answer(page);
   await skipSplash(page);
   await addressShows(page, { page: 2, line: 0 }, 'the link');

@@ -16,7 +16,8 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { gunzipSync } from 'node:zlib';
-import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, wavSamples }
+import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, wavSamples,
+         clickSplash }
   from './harness.mjs';
 
 const recordSeconds = 3;
@@ -123,10 +124,7 @@ test('the question asks to go full screen, and answering No starts the splash', 
 });
 
 test('after the splash F2 shows page 2 as the headless viewer does; Down scrolls; HOME returns', async () => {
-  await page.mouse.move(400, 300);
-  await page.mouse.down();
-  await waitFrames(page, 3);
-  await page.mouse.up();
+  await clickSplash(page);
   await page.mouse.move(restX, restY);
   await page.keyboard.press('F2');
   await waitFrames(page, 10);
@@ -295,10 +293,7 @@ test('without WebGL 2 the frames go through a 2D canvas, and page 2 shows as the
   await plain.page.click('#answer-no');
   await waitFrames(plain.page, 70);
   assert.deepEqual(await plain.page.evaluate(() => [!!Module.qvGL, !!Module.qvContext]), [false, true]);
-  await plain.page.mouse.move(400, 300);
-  await plain.page.mouse.down();
-  await waitFrames(plain.page, 3);
-  await plain.page.mouse.up();
+  await clickSplash(plain.page);
   await plain.page.mouse.move(restX, restY);
   await plain.page.keyboard.press('F2');
   await waitFrames(plain.page, 10);

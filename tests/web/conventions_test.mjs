@@ -4,21 +4,11 @@
 // tab the music goes on while the picture stands.
 //
 // Environment: QV_SITE (the site folder), QV_NODE_MODULES.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveSite, launchChromium, openPage, waitFrames } from './harness.mjs';
+import { servedSiteAndChromium, openPage, waitFrames } from './harness.mjs';
 
-let site, browser;
-
-before(async () => {
-  site = await serveSite(process.env.QV_SITE);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (site) await site.close();
-});
+const shared = servedSiteAndChromium();
 
 test('the question: Return gives the focused answer, Escape No', async () => {
   const cases = [
@@ -29,7 +19,7 @@ test('the question: Return gives the focused answer, Escape No', async () => {
     { name: 'Space on No', keys: ['Tab', 'Space'], answer: 0 },
   ];
   for (const { name, keys, answer } of cases) {
-    const { page, context, problems } = await openPage(browser, site.url);
+    const { page, context, problems } = await openPage(shared.browser, shared.site.url);
     await page.waitForSelector('#answer-no', { timeout: 15000 });
     for (const key of keys) await page.keyboard.press(key);
     await page.waitForSelector('#screen', { state: 'visible', timeout: 5000 });
@@ -41,13 +31,13 @@ test('the question: Return gives the focused answer, Escape No', async () => {
 });
 
 test('while the module arrives slowly, a progress bar shows how much has come', async () => {
-  const { page, context, problems } = await openPage(browser, 'about:blank');
+  const { page, context, problems } = await openPage(shared.browser, 'about:blank');
   const network = await context.newCDPSession(page);
   await network.send('Network.enable');
   // 1.6 Mbit/s
   await network.send('Network.emulateNetworkConditions',
                      { offline: false, latency: 40, downloadThroughput: 200000, uploadThroughput: 200000 });
-  await page.goto(site.url, { waitUntil: 'commit' });
+  await page.goto(shared.site.url, { waitUntil: 'commit' });
   const seen = [];
   while (!(await page.isVisible('#question'))) {
     const state = await page.evaluate(() => {
@@ -69,7 +59,7 @@ test('while the module arrives slowly, a progress bar shows how much has come', 
 });
 
 test('sound that the system suspends resumes at the next key or touch; in a hidden tab the music goes on', async () => {
-  const { page, context, problems } = await openPage(browser, site.url);
+  const { page, context, problems } = await openPage(shared.browser, shared.site.url);
   await page.waitForSelector('#answer-no', { timeout: 15000 });
   await page.click('#answer-no');
   await page.waitForFunction(() => Module.qvAudio && Module.qvAudio.played > 0, null, { timeout: 10000 });

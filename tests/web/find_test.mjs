@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
-import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng } from './harness.mjs';
+import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, clickSplash } from './harness.mjs';
 
 // The text window and the status bar's interior, inclusive.
 const areas = { text: { left: 42, right: 765, top: 185, bottom: 579 },
@@ -52,10 +52,7 @@ test('"/", a name and Enter find it as the headless viewer does; ESC closes only
   await page.click('#answer-no');
   await page.waitForSelector('#screen', { state: 'visible' });
   await waitFrames(page, 70);
-  await page.mouse.move(400, 300);
-  await page.mouse.down();
-  await waitFrames(page, 3);
-  await page.mouse.up();
+  await clickSplash(page);
   await page.mouse.move(restX, restY);
   await page.keyboard.press('F2');
   await waitFrames(page, 10);

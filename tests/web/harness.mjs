@@ -3,6 +3,7 @@
 //
 // The server serves one folder, nothing else, and records every request, so
 // a test can say that the page asked only for its own three files.
+import { before, after } from 'node:test';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -117,6 +118,31 @@ export async function waitFrames(page, count) {
   const start = await page.evaluate(() => (Module.qvFrames ? Module.qvFrames.count : 0));
   await page.waitForFunction((target) => Module.qvFrames && Module.qvFrames.count >= target,
                              start + count, { timeout: 20000, polling: 'raf' });
+}
+
+// A reader's click on the splash, in the middle of the picture: the button
+// held for three frames, so the frame that ends the splash sees it.
+export async function clickSplash(page) {
+  await page.mouse.move(400, 300);
+  await page.mouse.down();
+  await waitFrames(page, 3);
+  await page.mouse.up();
+}
+
+// For a test file: the site (QV_SITE) served and Chromium started before its
+// tests, both ended after them. The returned record's site and browser are
+// set once the tests run.
+export function servedSiteAndChromium() {
+  const shared = { site: null, browser: null };
+  before(async () => {
+    shared.site = await serveSite(process.env.QV_SITE);
+    shared.browser = await launchChromium();
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.site) await shared.site.close();
+  });
+  return shared;
 }
 
 // An 8-bit RGB or RGBA PNG (as quorvane-shot writes them) as 0x00RRGGBB

@@ -12,7 +12,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { pathToFileURL } from 'node:url';
-import { serveSite, launchChromium, openPage, waitFrames, wavSamples } from './harness.mjs';
+import { serveSite, launchChromium, openPage, waitFrames, wavSamples, clickSplash } from './harness.mjs';
 
 let browser, work;
 
@@ -31,10 +31,7 @@ async function read(page) {
   await page.waitForSelector('#answer-no', { timeout: 15000 });
   await page.click('#answer-no');
   await waitFrames(page, 70);
-  await page.mouse.move(400, 300);
-  await page.mouse.down();
-  await waitFrames(page, 3);
-  await page.mouse.up();
+  await clickSplash(page);
   await waitFrames(page, 3);
   await page.keyboard.press('F2');
   await page.waitForFunction(() => Module._address_page() === 2, null, { timeout: 5000 });

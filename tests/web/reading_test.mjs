@@ -4,18 +4,18 @@
 //
 // Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_QUORVANE (the
 // native reader, whose --text makes the pages' references), QV_WORK.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveSite, launchChromium, waitFrames, canvasPixels, decodePng } from './harness.mjs';
+import { servedSiteAndChromium, waitFrames, canvasPixels, decodePng, clickSplash } from './harness.mjs';
 
 const modules = process.env.QV_NODE_MODULES ||
                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
 const axeScript = join(resolve(modules), 'axe-core', 'axe.min.js');
 
-let site, browser;
+const shared = servedSiteAndChromium();
 const pageText = {};
 
 // What `quorvane --text N` prints, as lines.
@@ -25,25 +25,15 @@ function textOf(n) {
   return pageText[n];
 }
 
-before(async () => {
-  site = await serveSite(process.env.QV_SITE);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (site) await site.close();
-});
-
 async function open(options) {
-  const context = await browser.newContext(options);
+  const context = await shared.browser.newContext(options);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
   });
-  await page.goto(site.url);
+  await page.goto(shared.site.url);
   await page.waitForSelector('#answer-no', { timeout: 15000 });
   return { context, page, problems };
 }
@@ -269,10 +259,7 @@ async function deskReading(size = { width: 800, height: 600 }, deviceScaleFactor
   const reader = await open({ viewport: size, deviceScaleFactor });
   await reader.page.click('#answer-no');
   await waitFrames(reader.page, 70);
-  await reader.page.mouse.move(400, 300);
-  await reader.page.mouse.down();
-  await waitFrames(reader.page, 3);
-  await reader.page.mouse.up();
+  await clickSplash(reader.page);
   await reader.page.mouse.move(790, 300);
   await framesUntil(reader.page, (v) => v.iface === 1, 5);
   return reader;
@@ -346,7 +333,7 @@ test('a screen reader meets the canvas by name, the controls by their menu title
 
 test('the browser\'s find finds a group\'s name far down page 2 and the text window goes there; the mouse selects and Ctrl+C copies', async () => {
   const { context, page, problems } = await deskReading();
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: shared.site.url });
   await page.keyboard.press('F2');
   await shows(page, 2);
   // Of the groups the page has a word on, the one first named furthest down.
@@ -430,10 +417,7 @@ test('with prefers-reduced-motion a glide is a jump; otherwise it builds up spee
     const { context, page } = await open({ viewport: { width: 800, height: 600 }, reducedMotion });
     await page.click('#answer-no');
     await waitFrames(page, 70);
-    await page.mouse.move(400, 300);
-    await page.mouse.down();
-    await waitFrames(page, 3);
-    await page.mouse.up();
+    await clickSplash(page);
     await framesUntil(page, (v) => v.iface === 1, 5);
     await page.keyboard.press('F2');
     await framesUntil(page, (v) => v.page === 2, 3);
@@ -463,10 +447,7 @@ test('axe-core finds nothing critical or serious in any phase, on a desk and on 
   await page.click('#answer-no');
   await waitFrames(page, 80);
   assert.deepEqual(await audit(page), [], 'the splash');
-  await page.mouse.move(400, 300);
-  await page.mouse.down();
-  await waitFrames(page, 3);
-  await page.mouse.up();
+  await clickSplash(page);
   await framesUntil(page, (v) => v.iface === 1, 5);
   await page.keyboard.press('F2');
   await waitFrames(page, 3);
