@@ -1,7 +1,7 @@
 # web_publish.cmake -- the site's page, its offline files and the one-file
 # edition, once the site's scripts, quorvane.js and quorvane.wasm are in SITE:
 #   cmake -DSITE=dir -DINDEX=index.html -DPLAIN=quorvane.wasm -DWORKER=service-worker.js
-#         -DMANIFEST=manifest.webmanifest -DICONS=128=a.png|256=b.png -DSCRIPTS=page.js|...
+#         -DMANIFEST=manifest.webmanifest -DICONS=128=a.png|256=b.png -DSCRIPTS=address.js|...
 #         -DSINGLE=quorvane-17.html -DBASE64=base64 -P web_publish.cmake
 #
 # Writes into SITE:

@@ -19,6 +19,8 @@
 // The view the address names when the page starts: Module.qvAddress (the
 // script) turns location.hash into a page and a line, or gives none. From
 // here on the script may call the entry points below.
+// JavaScript inside: clang-format would split its === and !==
+// clang-format off
 EM_JS(int, web_address_start, (int* line), {
     var address = Module.qvAddress;
     if (!address) return 0;
@@ -28,6 +30,7 @@ EM_JS(int, web_address_start, (int* line), {
     HEAP32[line >> 2] = view.line;
     return view.page;
 });
+// clang-format on
 
 extern "C" {
 
