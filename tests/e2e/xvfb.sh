@@ -54,6 +54,12 @@
 #                                      its output in $work/out, answers its
 #                                      question No and puts its process in
 #                                      $viewer_pid and its window in $window
+#   xvfb_reader_skip_splash COMPARE X Y
+#                                      clicks the splash away (again, up to ten
+#                                      times, on a busy machine) until COMPARE
+#                                      (tests/e2e_viewer's text_window_compare)
+#                                      finds the interface in the window at
+#                                      (X, Y) on the screen
 #
 # As a command, for a program that needs only a screen:
 #   xvfb.sh [--depth N] [--size WxH] -- COMMAND [ARGS...]
@@ -110,6 +116,22 @@ xvfb_reader_open() {
     viewer_pid=$!
     xvfb_answer_prompt QUORVANE no 15 || fail "no start-up question"
     window="$(xvfb_find_window QUORVANE 15)" || fail "no window"
+}
+
+# The splash takes clicks after its first second. The button is a level the
+# frame reads, so it stays down for a few frames; a busy machine may need
+# another click.
+xvfb_reader_skip_splash() {
+    local compare="$1" x="$2" y="$3" attempt
+    sleep 1.2
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove --window "$window" 400 300 mousedown 1 sleep 0.2 mouseup 1
+        xdotool mousemove --window "$window" 790 300
+        sleep 0.3
+        xvfb_screenshot "$work/interface.xwd"
+        "$compare" "$work/interface.xwd" "$x" "$y" interface && return 0
+    done
+    fail "the splash did not go on a click"
 }
 
 # Ids of the viewable windows titled exactly $1.

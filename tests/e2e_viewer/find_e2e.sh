@@ -13,15 +13,7 @@ xvfb_reader_begin find-e2e
 xvfb_reader_open "$program" --page 2 --line 40
 read -r width height x y < <(xvfb_geometry "$window")
 
-sleep 1.2
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove --window "$window" 400 300 mousedown 1 sleep 0.2 mouseup 1
-    xdotool mousemove --window "$window" 790 300
-    sleep 0.3
-    xvfb_screenshot "$work/interface.xwd"
-    "$compare" "$work/interface.xwd" "$x" "$y" interface && break
-    [ "$attempt" = 10 ] && fail "the splash did not go on a click"
-done
+xvfb_reader_skip_splash "$compare" "$x" "$y"
 
 # the clipboard once the copy has arrived (a frame or two)
 copied() {

@@ -15,18 +15,7 @@ xvfb_reader_open "$program"
 read -r width height x y < <(xvfb_geometry "$window")
 [ "$width $height" = "800 600" ] || fail "window of $width x $height"
 
-# The splash takes clicks after its first second. The button is a level the
-# frame reads, so it stays down for a few frames; a busy machine may need
-# another click.
-sleep 1.2
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove --window "$window" 400 300 mousedown 1 sleep 0.2 mouseup 1
-    xdotool mousemove --window "$window" 790 300
-    sleep 0.3
-    xvfb_screenshot "$work/interface.xwd"
-    "$compare" "$work/interface.xwd" "$x" "$y" interface && break
-    [ "$attempt" = 10 ] && fail "the splash did not go on a click"
-done
+xvfb_reader_skip_splash "$compare" "$x" "$y"
 sleep 0.3
 xvfb_key "$window" F3
 sleep 0.5

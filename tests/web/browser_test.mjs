@@ -17,12 +17,10 @@ import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { gunzipSync } from 'node:zlib';
 import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, wavSamples,
-         clickSplash }
-  from './harness.mjs';
+         clickSplash, textWindow, firstDifference } from './harness.mjs';
 
 const recordSeconds = 3;
 // The text window, inclusive.
-const window = { left: 42, right: 765, top: 185, bottom: 579 };
 // Where the mouse rests while the text window is compared: outside it, the
 // menu and the arrows.
 const restX = 790, restY = 300;
@@ -31,23 +29,6 @@ const downFrames = 20, longestHold = 45;
 
 let site, browser, page, problems, work;
 const references = {};
-
-function textWindow(pixels) {
-  const out = [];
-  for (let y = window.top; y <= window.bottom; ++y)
-    out.push(...pixels.subarray(y * 800 + window.left, y * 800 + window.right + 1));
-  return Uint32Array.from(out);
-}
-
-function firstDifference(a, b) {
-  for (let i = 0; i < a.length; ++i)
-    if (a[i] !== b[i]) {
-      const w = window.right - window.left + 1;
-      return `first at (${window.left + (i % w)}, ${window.top + Math.floor(i / w)}): ` +
-             `${a[i].toString(16)} against ${b[i].toString(16)}`;
-    }
-  return null;
-}
 
 function sameWindow(a, b) { return firstDifference(a, b) === null; }
 

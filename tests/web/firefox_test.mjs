@@ -15,26 +15,9 @@ import { createRequire } from 'node:module';
 import { delimiter, join, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { serveSite, canvasPixels, decodePng } from './harness.mjs';
+import { serveSite, canvasPixels, decodePng, textWindow, firstDifference } from './harness.mjs';
 
-const window = { left: 42, right: 765, top: 185, bottom: 579 };
 const restX = 790, restY = 300;
-
-function textWindow(pixels) {
-  const out = [];
-  for (let y = window.top; y <= window.bottom; ++y)
-    out.push(...pixels.subarray(y * 800 + window.left, y * 800 + window.right + 1));
-  return Uint32Array.from(out);
-}
-
-function firstDifference(a, b) {
-  const w = window.right - window.left + 1;
-  for (let i = 0; i < a.length; ++i)
-    if (a[i] !== b[i])
-      return `first at (${window.left + (i % w)}, ${window.top + Math.floor(i / w)}): ` +
-             `${a[i].toString(16)} against ${b[i].toString(16)}`;
-  return null;
-}
 
 function firefox() {
   if (process.env.QV_FIREFOX) return process.env.QV_FIREFOX;

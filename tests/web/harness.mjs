@@ -120,6 +120,28 @@ export async function waitFrames(page, count) {
                              start + count, { timeout: 20000, polling: 'raf' });
 }
 
+// The text window of the frame, inclusive, and its pixels row by row.
+export const textWindowArea = { left: 42, right: 765, top: 185, bottom: 579 };
+
+export function textWindow(pixels) {
+  const area = textWindowArea, out = [];
+  for (let y = area.top; y <= area.bottom; ++y)
+    out.push(...pixels.subarray(y * 800 + area.left, y * 800 + area.right + 1));
+  return Uint32Array.from(out);
+}
+
+// Where two text windows first differ, in frame pixels, or null when they
+// are the same.
+export function firstDifference(a, b) {
+  const area = textWindowArea, w = area.right - area.left + 1;
+  if (a.length !== b.length) return `${a.length} pixels against ${b.length}`;
+  for (let i = 0; i < a.length; ++i)
+    if (a[i] !== b[i])
+      return `first at (${area.left + (i % w)}, ${area.top + Math.floor(i / w)}): ` +
+             `${a[i].toString(16)} against ${b[i].toString(16)}`;
+  return null;
+}
+
 // A reader's click on the splash, in the middle of the picture: the button
 // held for three frames, so the frame that ends the splash sees it.
 export async function clickSplash(page) {

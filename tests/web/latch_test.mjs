@@ -10,25 +10,16 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
-import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng } from './harness.mjs';
+import { serveSite, launchChromium, openPage, canvasPixels, waitFrames, decodePng, textWindow,
+         firstDifference } from './harness.mjs';
 
 // The text window, inclusive; the mouse rests outside it, the menu and the arrows.
-const window = { left: 42, right: 765, top: 185, bottom: 579 };
 const rest = { x: 790, y: 300 };
 
 let site, browser, page, work;
 const references = {};
 
-function textWindow(pixels) {
-  const out = [];
-  for (let y = window.top; y <= window.bottom; ++y)
-    out.push(...pixels.subarray(y * 800 + window.left, y * 800 + window.right + 1));
-  return Uint32Array.from(out);
-}
-
-function sameWindow(a, b) {
-  return a.length === b.length && a.every((p, i) => p === b[i]);
-}
+const sameWindow = (a, b) => firstDifference(a, b) === null;
 
 // Pages 3 and 5 at their top in the headless viewer, the mouse at rest.
 function makeReferences() {
