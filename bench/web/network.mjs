@@ -7,14 +7,8 @@
 // shows; --against measures another site folder (an earlier build) in the
 // same rounds, and the ratio of the two times to the question.
 import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { root, option, summary as summaryOf } from './common.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
-const root = resolve(here, '../..');
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(name);
-  return at > 0 ? process.argv[at + 1] : fallback;
-};
 const rounds = Number(option('--rounds', 5));
 const webTree = resolve(option('--web-tree', join(root, 'build-web')));
 process.env.QV_NODE_MODULES ||= join(webTree, 'npm/node_modules');
@@ -26,13 +20,7 @@ const networks = [
   { name: '1.6 Mbit/s', bytes: 1.6e6 / 8, latency: 40 },
 ];
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const m = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2;
-}
-const summary = (values, digits = 0) =>
-  `median ${median(values).toFixed(digits)} (range ${Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)})`;
+const summary = (values, digits = 0) => summaryOf(values, digits);
 
 const against = option('--against', null);
 const sites = [await serveSite(join(webTree, 'site'))];

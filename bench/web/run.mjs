@@ -23,14 +23,8 @@ import { readdirSync, statSync } from 'node:fs';
 import { gunzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { root, option, summary } from './common.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
-const root = resolve(here, '../..');
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(name);
-  return at > 0 ? process.argv[at + 1] : fallback;
-};
 const rounds = Number(option('--rounds', 5));
 const nativeTree = resolve(option('--native-tree', join(root, 'build')));
 const webTree = resolve(option('--web-tree', join(root, 'build-web')));
@@ -38,13 +32,6 @@ process.env.QV_NODE_MODULES ||= join(webTree, 'npm/node_modules');
 const { serveSite, launchChromium, openPage, waitFrames } = await import(join(root, 'tests/web/harness.mjs'));
 const module = join(webTree, 'content/gen/module.xm');
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const m = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2;
-}
-const summary = (values, digits = 2) =>
-  `median ${median(values).toFixed(digits)} (range ${Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)})`;
 
 // Milliseconds a frame, standing and scrolling with frames back to back, and
 // standing with one frame every 1/60 s.
