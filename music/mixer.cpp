@@ -415,6 +415,20 @@ void xm_mix_reference(float* destination, int frame_count) {
         if (v.sample != nullptr) mix_voice<ReferenceKernel>(v, destination, destination + 1, frame_count);
 }
 
+int xm_mix_limit_kernels(int level) {
+    kernels_in_use = std::clamp(level, 0, kernels_available);
+    return kernels_in_use;
+}
+
+const char* xm_kernel_family_name(int level) {
+    switch (level) {
+    case XM_KERNELS_PLAIN: return "plain";
+    case XM_KERNELS_SSE2: return "SSE2";
+    case XM_KERNELS_AVX2: return "AVX2";
+    default: return "none";
+    }
+}
+
 void xm_render_block() {
     SongState& s = xm_song;
     const uint32_t k = render_index.load(std::memory_order_relaxed);

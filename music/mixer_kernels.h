@@ -319,10 +319,24 @@ int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, in
                                                      left_gain, right_gain, ramp);
 }
 
-// Asked once, while the program starts; the processor's description is set
-// up first, as its constructor may not have run yet.
-const bool have_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
+
+// The kernel family the processor has (asked once, while the program starts;
+// the processor's description is set up first, as its constructor may not
+// have run yet), and the one in use: tests and benchmarks hold it lower.
+int best_kernel_level() {
+#if defined(XM_AVX2_KERNELS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return XM_KERNELS_AVX2;
+#endif
+#if defined(__SSE2__)
+    return XM_KERNELS_SSE2;
+#else
+    return XM_KERNELS_PLAIN;
+#endif
+}
+const int kernels_available = best_kernel_level();
+int kernels_in_use = kernels_available;
 
 // Fixed gains, eight or four frames per step in packed floats where the
 // processor has them (the same operations in the same order as the
@@ -344,7 +358,7 @@ struct FastKernel {
         }
         int j = 0;
 #if defined(XM_AVX2_KERNELS)
-        if (have_avx2)
+        if (kernels_in_use >= XM_KERNELS_AVX2)
             j = mix_avx2<false, pair_spacing>(left_out, right_out, frames, d, readable, p, step, left_gain,
                                               right_gain, nullptr);
 #else
@@ -352,7 +366,7 @@ struct FastKernel {
 #endif
 #if defined(__SSE2__)
         const __m128 left = _mm_set1_ps(left_gain), right = _mm_set1_ps(right_gain);
-        for (; j + 4 <= frames; j += 4) {
+        for (; kernels_in_use >= XM_KERNELS_SSE2 && j + 4 <= frames; j += 4) {
             mix4<pair_spacing>(left_out + j, right_out + j, d, p, step, left, right);
             p += 4 * step;
         }
@@ -384,7 +398,7 @@ struct FastKernel {
         int64_t p = position;
         float lg = left_gain, rg = right_gain;
 #if defined(XM_AVX2_KERNELS)
-        if (have_avx2) {
+        if (kernels_in_use >= XM_KERNELS_AVX2) {
             RampGains ramp{lg, rg, left_increment, right_increment};
             j = mix_avx2<true, 1>(left_out, right_out, frames, d, readable, p, step, 0.0f, 0.0f, &ramp);
             lg = ramp.left;
@@ -394,7 +408,7 @@ struct FastKernel {
         (void)readable;
 #endif
 #if defined(__SSE2__)
-        for (; j + 4 <= frames; j += 4) {
+        for (; kernels_in_use >= XM_KERNELS_SSE2 && j + 4 <= frames; j += 4) {
             const float l1 = lg + left_increment, l2 = l1 + left_increment, l3 = l2 + left_increment;
             const float r1 = rg + right_increment, r2 = r1 + right_increment, r3 = r2 + right_increment;
             mix4<1>(left_out + j, right_out + j, d, p, step, _mm_setr_ps(lg, l1, l2, l3),
@@ -468,10 +482,10 @@ inline __m128i round_to_int32(__m128 value) {
 inline int convert_unity_fast(float* left, float* right, int16_t* out, uint32_t sums[2]) {
     int i = 0;
 #if defined(XM_AVX2_KERNELS)
-    if (have_avx2) i = convert_unity_avx2(left, right, out, sums);
+    if (kernels_in_use >= XM_KERNELS_AVX2) i = convert_unity_avx2(left, right, out, sums);
 #endif
 #if defined(__SSE2__)
-    {
+    if (kernels_in_use >= XM_KERNELS_SSE2) {
         // The conversion rounds to nearest even and the pack clips; multiplying
         // by 16 and dividing by 16 changes nothing.
         __m128i total = _mm_setzero_si128();  // left, right, left, right

@@ -288,3 +288,13 @@ void xm_mix(float* destination, int frame_count);
 // The same, one frame at a time in the plainest form: the reference that the
 // tests hold xm_mix to, bit for bit.
 void xm_mix_reference(float* destination, int frame_count);
+
+// The mixer's kernel families: plain loops, SSE2 (four frames a step), AVX2
+// (eight); the best the processor has is chosen while the program starts.
+enum : int { XM_KERNELS_PLAIN = 0, XM_KERNELS_SSE2 = 1, XM_KERNELS_AVX2 = 2, XM_KERNELS_BEST = 2 };
+// For tests and benchmarks: limits the kernels to a family and below (they
+// all make the same sums). Returns the family now in use, which the processor
+// may hold lower.
+int xm_mix_limit_kernels(int level);
+// "plain", "SSE2", "AVX2": a family's name, for benchmarks to say which ran.
+const char* xm_kernel_family_name(int level);

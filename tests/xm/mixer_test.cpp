@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/xm/xm_test_util.h"
@@ -159,8 +160,26 @@ TEST(XmMixer, RampInShortPassesStaysWithinItsRange) {
     EXPECT_EQ(v.right_current, 77u);
 }
 
+void expect_fast_matches_reference();
+void expect_fast_matches_reference_on_a_song();
+
+// Runs check once with every kernel family the processor has, from the
+// plainest up, and leaves the best in use.
+template <class Check>
+void for_every_kernel_family(Check check) {
+    for (int level = XM_KERNELS_PLAIN; level <= XM_KERNELS_BEST; ++level) {
+        const int in_use = xm_mix_limit_kernels(level);
+        SCOPED_TRACE(std::string("kernels: ") + xm_kernel_family_name(in_use));
+        check();
+        if (in_use < level) break;  // the processor has no more
+    }
+    xm_mix_limit_kernels(XM_KERNELS_BEST);
+}
+
 // The fast mixer against the plain one, bit for bit, on voices of every kind.
-TEST(XmMixer, FastMixerMatchesTheReference) {
+TEST(XmMixer, FastMixerMatchesTheReference) { for_every_kernel_family(expect_fast_matches_reference); }
+
+void expect_fast_matches_reference() {
     std::mt19937 random(17);
     std::vector<int16_t> noise(997);
     for (int16_t& x : noise) x = static_cast<int16_t>(random() % 65536 - 32768);
@@ -232,6 +251,10 @@ TEST(XmMixer, FastMixerMatchesTheReference) {
 // Two of the loops end before their samples do, so the value after the loop's
 // last is the sample's next one, not the loop's first.
 TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong) {
+    for_every_kernel_family(expect_fast_matches_reference_on_a_song);
+}
+
+void expect_fast_matches_reference_on_a_song() {
     XmModuleSpec spec;
     spec.channels = 4;
     XmPatternSpec p;
