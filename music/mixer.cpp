@@ -119,13 +119,39 @@ Pass plan_pass(const Voice& v, int remaining) {
     return {remaining, false};
 }
 
+// The volume a ramping side has reached, kept between where the ramp began
+// and its target (a float gain a unit in the last place off could otherwise
+// round past either).
+uint32_t settle(float gain, uint32_t from, uint32_t target) {
+    long reached = std::lround(gain * 255.0f);
+    return static_cast<uint32_t>(std::clamp<long>(reached, std::min(from, target), std::max(from, target)));
+}
+
+// The frames of the ramp that have been mixed.
+inline int ramp_frames_done(const Voice& v) {
+    return std::max(0, ramp_length.frames - static_cast<int>(v.ramp_frames_left));
+}
+
 // Sets up (or continues) the volume ramp and returns the frames it allows.
-// Kept inline in the passes: a call for each pass would cost more than the
-// set-up itself.
+// A ramp runs from the volumes it began at (left_current, right_current) to
+// its targets; frame k of it has the gain ramp_gain(first, k, increment)
+// however its frames fall into passes. Cut short by new targets, the next
+// ramp starts from the volume reached. Kept inline in the passes: a call for
+// each pass would cost more than the set-up itself.
 __attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames) {
     bool continues = v.ramp_frames_left != 0 && v.right_target == v.ramp_right_target &&
                      v.left_target == v.ramp_left_target;
     if (!continues) {
+        if (v.ramp_frames_left != 0) {
+            const int k = ramp_frames_done(v);
+            v.left_current =
+                settle(ramp_gain(static_cast<float>(v.left_current) * gain_scale, k, v.left_increment),
+                       v.left_current, v.ramp_left_target);
+            v.right_current =
+                settle(ramp_gain(static_cast<float>(v.right_current) * gain_scale, k, v.right_increment),
+                       v.right_current, v.ramp_right_target);
+            v.ramp_frames_left = 0;
+        }
         v.ramp_right_target = v.right_target;
         v.ramp_left_target = v.left_target;
         const RampLength& ramp = ramp_length;
@@ -149,21 +175,7 @@ __attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames) {
     return frames;
 }
 
-// The volume a ramping side has reached after a pass, kept between where the
-// pass began and the target: a ramp cut into short passes restarts each pass
-// from the rounded volume, which can carry it past its target (and below 0).
-uint32_t settle(float gain, uint32_t from, uint32_t target) {
-    long reached = std::lround(gain * 255.0f);
-    return static_cast<uint32_t>(std::clamp<long>(reached, std::min(from, target), std::max(from, target)));
-}
-
-void finish_ramp(Voice& v, int frames, float left_gain, float right_gain) {
-    if (frames == 0) return;
-    v.left_current = settle(left_gain, v.left_current, v.left_target);
-    v.right_current = settle(right_gain, v.right_current, v.right_target);
-    // A side that has arrived stays there for the rest of the ramp.
-    if (v.left_current == v.left_target) v.left_increment = 0.0f;
-    if (v.right_current == v.right_target) v.right_increment = 0.0f;
+void finish_ramp(Voice& v, int frames) {
     v.ramp_frames_left -= static_cast<uint32_t>(frames);
     if (v.ramp_frames_left == 0) {
         v.left_increment = 0.0f;
@@ -233,15 +245,13 @@ struct ReferenceKernel {
             position += step;
         }
     }
+    // Frame j of the pass is frame first_frame + j of the ramp.
     static void ramp(float* left_out, float* right_out, int frames, const int16_t* d, int64_t /*readable*/,
-                     int64_t& position, int64_t step, float& left_gain, float& right_gain,
-                     float left_increment, float right_increment) {
+                     int64_t& position, int64_t step, const RampGains& gains) {
         for (int j = 0; j < frames; ++j) {
             float value = interpolate(d, position);
-            left_out[2 * j] += value * left_gain;
-            right_out[2 * j] += value * right_gain;
-            left_gain += left_increment;
-            right_gain += right_increment;
+            left_out[2 * j] += value * ramp_gain(gains.left, gains.first_frame + j, gains.left_increment);
+            right_out[2 * j] += value * ramp_gain(gains.right, gains.first_frame + j, gains.right_increment);
             position += step;
         }
     }
@@ -271,11 +281,18 @@ bool skip_silent_loop(Voice& v, int frame_count) {
 // guard and two zeros, or three more pairs.
 constexpr int64_t guard_values = 3;
 
-// A steady pass of a voice inside a short forward loop, mixed on the
-// sample's loop copy of pairs: the same two values at the same positions as
-// pass after pass on the sample, with their wraps, but in one pass. The
-// position then comes back into the loop by whole loop lengths, where those
-// passes would leave it. Returns false when the voice is not in such a loop.
+// The gains of a voice's ramp from its next frame on.
+inline RampGains ramp_gains(const Voice& v) {
+    return {static_cast<float>(v.left_current) * gain_scale, static_cast<float>(v.right_current) * gain_scale,
+            v.left_increment, v.right_increment, ramp_frames_done(v)};
+}
+
+// A pass of a voice inside a short forward loop, mixed on the sample's loop
+// copy of pairs: the same two values at the same positions as pass after pass
+// on the sample, with their wraps, but in one pass (a ramp's gains do not
+// depend on where passes end). The position then comes back into the loop by
+// whole loop lengths, where those passes would leave it. Returns false when
+// the voice is not in such a loop.
 template <class Kernel>
 bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& done) {
     const Sample& s = *v.sample;
@@ -286,16 +303,23 @@ bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& d
     const int64_t step = join(v.step_integer, v.step_fraction);
     int64_t position = join(v.position, v.position_fraction) - start;
     const int64_t distance = join(s.loop_copy_length, 0) - position;
-    int frames = remaining;
+    int frames = setup_ramp(v, remaining);
     if (!product_fits(step, remaining)) {
         const int64_t to_end = (distance + step - 1) / step;
-        frames = to_end < remaining ? static_cast<int>(to_end) : remaining;
-    } else if (distance <= step * remaining) {
+        if (to_end < frames) frames = static_cast<int>(to_end);
+    } else if (distance <= step * frames) {
         frames = static_cast<int>(steps_to_cover(distance, step));
     }
-    Kernel::template steady<2>(
-        left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values, position, step,
-        static_cast<float>(v.left_target) * gain_scale, static_cast<float>(v.right_target) * gain_scale);
+    const int64_t readable = int64_t{s.loop_copy_length} + guard_values;
+    if (v.ramp_frames_left != 0) {
+        Kernel::template ramp<2>(left_out, right_out, frames, s.loop_copy, readable, position, step,
+                                 ramp_gains(v));
+        finish_ramp(v, frames);
+    } else {
+        Kernel::template steady<2>(left_out, right_out, frames, s.loop_copy, readable, position, step,
+                                   static_cast<float>(v.left_target) * gain_scale,
+                                   static_cast<float>(v.right_target) * gain_scale);
+    }
     // Whole loop lengths off the integer part (below 2^32 here) leave the
     // fraction as it is.
     const uint32_t integer = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
@@ -314,10 +338,10 @@ void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count) {
         const int remaining = frame_count - done;
         float* l = left_out + Kernel::stride * done;
         float* r = right_out + Kernel::stride * done;
+        if constexpr (Kernel::uses_loop_copies)
+            if (mix_copy<Kernel>(v, l, r, remaining, done)) continue;
         Pass pass = plan_pass(v, remaining);
         int frames = setup_ramp(v, pass.frames);
-        if constexpr (Kernel::uses_loop_copies)
-            if (v.ramp_frames_left == 0 && mix_copy<Kernel>(v, l, r, remaining, done)) continue;
         const bool reaches_end = pass.reaches_end && frames == pass.frames;
 
         const int16_t* d = v.sample->data;
@@ -326,11 +350,8 @@ void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count) {
         int64_t step = join(v.step_integer, v.step_fraction);
         if (v.direction != 0) step = -step;
         if (v.ramp_frames_left != 0) {
-            float left_gain = static_cast<float>(v.left_current) * gain_scale;
-            float right_gain = static_cast<float>(v.right_current) * gain_scale;
-            Kernel::ramp(l, r, frames, d, readable, position, step, left_gain, right_gain, v.left_increment,
-                         v.right_increment);
-            finish_ramp(v, frames, left_gain, right_gain);
+            Kernel::ramp(l, r, frames, d, readable, position, step, ramp_gains(v));
+            finish_ramp(v, frames);
         } else if (frames > 0) {
             Kernel::steady(l, r, frames, d, readable, position, step,
                            static_cast<float>(v.left_target) * gain_scale,
