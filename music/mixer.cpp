@@ -404,10 +404,16 @@ constexpr size_t row_distance(size_t frames) {
     return floats + (1024 - floats % 1024 + 512) % 1024;
 }
 
-// The rows of sums of the block being rendered, all zero between blocks.
-alignas(32) float MixRows[row_distance(XM_BLOCK_FRAMES) + XM_BLOCK_FRAMES + spare_frames];
+// The rows of sums of the block being rendered and of the next: a run of the
+// mixer that crosses the block's end goes on into the next block's frames
+// (at most a block of them), so that a tick costs one pass of each voice,
+// not two. Between blocks the rows hold only those frames, at their start;
+// the rest is zero.
+constexpr int row_frames = 2 * XM_BLOCK_FRAMES;
+alignas(32) float MixRows[row_distance(row_frames) + row_frames + spare_frames];
 float* const MixLeft = MixRows;
-float* const MixRight = MixRows + row_distance(XM_BLOCK_FRAMES);
+float* const MixRight = MixRows + row_distance(row_frames);
+int mixed_ahead = 0;  // frames of the next block already mixed
 
 }  // namespace
 
@@ -436,6 +442,11 @@ void xm_mix_reference(float* destination, int frame_count) {
         if (v.sample != nullptr) mix_voice<ReferenceKernel>(v, destination, destination + 1, frame_count);
 }
 
+void xm_mix_reset() {
+    mixed_ahead = 0;
+    std::memset(MixRows, 0, sizeof MixRows);
+}
+
 int xm_mix_limit_kernels(int level) {
     kernels_in_use = std::clamp(level, 0, kernels_available);
     return kernels_in_use;
@@ -455,6 +466,7 @@ void xm_render_block() {
     const uint32_t k = render_index.load(std::memory_order_relaxed);
     follow_rate();
     int done = 0;
+    int mixed = mixed_ahead;  // the frames of the rows mixed so far
     while (done < XM_BLOCK_FRAMES) {
         if (s.samples_left_in_tick == 0) {
             xm_tick();
@@ -462,7 +474,11 @@ void xm_render_block() {
             s.samples_left_in_tick = std::max<uint32_t>(s.samples_per_tick, 1);
         }
         int n = static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, XM_BLOCK_FRAMES - done));
-        mix_planar(MixLeft + done, MixRight + done, n);
+        // The tick's frames up to the next tick, as far as the rows reach.
+        if (done >= mixed) {
+            mixed = done + static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, row_frames - done));
+            mix_planar(MixLeft + done, MixRight + done, mixed - done);
+        }
         s.elapsed_ms += static_cast<uint32_t>(1000 * n) / xm_output_rate;
         done += n;
         s.samples_left_in_tick -= static_cast<uint32_t>(n);
@@ -475,6 +491,15 @@ void xm_render_block() {
     uint32_t sums[2] = {0, 0};
     convert_block(MixLeft, MixRight, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)),
                   sums);
+    // The next block's frames mixed already move to the rows' start.
+    mixed_ahead = mixed - XM_BLOCK_FRAMES;
+    if (mixed_ahead > 0) {
+        const size_t bytes = sizeof(float) * static_cast<size_t>(mixed_ahead);
+        for (float* row : {MixLeft, MixRight}) {
+            std::memcpy(row, row + XM_BLOCK_FRAMES, bytes);
+            std::memset(row + XM_BLOCK_FRAMES, 0, bytes);
+        }
+    }
     const uint32_t next = (k + 1) % XM_RING_BLOCKS;
     render_index.store(next, std::memory_order_relaxed);
     BlockStatus[next].level.store(((sums[0] >> 10) << 16) | (sums[1] >> 10), std::memory_order_relaxed);

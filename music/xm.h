@@ -208,7 +208,8 @@ extern Voice xm_voices[XM_VOICES];
 // A sample with every field zero: what a note that maps to no sample plays.
 extern const Sample xm_empty_sample;
 
-// Zeroes the song, the channels and the voices (before every load, and for tests).
+// Zeroes the song, the channels and the voices, and drops what the mixer has
+// mixed ahead (before every load, and for tests).
 void xm_reset_engine();
 
 // Frames a second the engine mixes at: 44100, which the player always uses.
@@ -281,6 +282,9 @@ void xm_update_voice(Channel& channel, const Sample& sample, const Instrument& i
 // Renders block render_index of the OutputRing and advances render_index.
 // Runs on the streaming thread once the player has started.
 void xm_render_block();
+// Drops the frames of the next block that xm_render_block has mixed already
+// (xm_reset_engine calls it: they belong to the song that played).
+void xm_mix_reset();
 // Adds frame_count frames of every sounding voice into destination
 // (left, right floats per frame), as xm_render_block mixes into its own rows
 // of sums; for tests and benchmarks (it allocates).

@@ -303,6 +303,7 @@ void xm_reset_engine() {
     xm_song = SongState{};
     for (Channel& c : xm_channels) c = Channel{};
     for (Voice& v : xm_voices) v = Voice{};
+    xm_mix_reset();
 }
 
 void xm_set_tempo(uint32_t bpm) {
