@@ -342,8 +342,11 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
         int level = std::clamp(c.volume_envelope_level, 0, 64);
         int fadeout = std::clamp(c.fadeout_volume, 0, 65536);
         int global = std::clamp(xm_song.global_volume, 0, 64);
-        double product = static_cast<double>(volume) * level * fadeout * global * 255.0 / 34359738368.0;
-        uint32_t final_volume = static_cast<uint32_t>(std::floor(product + 0.5));
+        // volume x level x fadeout x global x 255 / 2^35, rounded half up: the
+        // product stays below 2^42, so integers give it exactly.
+        const uint64_t product = uint64_t{static_cast<uint32_t>(volume)} * static_cast<uint32_t>(level) *
+                                 static_cast<uint32_t>(fadeout) * static_cast<uint32_t>(global) * 255u;
+        uint32_t final_volume = static_cast<uint32_t>((product + (uint64_t{1} << 34)) >> 35);
         v.volume = std::min<uint32_t>(final_volume, 128);
         v.right_target = v.volume * v.panning / 255;
         v.left_target = v.volume * (255 - v.panning) / 255;
