@@ -55,7 +55,7 @@ struct Sample {
     uint32_t loop_start;   // in sample values
     uint32_t loop_length;  // in sample values; equals length without a loop
     uint8_t volume;        // 0..64
-    int8_t finetune;       // 1/128 semitone as stored; notes are tuned in steps of 1/16
+    int8_t finetune;       // 1/128 semitone as stored; notes are tuned in steps of 1/16 (see full_finetune)
     uint8_t is_16bit;
     uint8_t panning;  // 0..255
     int8_t relative_note;
@@ -118,6 +118,12 @@ struct SongState {
     uint8_t wrap_pending;             // the next row start runs past the last order
     uint8_t entered_by_wrap;          // the current row was reached that way
     uint8_t in_pattern_loop;          // the current row started while a pattern loop repeats
+    // The tracker-name field as stored (20 bytes, NUL-terminated, trailing
+    // spaces kept), and what it decides: notes tuned in the full 1/128
+    // semitone of the finetune byte (files saved by ModPlug Tracker and by
+    // OpenMPT before 1.22.07.19) instead of in sixteenths.
+    char tracker_name[21];
+    uint8_t full_finetune;
 };
 
 // ---- replay records ----
@@ -228,6 +234,14 @@ void xm_set_tempo(uint32_t bpm);
 // The instrument that channel's instrument index selects; an instrument
 // without samples when the song has no such instrument.
 const Instrument* xm_channel_instrument(const Channel& channel);
+
+// 1 when a module was composed hearing the full 1/128-semitone finetune:
+// saved by OpenMPT before 1.22.07.19 (a tracker-name field such as
+// "OpenMPT 1.20.01.00" or "OpenMPT 1.22.03"), or by ModPlug Tracker, which
+// writes "FastTracker v2.00" there but pads the song name (20 bytes) with
+// zeros where FastTracker 2 pads with spaces. Every other tracker, and an
+// unknown one, tunes in sixteenths.
+int xm_tracker_tunes_finely(const char* tracker_name, const uint8_t* song_name);
 
 // ---- replay (one tick of the song) ----
 

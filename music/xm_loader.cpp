@@ -36,6 +36,24 @@ uint8_t read_byte() {
     return b;
 }
 
+// Whole numbers separated by dots, as "1.22.07.19"; what is missing counts 0.
+void read_version(const char* text, int (&parts)[4]) {
+    for (int& part : parts) part = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (*text < '0' || *text > '9') return;
+        while (*text >= '0' && *text <= '9' && parts[i] < 10000) parts[i] = parts[i] * 10 + (*text++ - '0');
+        if (*text != '.') return;
+        ++text;
+    }
+}
+
+void copy_tracker_name() {
+    std::memcpy(xm_song.tracker_name, xm_song.header + 38, 20);
+    xm_song.tracker_name[20] = 0;
+    xm_song.full_finetune =
+        static_cast<uint8_t>(xm_tracker_tunes_finely(xm_song.tracker_name, xm_song.header + 17));
+}
+
 void copy_title() {
     int n = 0;
     for (int i = 0; i < 20; ++i) {
@@ -305,6 +323,20 @@ void xm_reset_engine() {
     for (Voice& v : xm_voices) v = Voice{};
 }
 
+int xm_tracker_tunes_finely(const char* tracker_name, const uint8_t* song_name) {
+    if (std::strncmp(tracker_name, "FastTracker v2.00   ", 20) == 0)
+        return std::memchr(song_name, 0, 20) != nullptr ? 1 : 0;
+    if (std::strncmp(tracker_name, "OpenMPT ", 8) != 0) return 0;
+    int version[4];
+    read_version(tracker_name + 8, version);
+    // The first version that tunes in sixteenths as the format's own tracker does.
+    constexpr int first_rounding[4] = {1, 22, 7, 19};
+    if (version[0] == 0) return 0;
+    for (int i = 0; i < 4; ++i)
+        if (version[i] != first_rounding[i]) return version[i] < first_rounding[i] ? 1 : 0;
+    return 0;
+}
+
 void xm_set_tempo(uint32_t bpm) {
     xm_song.bpm = bpm;
     // 2.5 x rate / bpm, truncated: 110250 / bpm at 44100 (bpm 0 counts as 1).
@@ -327,6 +359,7 @@ int xm_load() {
     const int64_t header_end = 60 + std::clamp<int64_t>(read32(h + 60), 20, XM_HEADER_BYTES - 60);
     if (module_source.size < header_end) return 0;
     copy_title();
+    copy_tracker_name();
     s.song_length = read16(h + 64);
     s.restart_position = read16(h + 66);
     s.channel_count_raw = read16(h + 68);

@@ -102,8 +102,11 @@ int32_t linear_period(int real_note, int finetune) { return 7680 - 64 * real_not
 
 // Notes are tuned in sixteenths of a semitone, as the format's own tracker
 // tunes them: the low three bits of the sample's finetune do not count
-// (rounded down, so -45 plays as -48).
-int8_t note_finetune(const Sample& sample) { return static_cast<int8_t>(sample.finetune & ~7); }
+// (rounded down, so -45 plays as -48). A module saved by a tracker that
+// played the whole byte was composed hearing it, and keeps it.
+int8_t note_finetune(const Sample& sample) {
+    return xm_song.full_finetune ? sample.finetune : static_cast<int8_t>(sample.finetune & ~7);
+}
 
 // The period of a note (0..95) on the sample, with the channel's finetune:
 // sets the channel's real note and note period.

@@ -103,6 +103,55 @@ TEST_F(XmLoader, TitleKeepsPrintableBytesOnly) {
     }
 }
 
+TEST_F(XmLoader, TrackerNameDecidesTheTuning) {
+    struct Case {
+        const char* tracker;
+        char padding;
+        uint8_t full_finetune;
+    } cases[] = {
+        {"FastTracker v2.00", ' ', 0},
+        {"FastTracker v2.00", '\0', 1},  // ModPlug Tracker's zeros behind FastTracker 2's name
+        {"OpenMPT 1.17.02.54", '\0', 1},
+        {"OpenMPT 1.22.03", '\0', 1},
+        {"OpenMPT 1.22.07.18", '\0', 1},
+        {"OpenMPT 1.22.07.19", '\0', 0},
+        {"OpenMPT 1.23", '\0', 0},
+        {"OpenMPT 2.0", '\0', 0},
+        {"OpenMPT", '\0', 0},
+        {"ModPlug Tracker 1.16", '\0', 0},
+        {"MilkyTracker", ' ', 0},
+        {"", '\0', 0},
+    };
+    for (const Case& c : cases) {
+        XmModuleSpec spec = xm_one_pattern(1, 1, {});
+        spec.tracker = c.tracker;
+        spec.name_padding = c.padding;
+        ASSERT_TRUE(xm_test_load(spec));
+        EXPECT_EQ(xm_song.full_finetune, c.full_finetune) << c.tracker;
+        EXPECT_EQ(std::string(xm_song.tracker_name).substr(0, std::strlen(c.tracker)), c.tracker);
+    }
+}
+
+// A sample whose header claims more than the file still holds ends where the
+// file does: 8-bit values are bytes, 16-bit ones two bytes each.
+TEST_F(XmLoader, SampleCutShortByTheFileEndsWhereTheFileDoes) {
+    struct Case {
+        bool sixteen;
+        uint32_t length;  // what is left of the sample in the file, in values
+    } cases[] = {{false, 40}, {true, 40}};
+    for (const Case& c : cases) {
+        XmModuleSpec spec = xm_one_pattern(1, 1, {});
+        XmSampleSpec& s = spec.instruments[0].samples[0];
+        s.sixteen_bit = c.sixteen;
+        s.loop_type = 0;
+        s.loop_length = 0;
+        s.values.assign(40, 7);
+        s.declared_length = 4000;
+        ASSERT_TRUE(xm_test_load(spec));
+        EXPECT_EQ(sample(0).length, c.length) << "16-bit " << c.sixteen;
+    }
+}
+
 TEST_F(XmLoader, DecodesDeltasAndSetsTheGuard) {
     struct Case {
         bool sixteen;

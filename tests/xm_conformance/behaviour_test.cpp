@@ -773,6 +773,36 @@ const BehaviourCase cases[] = {
          return song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
      },
      48, Measure::level, 3, Peers::libopenmpt},  // libxmp tunes in 1/128 semitone: the two beat
+    // A module saved by a tracker that played the whole finetune byte keeps it.
+    {"finetunes a sixteenth apart beat in a module saved by OpenMPT 1.20",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         XmModuleSpec spec = song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
+         spec.tracker = "OpenMPT 1.20.01.00";
+         spec.name_padding = 0;
+         return spec;
+     },
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp's 1/128 beats faster than the trackers' own
+    {"finetunes a sixteenth apart beat in a module saved by ModPlug Tracker",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         XmModuleSpec spec = song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
+         spec.name_padding = 0;  // ModPlug Tracker's names behind FastTracker 2's tracker name
+         return spec;
+     },
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp's 1/128 beats faster than the trackers' own
+    {"finetunes within one sixteenth play alike in a module saved by OpenMPT 1.22.07.19",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         XmModuleSpec spec = song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
+         spec.tracker = "OpenMPT 1.22.07.19";
+         spec.name_padding = 0;
+         return spec;
+     },
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp tunes in 1/128 semitone: the two beat
     // Song.
     {"an order naming the pattern after the stored ones plays 64 empty rows",
      [] {
