@@ -160,6 +160,8 @@ struct Channel {
     int32_t vibrato_sweep_counter, auto_vibrato_position;
     uint8_t released;
     uint8_t volume_envelope_finished, panning_envelope_finished;
+    uint8_t panning_envelope_held;  // the panning envelope has waited at its sustain point
+    uint8_t glissando;              // E3y: tone portamento heard in semitone steps
     uint8_t tremor_counter;  // ticks left in the tremor's phase | XM_TREMOR_SILENT | XM_TREMOR_ON_PHASE
     int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
     int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
@@ -279,11 +281,21 @@ void xm_tremolo(Channel& channel);
 // left, and silences the ticks of the off phase.
 void xm_tremor(Channel& channel);
 // One tick of tone portamento: the period moves towards the target by four
-// times the speed and stops there; nothing without a target.
+// times the speed and stops there; nothing without a target. With glissando
+// (E3y, y > 0) the pitch heard is the nearest note's.
 void xm_tone_porta(Channel& channel);
+// With glissando on, this tick's period offset puts the pitch heard on the
+// nearest note (on the first tick of a portamento row too).
+void xm_glissando(Channel& channel);
 // The Amiga-table period of a real note (0..118) at a finetune (1/128
 // semitone).
 int32_t xm_amiga_period(int real_note, int finetune);
+// The real note whose period, at the channel's finetune on the song's table,
+// lies nearest the given period: where a glissando or an arpeggio puts a
+// slid pitch back on the semitone grid.
+int xm_nearest_note(const Channel& channel, int32_t period);
+// The period of a real note at the channel's finetune on the song's table.
+int32_t xm_note_period(const Channel& channel, int real_note);
 // The end of a channel's tick: auto-vibrato, then what the tick's update
 // flags ask of its voice (start the sample on the twin voice, the volume and
 // panning targets from channel, envelopes, fade-out and global volume, the

@@ -46,6 +46,7 @@ enum Effect : uint8_t {
 enum ExtendedEffect : uint8_t {
     FINE_PORTA_UP = 1,       // E1y
     FINE_PORTA_DOWN = 2,     // E2y
+    GLISSANDO_CONTROL = 3,   // E3y
     VIBRATO_WAVEFORM = 4,    // E4y
     SET_FINETUNE = 5,        // E5y
     PATTERN_LOOP = 6,        // E6y
@@ -156,18 +157,18 @@ int retrigger_volume(int change, int v) {
 // higher plays this note, untuned.
 constexpr int highest_arpeggio_note = 96;
 
+// The arpeggio counts its steps on the semitone grid from the note nearest
+// the pitch the channel has slid to; the base step keeps the slid pitch.
 int32_t arpeggio_offset(const Channel& c, int semitones) {
-    const int note = c.real_note + semitones;
+    if (semitones == 0) return 0;
+    const int note = xm_nearest_note(c, c.period) + semitones;
+    const int32_t target = note > highest_arpeggio_note ? linear_table()
+                                                              ? linear_period(highest_arpeggio_note, 0)
+                                                              : xm_amiga_period(highest_arpeggio_note, 0)
+                                                        : xm_note_period(c, note);
     // On the linear table the offset raises the pitch by its sign (the
     // voice subtracts the period but adds the offset).
-    if (linear_table())
-        return note > highest_arpeggio_note && semitones > 0
-                   ? c.period - linear_period(highest_arpeggio_note, 0)
-                   : 64 * semitones;
-    const int32_t base = xm_amiga_period(c.real_note, c.finetune);
-    if (note > highest_arpeggio_note && semitones > 0)
-        return xm_amiga_period(highest_arpeggio_note, 0) - base;
-    return xm_amiga_period(note, c.finetune) - base;
+    return linear_table() ? c.period - target : target - c.period;
 }
 
 // State of the row being read, shared by the channels of one row.
@@ -188,10 +189,11 @@ bool delays_note(const PatternCell& cell) {
 // A key-off: the envelope runs on past its sustain point and the fade-out
 // begins; without a volume envelope the note falls silent at once, until a
 // set-volume or an instrument number brings it back (an instrument number in
-// the key-off's own cell keeps it sounding, and it fades out).
+// the cell of a key-off on the row's first tick keeps it sounding, and it
+// fades out; Kxx on a later tick silences it all the same).
 void release_key(Channel& c, const Instrument& ins, const PatternCell& cell) {
     c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
-    if (!(ins.volume_type & XM_ENVELOPE_ON) && cell.instrument == 0) {
+    if (!(ins.volume_type & XM_ENVELOPE_ON) && (cell.instrument == 0 || xm_song.tick != 0)) {
         c.volume_envelope_level = 0;
         c.update_flags |= XM_UPDATE_VOLUME;
     }
@@ -221,6 +223,7 @@ void extended_first_tick(Channel& c, int x, int y, RowContext& row) {
         if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
         c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
         break;
+    case GLISSANDO_CONTROL: c.glissando = static_cast<uint8_t>(y != 0); break;
     case VIBRATO_WAVEFORM: c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y); break;
     case SET_FINETUNE:
         // Tunes the note of this row only, when its period is formed.
@@ -563,10 +566,14 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
     const PatternCell& cell = cell_of(index);
     const bool porta = cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE ||
                        (cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA;
+    // K00 beside a note keeps the note that plays, with its pitch, position
+    // and envelopes, and releases it: the cell's note does not start.
+    const bool key_off_now = cell.effect == KEY_OFF && cell.parameter == 0;
+    const bool has_note = cell.note >= 1 && cell.note <= 96 && !key_off_now;
     if (!porta) {
         if (cell.instrument >= 1 && cell.instrument <= 128)
             c.instrument = static_cast<uint8_t>(cell.instrument - 1);
-        if (cell.note >= 1 && cell.note <= 96) c.note = static_cast<uint8_t>(cell.note - 1);
+        if (has_note) c.note = static_cast<uint8_t>(cell.note - 1);
     }
     const Instrument& ins = *xm_channel_instrument(c);
     const Sample& sample = channel_sample(c, ins);
@@ -583,7 +590,6 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
     c.period_offset = 0;
     c.update_flags = XM_UPDATE_FREQUENCY | XM_UPDATE_VOLUME;
 
-    const bool has_note = cell.note >= 1 && cell.note <= 96;
     if (has_note) {
         // A note takes its sample's finetune, and E5y tunes it alone in
         // sixteenths of a semitone around 8; a portamento keeps the tuning of
@@ -611,6 +617,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
     if (c.released)
         c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
     effect_first_tick(c, cell, ins, sample, row);
+    if (porta) xm_glissando(c);
     // A tremor that ended in its off phase leaves the note silent until an
     // instrument number or a set volume of the volume column (Cxx does not
     // bring it back).

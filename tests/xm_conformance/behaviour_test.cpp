@@ -261,6 +261,16 @@ XmInstrumentSpec high_tone() {
     return ins;
 }
 
+// A sample without a loop that falls by one each value, from 127 to 8: the
+// level of a tick tells how far the voice has played, at any rate.
+XmInstrumentSpec falling_level() {
+    std::vector<int16_t> values;
+    for (int i = 0; i < 120; ++i) values.push_back(static_cast<int16_t>(127 - i));
+    XmInstrumentSpec ins = xm_simple_instrument(values);
+    for (uint8_t& sample : ins.note_map) sample = 0;
+    return ins;
+}
+
 struct Row {
     int row, channel;
     PatternCell cell;
@@ -586,6 +596,27 @@ const BehaviourCase cases[] = {
          return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {fading_out_tone()});
      },
      36, Measure::level, 3},
+    {"K00 in a cell with a note keeps the playing note and releases it",
+     [] {
+         return song(4, {{0, 0, cell(C4, 1)}, {1, 0, cell(C5, 1, 0, 0x14, 0)}}, {tone()});
+     },
+     24, Measure::pitch, -1},
+    {"K00 in a cell with a note releases the playing note's envelope",
+     [] {
+         return song(6, {{0, 0, cell(C4, 1)}, {1, 0, cell(C5, 0, 0, 0x14, 0)}}, {released_tone()});
+     },
+     36, Measure::level, 3},
+    {"K03 with an instrument number silences a note without a volume envelope on tick 3",
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 1, 0, 0x14, 3)}}, {fading_out_tone()});
+     },
+     36, Measure::level, 3},
+    {"K03 with an instrument number, then an instrument number",
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 1, 0, 0x14, 3)}, {3, 0, cell(0, 1)}},
+                     {fading_out_tone()});
+     },
+     36, Measure::level, 3},
     // Delayed key-off.
     {"delayed key-off restarts the envelope and sets no release",
      [] {
@@ -662,6 +693,33 @@ const BehaviourCase cases[] = {
          return song(3, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins});
      },
      18, Measure::balance, -1},
+    {"L00 onto a sustain point at the envelope's first point holds there until the key-off",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.volume_envelope.points = {{0, 64}, {20, 0}};
+         ins.volume_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+         ins.volume_envelope.sustain = 0;
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 0)}, {4, 0, cell(key_off)}}, {ins});
+     },
+     36, Measure::level, 0},
+    {"a panning envelope released after waiting at its sustain point",
+     [] {
+         XmInstrumentSpec ins = released_tone();
+         ins.panning_envelope.points = {{0, 0}, {6, 0}, {7, 64}, {60, 64}};
+         ins.panning_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+         ins.panning_envelope.sustain = 1;
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(key_off)}}, {ins});
+     },
+     24, Measure::balance, -1, Peers::libopenmpt},  // libxmp moves on after the key-off
+    {"a panning envelope released before its sustain point moves on",
+     [] {
+         XmInstrumentSpec ins = released_tone();
+         ins.panning_envelope.points = {{0, 0}, {12, 0}, {13, 64}, {60, 64}};
+         ins.panning_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+         ins.panning_envelope.sustain = 1;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}}, {ins});
+     },
+     24, Measure::balance, -1},
     // Tone portamento.
     {"tone portamento without a note aims at the last portamento's note",
      [] {
@@ -712,6 +770,80 @@ const BehaviourCase cases[] = {
                      {tone()});
      },
      36, Measure::pitch, -1},
+    {"glissando: a tone portamento in semitone steps",
+     [] {
+         return song(4,
+                     {{0, 0, cell(C5, 1, 0, 0xE, 0x31)},
+                      {1, 0, cell(C5 + 2, 0, 0, 3, 0x02)},
+                      {2, 0, cell(0, 0, 0, 3, 0)},
+                      {3, 0, cell(0, 0, 0, 3, 0)}},
+                     {tone()});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp steps a tick sooner,
+    {"glissando on the Amiga table",
+     [] {
+         return song(4,
+                     {{0, 0, cell(C5, 1, 0, 0xE, 0x31)},
+                      {1, 0, cell(C5 + 2, 0, 0, 3, 0x02)},
+                      {2, 0, cell(0, 0, 0, 3, 0)},
+                      {3, 0, cell(0, 0, 0, 3, 0)}},
+                     {tone()}, 1, 0);
+     },
+     24, Measure::pitch, -1},
+    {"auto-vibrato on the linear table",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 0;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp's curve starts a tick later and falls first
+    {"auto-vibrato on the Amiga table",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 0;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins}, 1, 0);
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp's curve starts a tick later and falls first
+    {"auto-vibrato during a slide",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 0;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         return song(
+             4, {{0, 0, cell(C5, 1, 0, 1, 0x04)}, {1, 0, cell(0, 0, 0, 1, 0)}, {2, 0, cell(0, 0, 0, 1, 0)}},
+             {ins});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp's curve starts a tick later and falls first
+    {"an arpeggio after a slide steps from the slid pitch",
+     [] {
+         return song(3, {{0, 0, cell(C5, 1, 0, 1, 0x11)}, {1, 0, cell(0, 0, 0, 0, 0x47)}}, {tone()});
+     },
+     18, Measure::pitch, -1},
+    {"an arpeggio after a slide steps from the slid pitch on the Amiga table",
+     [] {
+         return song(3, {{0, 0, cell(C5, 1, 0, 1, 0x11)}, {1, 0, cell(0, 0, 0, 0, 0x47)}}, {tone()}, 1, 0);
+     },
+     18, Measure::pitch, -1, Peers::libopenmpt},  // libxmp steps from elsewhere
+    {"an arpeggio after a slide past the middle of a semitone steps from the note above",
+     [] {
+         return song(3, {{0, 0, cell(C5, 1, 0, 1, 0x12)}, {1, 0, cell(0, 0, 0, 0, 0x47)}}, {tone()});
+     },
+     18, Measure::pitch, -1, Peers::libopenmpt},  // libxmp steps from the note below
+    {"a slide down to the bottom of the range",
+     [] {
+         return song(10, {{0, 0, cell(1, 1, 0, 2, 0x70)}}, {falling_level()});
+     },
+     60, Measure::level, 3},
+    {"a slide down below the bottom of the range",
+     [] {
+         return song(10, {{0, 0, cell(1, 1, 0, 2, 0xF0)}}, {falling_level()});
+     },
+     60, Measure::level, 3, Peers::libopenmpt},  // libxmp's pitch wraps round
     // Tremor.
     {"tremor counts each phase down with the parameter it began with",
      [] {
