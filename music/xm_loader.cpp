@@ -63,17 +63,18 @@ void copy_title() {
     music_title[n] = 0;
 }
 
-// Decodes one pattern's cells. Rows of a module with more than 32 channels
-// hold cells that no channel plays; they are read and dropped so the next
-// row starts where it should.
-void unpack_cells(PatternCell* cells, int rows, int stored_channels) {
+// Decodes one pattern's cells from its packed data, which ends at end (a
+// position in the module). Rows of a module with more than 32 channels hold
+// cells that no channel plays; they are read and dropped so the next row
+// starts where it should. Cells past the packed data, or past the end of
+// the module, read as empty, as the zero-filled cells already are.
+void unpack_cells(PatternCell* cells, int rows, int stored_channels, int64_t end) {
     const uint32_t channels = xm_song.channel_count;
     const uint8_t instrument_count = static_cast<uint8_t>(xm_song.instrument_count);
     for (int row = 0; row < rows; ++row) {
-        // Past the end of the module every cell reads as empty, as the
-        // zero-filled cells already are.
         if (music_source_remaining() == 0) return;
         for (int c = 0; c < stored_channels; ++c) {
+            if (module_source.position >= end) return;
             uint8_t field[5] = {0, 0, 0, 0, 0};
             uint8_t b = read_byte();
             if (b & 0x80) {
@@ -399,13 +400,22 @@ int xm_load() {
         const uint32_t header_length = read32(head);
         if (header_length > sizeof head) music_source_seek(header_length - sizeof head, 1);
         Pattern& pattern = s.patterns[p];
+        // A row count of 0 is no count the format allows: such a pattern
+        // plays 64 rows, as a tracker makes a new pattern. Whatever the count
+        // says, the packed size says where the next pattern begins.
         pattern.rows = read16(head + 5);
+        if (pattern.rows == 0) pattern.rows = 64;
         pattern.packed_size = read16(head + 7);
-        if (pattern.rows * s.channel_count == 0) continue;
+        const int64_t data_end = module_source.position + pattern.packed_size;
+        if (s.channel_count == 0) {
+            music_source_seek(data_end, 0);
+            continue;
+        }
         pattern.cells = static_cast<PatternCell*>(
             music_heap_alloc(static_cast<size_t>(pattern.rows) * s.channel_count * sizeof(PatternCell)));
         if (pattern.cells == nullptr) return 0;
-        if (pattern.packed_size != 0) unpack_cells(pattern.cells, pattern.rows, stored_channels);
+        if (pattern.packed_size != 0) unpack_cells(pattern.cells, pattern.rows, stored_channels, data_end);
+        music_source_seek(data_end, 0);
     }
     for (uint32_t p = stored_patterns; p < pattern_count; ++p) {
         Pattern& pattern = s.patterns[p];

@@ -55,6 +55,37 @@ TEST_F(XmLoader, PatternHeadersLongerThanNineBytesAreSkippedToTheirEnd) {
     }
 }
 
+// A row count that disagrees with the packed data: the packed size says where
+// the next pattern begins, and the pattern gets the rows the format allows
+// (0 plays as 64); rows the data does not reach are empty.
+TEST_F(XmLoader, RowCountsThatDisagreeWithThePackedData) {
+    struct Case {
+        int declared_rows;
+        uint16_t loaded_rows;
+    } cases[] = {{0, 64}, {256, 256}, {1, 1}};
+    for (const Case& c : cases) {
+        XmModuleSpec spec =
+            xm_one_pattern(1, 4, {xm_cell(49, 1), xm_cell(0), xm_cell(52, 1), xm_cell(53, 1)});
+        spec.patterns[0].declared_rows = c.declared_rows;
+        XmPatternSpec second;
+        second.rows = 2;
+        second.cells = {xm_cell(61, 1), xm_cell(62, 1)};
+        spec.patterns.push_back(second);
+        spec.orders = {0, 1};
+        ASSERT_TRUE(xm_test_load(spec)) << c.declared_rows;
+        ASSERT_EQ(xm_song.patterns[0].rows, c.loaded_rows) << c.declared_rows;
+        EXPECT_EQ(xm_song.patterns[0].cells[0].note, 49) << c.declared_rows;
+        if (c.loaded_rows > 3) {
+            EXPECT_EQ(xm_song.patterns[0].cells[3].note, 53) << c.declared_rows;
+            EXPECT_EQ(xm_song.patterns[0].cells[4].note, 0) << c.declared_rows;
+        }
+        ASSERT_EQ(xm_song.patterns[1].rows, 2) << c.declared_rows;
+        EXPECT_EQ(xm_song.patterns[1].cells[1].note, 62) << c.declared_rows;
+        ASSERT_EQ(xm_song.instruments[0].sample_count, 1u) << c.declared_rows;
+        EXPECT_EQ(xm_song.instruments[0].samples[0]->length, 100u) << c.declared_rows;
+    }
+}
+
 TEST_F(XmLoader, InstrumentBeyondTheCountBecomesNone) {
     XmModuleSpec spec = xm_one_pattern(1, 1, {xm_cell(49, 20)});
     ASSERT_TRUE(xm_test_load(spec));
