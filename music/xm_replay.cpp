@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "music/music_local.h"
+#include "music/xm_effects.h"
 #include "music/xm_local.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 const PatternCell empty_cell{};
 
 // The effect column's commands, by the number the pattern stores (the
-// letter trackers show in brackets).
+// letter trackers show in brackets). Each letter is listed in
+// xm_effect_letters (music/xm_effects.h), where the song source finds it.
 enum Effect : uint8_t {
     ARPEGGIO = 0,                 // 0xy
     PORTA_UP = 1,                 // 1xx
@@ -41,6 +43,14 @@ enum Effect : uint8_t {
     TREMOR = 29,                  // Txy
     EXTRA_FINE_PORTA = 33,        // X1y up, X2y down
 };
+
+static_assert(xm_effect_number('0') == ARPEGGIO && xm_effect_number('9') == SAMPLE_OFFSET &&
+                  xm_effect_number('F') == SET_SPEED && xm_effect_number('H') == GLOBAL_VOLUME_SLIDE &&
+                  xm_effect_number('K') == KEY_OFF && xm_effect_number('L') == SET_ENVELOPE_POSITION &&
+                  xm_effect_number('P') == PANNING_SLIDE && xm_effect_number('R') == MULTI_RETRIGGER &&
+                  xm_effect_number('T') == TREMOR && xm_effect_number('X') == EXTRA_FINE_PORTA &&
+                  xm_effect_number('I') == -1,
+              "every effect the replay plays has its letter in xm_effect_letters");
 
 // The sub-commands of Exy, by x.
 enum ExtendedEffect : uint8_t {
@@ -529,21 +539,20 @@ void effect_later_tick(Channel& c, const PatternCell& cell) {
     }
 }
 
-void volume_column_later_tick(Channel& c, uint8_t v) {
+// The volume column's slides of volume and panning: the fine ones act on a
+// row's first tick only, the others on every tick.
+void volume_column_slide(Channel& c, uint8_t v) {
     const int y = v & 15;
     switch (v >> 4) {
     case VOLUME_COLUMN_SLIDE_DOWN:
+    case VOLUME_COLUMN_FINE_DOWN:
         c.volume -= y;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
     case VOLUME_COLUMN_SLIDE_UP:
+    case VOLUME_COLUMN_FINE_UP:
         c.volume += y;
         c.update_flags |= XM_UPDATE_VOLUME;
-        break;
-    case VOLUME_COLUMN_VIBRATO_DEPTH:
-        c.vibrato_depth = static_cast<uint8_t>(y);
-        xm_vibrato(c);
-        advance_vibrato(c);
         break;
     case VOLUME_COLUMN_PANNING_LEFT:
         c.panning -= y;
@@ -552,6 +561,22 @@ void volume_column_later_tick(Channel& c, uint8_t v) {
     case VOLUME_COLUMN_PANNING_RIGHT:
         c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    default: break;
+    }
+}
+
+void volume_column_later_tick(Channel& c, uint8_t v) {
+    const int y = v & 15;
+    switch (v >> 4) {
+    case VOLUME_COLUMN_SLIDE_DOWN:
+    case VOLUME_COLUMN_SLIDE_UP:
+    case VOLUME_COLUMN_PANNING_LEFT:
+    case VOLUME_COLUMN_PANNING_RIGHT: volume_column_slide(c, v); break;
+    case VOLUME_COLUMN_VIBRATO_DEPTH:
+        c.vibrato_depth = static_cast<uint8_t>(y);
+        xm_vibrato(c);
+        advance_vibrato(c);
         break;
     case VOLUME_COLUMN_TONE_PORTA: xm_tone_porta(c); break;
     default: break;
@@ -655,21 +680,15 @@ void xm_volume_column(Channel& c, uint8_t v) {
     }
     switch (v >> 4) {
     case VOLUME_COLUMN_SLIDE_DOWN:
-    case VOLUME_COLUMN_FINE_DOWN: c.volume -= y; break;
+    case VOLUME_COLUMN_FINE_DOWN:
     case VOLUME_COLUMN_SLIDE_UP:
-    case VOLUME_COLUMN_FINE_UP: c.volume += y; break;
+    case VOLUME_COLUMN_FINE_UP:
+    case VOLUME_COLUMN_PANNING_LEFT:
+    case VOLUME_COLUMN_PANNING_RIGHT: volume_column_slide(c, v); break;
     case VOLUME_COLUMN_VIBRATO_SPEED: c.vibrato_speed = static_cast<uint8_t>(y); break;
     case VOLUME_COLUMN_VIBRATO_DEPTH: c.vibrato_depth = static_cast<uint8_t>(y); break;
     case VOLUME_COLUMN_SET_PANNING:
         c.panning = 16 * y;
-        c.update_flags |= XM_UPDATE_PANNING;
-        break;
-    case VOLUME_COLUMN_PANNING_LEFT:
-        c.panning -= y;
-        c.update_flags |= XM_UPDATE_PANNING;
-        break;
-    case VOLUME_COLUMN_PANNING_RIGHT:
-        c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     case VOLUME_COLUMN_TONE_PORTA:
