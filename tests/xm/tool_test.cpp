@@ -19,9 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test works in a folder of its own name, as ctest runs them side by side.
+// Each test works in a folder of its own name, as ctest runs them side by
+// side, emptied when the test first asks for it: what an earlier failed run
+// left there cannot fail a later one.
 std::string mine(const char* file) {
+    static std::string emptied;
     const std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (emptied != folder) {
+        fs::remove_all(folder);
+        emptied = folder;
+    }
     fs::create_directories(folder);
     return folder + "/" + file;
 }
