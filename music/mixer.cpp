@@ -119,13 +119,39 @@ Pass plan_pass(const Voice& v, int remaining) {
     return {remaining, false};
 }
 
+// The volume a ramping side has reached, kept between where the ramp began
+// and its target (a float gain a unit in the last place off could otherwise
+// round past either).
+uint32_t settle(float gain, uint32_t from, uint32_t target) {
+    long reached = std::lround(gain * 255.0f);
+    return static_cast<uint32_t>(std::clamp<long>(reached, std::min(from, target), std::max(from, target)));
+}
+
+// The frames of the ramp that have been mixed.
+inline int ramp_frames_done(const Voice& v) {
+    return std::max(0, ramp_length.frames - static_cast<int>(v.ramp_frames_left));
+}
+
 // Sets up (or continues) the volume ramp and returns the frames it allows.
-// Kept inline in the passes: a call for each pass would cost more than the
-// set-up itself.
+// A ramp runs from the volumes it began at (left_current, right_current) to
+// its targets; frame k of it has the gain ramp_gain(first, k, increment)
+// however its frames fall into passes. Cut short by new targets, the next
+// ramp starts from the volume reached. Kept inline in the passes: a call for
+// each pass would cost more than the set-up itself.
 __attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames) {
     bool continues = v.ramp_frames_left != 0 && v.right_target == v.ramp_right_target &&
                      v.left_target == v.ramp_left_target;
     if (!continues) {
+        if (v.ramp_frames_left != 0) {
+            const int k = ramp_frames_done(v);
+            v.left_current =
+                settle(ramp_gain(static_cast<float>(v.left_current) * gain_scale, k, v.left_increment),
+                       v.left_current, v.ramp_left_target);
+            v.right_current =
+                settle(ramp_gain(static_cast<float>(v.right_current) * gain_scale, k, v.right_increment),
+                       v.right_current, v.ramp_right_target);
+            v.ramp_frames_left = 0;
+        }
         v.ramp_right_target = v.right_target;
         v.ramp_left_target = v.left_target;
         const RampLength& ramp = ramp_length;
@@ -149,21 +175,7 @@ __attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames) {
     return frames;
 }
 
-// The volume a ramping side has reached after a pass, kept between where the
-// pass began and the target: a ramp cut into short passes restarts each pass
-// from the rounded volume, which can carry it past its target (and below 0).
-uint32_t settle(float gain, uint32_t from, uint32_t target) {
-    long reached = std::lround(gain * 255.0f);
-    return static_cast<uint32_t>(std::clamp<long>(reached, std::min(from, target), std::max(from, target)));
-}
-
-void finish_ramp(Voice& v, int frames, float left_gain, float right_gain) {
-    if (frames == 0) return;
-    v.left_current = settle(left_gain, v.left_current, v.left_target);
-    v.right_current = settle(right_gain, v.right_current, v.right_target);
-    // A side that has arrived stays there for the rest of the ramp.
-    if (v.left_current == v.left_target) v.left_increment = 0.0f;
-    if (v.right_current == v.right_target) v.right_increment = 0.0f;
+void finish_ramp(Voice& v, int frames) {
     v.ramp_frames_left -= static_cast<uint32_t>(frames);
     if (v.ramp_frames_left == 0) {
         v.left_increment = 0.0f;
@@ -233,15 +245,13 @@ struct ReferenceKernel {
             position += step;
         }
     }
+    // Frame j of the pass is frame first_frame + j of the ramp.
     static void ramp(float* left_out, float* right_out, int frames, const int16_t* d, int64_t /*readable*/,
-                     int64_t& position, int64_t step, float& left_gain, float& right_gain,
-                     float left_increment, float right_increment) {
+                     int64_t& position, int64_t step, const RampGains& gains) {
         for (int j = 0; j < frames; ++j) {
             float value = interpolate(d, position);
-            left_out[2 * j] += value * left_gain;
-            right_out[2 * j] += value * right_gain;
-            left_gain += left_increment;
-            right_gain += right_increment;
+            left_out[2 * j] += value * ramp_gain(gains.left, gains.first_frame + j, gains.left_increment);
+            right_out[2 * j] += value * ramp_gain(gains.right, gains.first_frame + j, gains.right_increment);
             position += step;
         }
     }
@@ -271,11 +281,18 @@ bool skip_silent_loop(Voice& v, int frame_count) {
 // guard and two zeros, or three more pairs.
 constexpr int64_t guard_values = 3;
 
-// A steady pass of a voice inside a short forward loop, mixed on the
-// sample's loop copy of pairs: the same two values at the same positions as
-// pass after pass on the sample, with their wraps, but in one pass. The
-// position then comes back into the loop by whole loop lengths, where those
-// passes would leave it. Returns false when the voice is not in such a loop.
+// The gains of a voice's ramp from its next frame on.
+inline RampGains ramp_gains(const Voice& v) {
+    return {static_cast<float>(v.left_current) * gain_scale, static_cast<float>(v.right_current) * gain_scale,
+            v.left_increment, v.right_increment, ramp_frames_done(v)};
+}
+
+// A pass of a voice inside a short forward loop, mixed on the sample's loop
+// copy of pairs: the same two values at the same positions as pass after pass
+// on the sample, with their wraps, but in one pass (a ramp's gains do not
+// depend on where passes end). The position then comes back into the loop by
+// whole loop lengths, where those passes would leave it. Returns false when
+// the voice is not in such a loop.
 template <class Kernel>
 bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& done) {
     const Sample& s = *v.sample;
@@ -286,16 +303,23 @@ bool mix_copy(Voice& v, float* left_out, float* right_out, int remaining, int& d
     const int64_t step = join(v.step_integer, v.step_fraction);
     int64_t position = join(v.position, v.position_fraction) - start;
     const int64_t distance = join(s.loop_copy_length, 0) - position;
-    int frames = remaining;
+    int frames = setup_ramp(v, remaining);
     if (!product_fits(step, remaining)) {
         const int64_t to_end = (distance + step - 1) / step;
-        frames = to_end < remaining ? static_cast<int>(to_end) : remaining;
-    } else if (distance <= step * remaining) {
+        if (to_end < frames) frames = static_cast<int>(to_end);
+    } else if (distance <= step * frames) {
         frames = static_cast<int>(steps_to_cover(distance, step));
     }
-    Kernel::template steady<2>(
-        left_out, right_out, frames, s.loop_copy, int64_t{s.loop_copy_length} + guard_values, position, step,
-        static_cast<float>(v.left_target) * gain_scale, static_cast<float>(v.right_target) * gain_scale);
+    const int64_t readable = int64_t{s.loop_copy_length} + guard_values;
+    if (v.ramp_frames_left != 0) {
+        Kernel::template ramp<2>(left_out, right_out, frames, s.loop_copy, readable, position, step,
+                                 ramp_gains(v));
+        finish_ramp(v, frames);
+    } else {
+        Kernel::template steady<2>(left_out, right_out, frames, s.loop_copy, readable, position, step,
+                                   static_cast<float>(v.left_target) * gain_scale,
+                                   static_cast<float>(v.right_target) * gain_scale);
+    }
     // Whole loop lengths off the integer part (below 2^32 here) leave the
     // fraction as it is.
     const uint32_t integer = static_cast<uint32_t>(static_cast<uint64_t>(position) >> 32);
@@ -314,10 +338,10 @@ void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count) {
         const int remaining = frame_count - done;
         float* l = left_out + Kernel::stride * done;
         float* r = right_out + Kernel::stride * done;
+        if constexpr (Kernel::uses_loop_copies)
+            if (mix_copy<Kernel>(v, l, r, remaining, done)) continue;
         Pass pass = plan_pass(v, remaining);
         int frames = setup_ramp(v, pass.frames);
-        if constexpr (Kernel::uses_loop_copies)
-            if (v.ramp_frames_left == 0 && mix_copy<Kernel>(v, l, r, remaining, done)) continue;
         const bool reaches_end = pass.reaches_end && frames == pass.frames;
 
         const int16_t* d = v.sample->data;
@@ -326,11 +350,8 @@ void mix_voice(Voice& v, float* left_out, float* right_out, int frame_count) {
         int64_t step = join(v.step_integer, v.step_fraction);
         if (v.direction != 0) step = -step;
         if (v.ramp_frames_left != 0) {
-            float left_gain = static_cast<float>(v.left_current) * gain_scale;
-            float right_gain = static_cast<float>(v.right_current) * gain_scale;
-            Kernel::ramp(l, r, frames, d, readable, position, step, left_gain, right_gain, v.left_increment,
-                         v.right_increment);
-            finish_ramp(v, frames, left_gain, right_gain);
+            Kernel::ramp(l, r, frames, d, readable, position, step, ramp_gains(v));
+            finish_ramp(v, frames);
         } else if (frames > 0) {
             Kernel::steady(l, r, frames, d, readable, position, step,
                            static_cast<float>(v.left_target) * gain_scale,
@@ -383,10 +404,16 @@ constexpr size_t row_distance(size_t frames) {
     return floats + (1024 - floats % 1024 + 512) % 1024;
 }
 
-// The rows of sums of the block being rendered, all zero between blocks.
-alignas(32) float MixRows[row_distance(XM_BLOCK_FRAMES) + XM_BLOCK_FRAMES + spare_frames];
+// The rows of sums of the block being rendered and of the next: a run of the
+// mixer that crosses the block's end goes on into the next block's frames
+// (at most a block of them), so that a tick costs one pass of each voice,
+// not two. Between blocks the rows hold only those frames, at their start;
+// the rest is zero.
+constexpr int row_frames = 2 * XM_BLOCK_FRAMES;
+alignas(32) float MixRows[row_distance(row_frames) + row_frames + spare_frames];
 float* const MixLeft = MixRows;
-float* const MixRight = MixRows + row_distance(XM_BLOCK_FRAMES);
+float* const MixRight = MixRows + row_distance(row_frames);
+int mixed_ahead = 0;  // frames of the next block already mixed
 
 }  // namespace
 
@@ -415,11 +442,31 @@ void xm_mix_reference(float* destination, int frame_count) {
         if (v.sample != nullptr) mix_voice<ReferenceKernel>(v, destination, destination + 1, frame_count);
 }
 
+void xm_mix_reset() {
+    mixed_ahead = 0;
+    std::memset(MixRows, 0, sizeof MixRows);
+}
+
+int xm_mix_limit_kernels(int level) {
+    kernels_in_use = std::clamp(level, 0, kernels_available);
+    return kernels_in_use;
+}
+
+const char* xm_kernel_family_name(int level) {
+    switch (level) {
+    case XM_KERNELS_PLAIN: return "plain";
+    case XM_KERNELS_SSE2: return "SSE2";
+    case XM_KERNELS_AVX2: return "AVX2";
+    default: return "none";
+    }
+}
+
 void xm_render_block() {
     SongState& s = xm_song;
     const uint32_t k = render_index.load(std::memory_order_relaxed);
     follow_rate();
     int done = 0;
+    int mixed = mixed_ahead;  // the frames of the rows mixed so far
     while (done < XM_BLOCK_FRAMES) {
         if (s.samples_left_in_tick == 0) {
             xm_tick();
@@ -427,7 +474,11 @@ void xm_render_block() {
             s.samples_left_in_tick = std::max<uint32_t>(s.samples_per_tick, 1);
         }
         int n = static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, XM_BLOCK_FRAMES - done));
-        mix_planar(MixLeft + done, MixRight + done, n);
+        // The tick's frames up to the next tick, as far as the rows reach.
+        if (done >= mixed) {
+            mixed = done + static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, row_frames - done));
+            mix_planar(MixLeft + done, MixRight + done, mixed - done);
+        }
         s.elapsed_ms += static_cast<uint32_t>(1000 * n) / xm_output_rate;
         done += n;
         s.samples_left_in_tick -= static_cast<uint32_t>(n);
@@ -440,6 +491,15 @@ void xm_render_block() {
     uint32_t sums[2] = {0, 0};
     convert_block(MixLeft, MixRight, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)),
                   sums);
+    // The next block's frames mixed already move to the rows' start.
+    mixed_ahead = mixed - XM_BLOCK_FRAMES;
+    if (mixed_ahead > 0) {
+        const size_t bytes = sizeof(float) * static_cast<size_t>(mixed_ahead);
+        for (float* row : {MixLeft, MixRight}) {
+            std::memcpy(row, row + XM_BLOCK_FRAMES, bytes);
+            std::memset(row + XM_BLOCK_FRAMES, 0, bytes);
+        }
+    }
     const uint32_t next = (k + 1) % XM_RING_BLOCKS;
     render_index.store(next, std::memory_order_relaxed);
     BlockStatus[next].level.store(((sums[0] >> 10) << 16) | (sums[1] >> 10), std::memory_order_relaxed);

@@ -47,6 +47,21 @@ inline float interpolate(const int16_t* d, int64_t position) {
     return a + f * static_cast<float>(pair[1] - pair[0]);
 }
 
+// The gain of frame k of a ramp: its first gain plus k increments, as one
+// product and one sum (k stays far below 2^24, so it is exact as a float),
+// so that a kernel works out many at once and the gains do not depend on
+// where the ramp's passes end.
+inline float ramp_gain(float first, int k, float increment) {
+    return first + static_cast<float>(k) * increment;
+}
+
+// What a ramping pass needs: the gains the ramp began at, the increments a
+// frame, and the ramp's frame the pass begins at.
+struct RampGains {
+    float left, right, left_increment, right_increment;
+    int first_frame;
+};
+
 #if defined(__SSE2__)
 inline int32_t load_pair(const int16_t* at) {
     int32_t pair;
@@ -205,34 +220,13 @@ __attribute__((target("avx2"))) inline void add8(float* left_out, float* right_o
     _mm256_storeu_ps(right_out, _mm256_add_ps(_mm256_loadu_ps(right_out), _mm256_mul_ps(value, right)));
 }
 
-// The gains of eight frames of a ramp: each the one before plus the
-// increment, added one after the other as the reference adds them.
-struct RampGains {
-    float left, right, left_increment, right_increment;
-    __attribute__((target("avx2"))) inline void next8(__m256& l, __m256& r) {
-        alignas(32) float lg[8], rg[8];
-        for (int k = 0; k < 8; ++k) {
-            lg[k] = left;
-            rg[k] = right;
-            left += left_increment;
-            right += right_increment;
-        }
-        l = _mm256_load_ps(lg);
-        r = _mm256_load_ps(rg);
-    }
-    // The gains of the first n frames of a group, 0 for the rest.
-    __attribute__((target("avx2"))) inline void next(int n, __m256& l, __m256& r) {
-        alignas(32) float lg[8] = {}, rg[8] = {};
-        for (int k = 0; k < n; ++k) {
-            lg[k] = left;
-            rg[k] = right;
-            left += left_increment;
-            right += right_increment;
-        }
-        l = _mm256_load_ps(lg);
-        r = _mm256_load_ps(rg);
-    }
-};
+// Eight gains of a ramp, for its frames from first_frame + j on.
+__attribute__((target("avx2"))) inline void ramp_gains8(const RampGains& ramp, int j, __m256& l, __m256& r) {
+    const __m256 frame = _mm256_cvtepi32_ps(
+        _mm256_add_epi32(_mm256_set1_epi32(ramp.first_frame + j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    l = _mm256_add_ps(_mm256_set1_ps(ramp.left), _mm256_mul_ps(frame, _mm256_set1_ps(ramp.left_increment)));
+    r = _mm256_add_ps(_mm256_set1_ps(ramp.right), _mm256_mul_ps(frame, _mm256_set1_ps(ramp.right_increment)));
+}
 
 // Gains for the first n lanes, 0 for the others.
 __attribute__((target("avx2"))) inline __m256 first_lanes(__m256 gains, int n) {
@@ -247,7 +241,7 @@ template <int window, bool ramping, int pair_spacing>
 __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* right_out, int frames,
                                                     const int16_t* d, int64_t readable, int64_t& position,
                                                     int64_t step, float left_gain, float right_gain,
-                                                    RampGains* ramp) {
+                                                    const RampGains* ramp) {
     __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
     const GroupLanes& g = lanes_of(step);
     int64_t p = position;
@@ -259,14 +253,14 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
         for (; j + 8 <= frames; j += 8) {
             const int64_t lowest = p + g.lowest;
             if ((lowest >> 32) + window >= readable) break;
-            if constexpr (ramping) ramp->next8(left, right);
+            if constexpr (ramping) ramp_gains8(*ramp, j, left, right);
             add8(left_out + j, right_out + j, window8<window, pair_spacing>(d, lowest, sum, g), left, right);
             p += 8 * step;
             sum = _mm256_add_epi32(sum, group_step);
         }
     }
     for (; j + 8 <= frames; j += 8) {
-        if constexpr (ramping) ramp->next8(left, right);
+        if constexpr (ramping) ramp_gains8(*ramp, j, left, right);
         add8(left_out + j, right_out + j, gather8<pair_spacing>(d, p, step, g), left, right);
         p += 8 * step;
     }
@@ -276,12 +270,9 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
     // -0); the rows' spare frames at their end allow the lanes past the run.
     const int n = frames - j;
     if (n > 0) {
-        if constexpr (ramping) {
-            ramp->next(n, left, right);
-        } else {
-            left = first_lanes(left, n);
-            right = first_lanes(right, n);
-        }
+        if constexpr (ramping) ramp_gains8(*ramp, j, left, right);
+        left = first_lanes(left, n);
+        right = first_lanes(right, n);
         __m256 value;
         if (window != 0 && step > 0 && (p >> 32) + window < readable)
             value = window8<window, pair_spacing>(d, p, low_halves(p, g), g);
@@ -306,7 +297,7 @@ inline int window_for(int64_t step) {
 
 template <bool ramping, int pair_spacing>
 int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
-             int64_t& position, int64_t step, float left_gain, float right_gain, RampGains* ramp) {
+             int64_t& position, int64_t step, float left_gain, float right_gain, const RampGains* ramp) {
     const int window = window_for<pair_spacing>(step);
     if (window == window_values)
         return mix_avx2_window<window_values, ramping, pair_spacing>(
@@ -319,10 +310,24 @@ int mix_avx2(float* left_out, float* right_out, int frames, const int16_t* d, in
                                                      left_gain, right_gain, ramp);
 }
 
-// Asked once, while the program starts; the processor's description is set
-// up first, as its constructor may not have run yet.
-const bool have_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
+
+// The kernel family the processor has (asked once, while the program starts;
+// the processor's description is set up first, as its constructor may not
+// have run yet), and the one in use: tests and benchmarks hold it lower.
+int best_kernel_level() {
+#if defined(XM_AVX2_KERNELS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return XM_KERNELS_AVX2;
+#endif
+#if defined(__SSE2__)
+    return XM_KERNELS_SSE2;
+#else
+    return XM_KERNELS_PLAIN;
+#endif
+}
+const int kernels_available = best_kernel_level();
+int kernels_in_use = kernels_available;
 
 // Fixed gains, eight or four frames per step in packed floats where the
 // processor has them (the same operations in the same order as the
@@ -344,7 +349,7 @@ struct FastKernel {
         }
         int j = 0;
 #if defined(XM_AVX2_KERNELS)
-        if (have_avx2)
+        if (kernels_in_use >= XM_KERNELS_AVX2)
             j = mix_avx2<false, pair_spacing>(left_out, right_out, frames, d, readable, p, step, left_gain,
                                               right_gain, nullptr);
 #else
@@ -352,7 +357,7 @@ struct FastKernel {
 #endif
 #if defined(__SSE2__)
         const __m128 left = _mm_set1_ps(left_gain), right = _mm_set1_ps(right_gain);
-        for (; j + 4 <= frames; j += 4) {
+        for (; kernels_in_use >= XM_KERNELS_SSE2 && j + 4 <= frames; j += 4) {
             mix4<pair_spacing>(left_out + j, right_out + j, d, p, step, left, right);
             p += 4 * step;
         }
@@ -375,46 +380,42 @@ struct FastKernel {
         }
         position = p;
     }
-    // The gains still grow by one increment a frame, added one after the
-    // other as the reference adds them.
+    // Each frame's gain is worked out on its own from the ramp's frame, as
+    // the reference works it out.
+    template <int pair_spacing = 1>
     static void ramp(float* left_out, float* right_out, int frames, const int16_t* d, int64_t readable,
-                     int64_t& position, int64_t step, float& left_gain, float& right_gain,
-                     float left_increment, float right_increment) {
+                     int64_t& position, int64_t step, const RampGains& gains) {
         int j = 0;
         int64_t p = position;
-        float lg = left_gain, rg = right_gain;
 #if defined(XM_AVX2_KERNELS)
-        if (have_avx2) {
-            RampGains ramp{lg, rg, left_increment, right_increment};
-            j = mix_avx2<true, 1>(left_out, right_out, frames, d, readable, p, step, 0.0f, 0.0f, &ramp);
-            lg = ramp.left;
-            rg = ramp.right;
-        }
+        if (kernels_in_use >= XM_KERNELS_AVX2)
+            j = mix_avx2<true, pair_spacing>(left_out, right_out, frames, d, readable, p, step, 0.0f, 0.0f,
+                                             &gains);
 #else
         (void)readable;
 #endif
 #if defined(__SSE2__)
-        for (; j + 4 <= frames; j += 4) {
-            const float l1 = lg + left_increment, l2 = l1 + left_increment, l3 = l2 + left_increment;
-            const float r1 = rg + right_increment, r2 = r1 + right_increment, r3 = r2 + right_increment;
-            mix4<1>(left_out + j, right_out + j, d, p, step, _mm_setr_ps(lg, l1, l2, l3),
-                    _mm_setr_ps(rg, r1, r2, r3));
-            lg = l3 + left_increment;
-            rg = r3 + right_increment;
-            p += 4 * step;
+        if (kernels_in_use >= XM_KERNELS_SSE2) {
+            const __m128 first_left = _mm_set1_ps(gains.left), first_right = _mm_set1_ps(gains.right);
+            const __m128 left_step = _mm_set1_ps(gains.left_increment);
+            const __m128 right_step = _mm_set1_ps(gains.right_increment);
+            for (; j + 4 <= frames; j += 4) {
+                const __m128 k = _mm_cvtepi32_ps(
+                    _mm_add_epi32(_mm_set1_epi32(gains.first_frame + j), _mm_setr_epi32(0, 1, 2, 3)));
+                mix4<pair_spacing>(left_out + j, right_out + j, d, p, step,
+                                   _mm_add_ps(first_left, _mm_mul_ps(k, left_step)),
+                                   _mm_add_ps(first_right, _mm_mul_ps(k, right_step)));
+                p += 4 * step;
+            }
         }
 #endif
         for (; j < frames; ++j) {
-            float value = interpolate(d, p);
-            left_out[j] += value * lg;
-            right_out[j] += value * rg;
-            lg += left_increment;
-            rg += right_increment;
+            float value = interpolate<pair_spacing>(d, p);
+            left_out[j] += value * ramp_gain(gains.left, gains.first_frame + j, gains.left_increment);
+            right_out[j] += value * ramp_gain(gains.right, gains.first_frame + j, gains.right_increment);
             p += step;
         }
         position = p;
-        left_gain = lg;
-        right_gain = rg;
     }
 };
 
@@ -468,10 +469,10 @@ inline __m128i round_to_int32(__m128 value) {
 inline int convert_unity_fast(float* left, float* right, int16_t* out, uint32_t sums[2]) {
     int i = 0;
 #if defined(XM_AVX2_KERNELS)
-    if (have_avx2) i = convert_unity_avx2(left, right, out, sums);
+    if (kernels_in_use >= XM_KERNELS_AVX2) i = convert_unity_avx2(left, right, out, sums);
 #endif
 #if defined(__SSE2__)
-    {
+    if (kernels_in_use >= XM_KERNELS_SSE2) {
         // The conversion rounds to nearest even and the pack clips; multiplying
         // by 16 and dividing by 16 changes nothing.
         __m128i total = _mm_setzero_si128();  // left, right, left, right

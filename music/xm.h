@@ -216,7 +216,8 @@ extern Voice xm_voices[XM_VOICES];
 // A sample with every field zero: what a note that maps to no sample plays.
 extern const Sample xm_empty_sample;
 
-// Zeroes the song, the channels and the voices (before every load, and for tests).
+// Zeroes the song, the channels and the voices, and drops what the mixer has
+// mixed ahead (before every load, and for tests).
 void xm_reset_engine();
 
 // Frames a second the engine mixes at: 44100, which the player always uses.
@@ -307,6 +308,9 @@ void xm_update_voice(Channel& channel, const Sample& sample, const Instrument& i
 // Renders block render_index of the OutputRing and advances render_index.
 // Runs on the streaming thread once the player has started.
 void xm_render_block();
+// Drops the frames of the next block that xm_render_block has mixed already
+// (xm_reset_engine calls it: they belong to the song that played).
+void xm_mix_reset();
 // Adds frame_count frames of every sounding voice into destination
 // (left, right floats per frame), as xm_render_block mixes into its own rows
 // of sums; for tests and benchmarks (it allocates).
@@ -314,3 +318,13 @@ void xm_mix(float* destination, int frame_count);
 // The same, one frame at a time in the plainest form: the reference that the
 // tests hold xm_mix to, bit for bit.
 void xm_mix_reference(float* destination, int frame_count);
+
+// The mixer's kernel families: plain loops, SSE2 (four frames a step), AVX2
+// (eight); the best the processor has is chosen while the program starts.
+enum : int { XM_KERNELS_PLAIN = 0, XM_KERNELS_SSE2 = 1, XM_KERNELS_AVX2 = 2, XM_KERNELS_BEST = 2 };
+// For tests and benchmarks: limits the kernels to a family and below (they
+// all make the same sums). Returns the family now in use, which the processor
+// may hold lower.
+int xm_mix_limit_kernels(int level);
+// "plain", "SSE2", "AVX2": a family's name, for benchmarks to say which ran.
+const char* xm_kernel_family_name(int level);

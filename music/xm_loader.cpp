@@ -322,6 +322,7 @@ void xm_reset_engine() {
     xm_song = SongState{};
     for (Channel& c : xm_channels) c = Channel{};
     for (Voice& v : xm_voices) v = Voice{};
+    xm_mix_reset();
 }
 
 int xm_tracker_tunes_finely(const char* tracker_name, const uint8_t* song_name) {

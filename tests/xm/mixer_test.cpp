@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/xm/xm_test_util.h"
@@ -128,9 +129,10 @@ TEST(XmMixer, RampRestartsFromTheCurrentVolume) {
     Voice& v = play(s.sample, 1.0, 128, 128, false);
     mix(64);
     EXPECT_EQ(v.ramp_frames_left, 64u);
-    EXPECT_EQ(v.left_current, 64u);
     v.left_target = 0;
+    // Cut halfway, the ramp down starts from the volume reached, 64.
     mix(1);
+    EXPECT_EQ(v.left_current, 64u);
     EXPECT_EQ(v.ramp_frames_left, 127u);
     EXPECT_EQ(v.ramp_left_target, 0u);
     EXPECT_EQ(v.ramp_right_target, 128u);
@@ -140,18 +142,24 @@ TEST(XmMixer, RampRestartsFromTheCurrentVolume) {
     EXPECT_EQ(v.right_current, 128u);
 }
 
-// A ramp split into passes of one frame each (a loop of one value) restarts
-// each pass from the rounded volume; it must still end between its start and
-// its target, never below 0.
-TEST(XmMixer, RampInShortPassesStaysWithinItsRange) {
-    TestSample s(std::vector<int16_t>(4, 1000), 1, 0, 1);
-    Voice& v = play(s.sample, 1.0, 0, 77, false);
-    v.left_current = 77;
-    v.right_current = 0;
+// A ramp's gains do not depend on where its passes end: cut into runs of one
+// frame each, it makes the same frames as in one run, and stays between its
+// start and its target.
+TEST(XmMixer, RampCutIntoPassesMatchesOneRun) {
+    TestSample s(std::vector<int16_t>(1000, 1000), 1, 0, 1000);
+    auto start = [&] {
+        Voice& v = play(s.sample, 1.0, 0, 77, false);
+        v.left_current = 77;
+        v.right_current = 0;
+        return &v;
+    };
+    start();
+    const std::vector<float> whole = mix(140);
+    Voice& v = *start();
     for (int frame = 0; frame < 140; ++frame) {
         std::vector<float> out = mix(1);
-        ASSERT_LE(v.left_current, 77u) << frame;
-        ASSERT_LE(v.right_current, 77u) << frame;
+        ASSERT_EQ(out[0], whole[2 * frame]) << frame;
+        ASSERT_EQ(out[1], whole[2 * frame + 1]) << frame;
         ASSERT_LE(std::fabs(out[0]), 1000.0f * 77 / 255 + 0.01f) << frame;
         ASSERT_GE(out[0], 0.0f) << frame;
     }
@@ -159,8 +167,26 @@ TEST(XmMixer, RampInShortPassesStaysWithinItsRange) {
     EXPECT_EQ(v.right_current, 77u);
 }
 
+void expect_fast_matches_reference();
+void expect_fast_matches_reference_on_a_song();
+
+// Runs check once with every kernel family the processor has, from the
+// plainest up, and leaves the best in use.
+template <class Check>
+void for_every_kernel_family(Check check) {
+    for (int level = XM_KERNELS_PLAIN; level <= XM_KERNELS_BEST; ++level) {
+        const int in_use = xm_mix_limit_kernels(level);
+        SCOPED_TRACE(std::string("kernels: ") + xm_kernel_family_name(in_use));
+        check();
+        if (in_use < level) break;  // the processor has no more
+    }
+    xm_mix_limit_kernels(XM_KERNELS_BEST);
+}
+
 // The fast mixer against the plain one, bit for bit, on voices of every kind.
-TEST(XmMixer, FastMixerMatchesTheReference) {
+TEST(XmMixer, FastMixerMatchesTheReference) { for_every_kernel_family(expect_fast_matches_reference); }
+
+void expect_fast_matches_reference() {
     std::mt19937 random(17);
     std::vector<int16_t> noise(997);
     for (int16_t& x : noise) x = static_cast<int16_t>(random() % 65536 - 32768);
@@ -232,6 +258,10 @@ TEST(XmMixer, FastMixerMatchesTheReference) {
 // Two of the loops end before their samples do, so the value after the loop's
 // last is the sample's next one, not the loop's first.
 TEST(XmMixer, FastMixerMatchesTheReferenceOnALoadedSong) {
+    for_every_kernel_family(expect_fast_matches_reference_on_a_song);
+}
+
+void expect_fast_matches_reference_on_a_song() {
     XmModuleSpec spec;
     spec.channels = 4;
     XmPatternSpec p;
