@@ -224,6 +224,10 @@ void xm_reset_engine();
 // A tool may set another rate (8000..192000) before it loads a song; the
 // steps of the voices and the frames of a tick follow it.
 extern uint32_t xm_output_rate;
+// The gain of the mixed sums before they become 16-bit frames: 1, which the
+// player always uses. A tool may set another (a render's --gain) before it
+// plays, so that a module loud enough to clip plays quieter without clipping.
+extern float xm_output_gain;
 
 // ---- loader ----
 
