@@ -411,16 +411,19 @@ constexpr size_t row_distance(size_t frames) {
     return floats + (1024 - floats % 1024 + 512) % 1024;
 }
 
-// The rows of sums of the block being rendered and of the next: a run of the
-// mixer that crosses the block's end goes on into the next block's frames
-// (at most a block of them), so that a tick costs one pass of each voice,
-// not two. Between blocks the rows hold only those frames, at their start;
-// the rest is zero.
-constexpr int row_frames = 2 * XM_BLOCK_FRAMES;
+// The rows of sums: a run of the mixer that crosses a block's end goes on
+// into the next block's frames (at most a block of them), so that a tick
+// costs one pass of each voice, not two. Blocks follow one another along the
+// rows, so the frames mixed ahead are in place for the next block; only
+// after the last block the rows hold do they move back to the start. Between
+// blocks the rows hold only those frames; the rest is zero.
+constexpr int row_blocks = 4;
+constexpr int row_frames = (row_blocks + 1) * XM_BLOCK_FRAMES;
 alignas(32) float MixRows[row_distance(row_frames) + row_frames + spare_frames];
 float* const MixLeft = MixRows;
 float* const MixRight = MixRows + row_distance(row_frames);
-int mixed_ahead = 0;  // frames of the next block already mixed
+int block_start = 0;  // where the next block's frames begin in the rows
+int mixed_ahead = 0;  // how many of them are mixed already
 
 }  // namespace
 
@@ -450,6 +453,7 @@ void xm_mix_reference(float* destination, int frame_count) {
 }
 
 void xm_mix_reset() {
+    block_start = 0;
     mixed_ahead = 0;
     std::memset(MixRows, 0, sizeof MixRows);
 }
@@ -472,8 +476,11 @@ void xm_render_block() {
     SongState& s = xm_song;
     const uint32_t k = render_index.load(std::memory_order_relaxed);
     follow_rate();
+    float* const left = MixLeft + block_start;
+    float* const right = MixRight + block_start;
+    const int room = row_frames - block_start;  // frames of the rows from the block's start
     int done = 0;
-    int mixed = mixed_ahead;  // the frames of the rows mixed so far
+    int mixed = mixed_ahead;  // the block's frames mixed so far, and beyond
     while (done < XM_BLOCK_FRAMES) {
         if (s.samples_left_in_tick == 0) {
             xm_tick();
@@ -483,8 +490,8 @@ void xm_render_block() {
         int n = static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, XM_BLOCK_FRAMES - done));
         // The tick's frames up to the next tick, as far as the rows reach.
         if (done >= mixed) {
-            mixed = done + static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, row_frames - done));
-            mix_planar(MixLeft + done, MixRight + done, mixed - done);
+            mixed = done + static_cast<int>(std::min<uint32_t>(s.samples_left_in_tick, room - done));
+            mix_planar(left + done, right + done, mixed - done);
         }
         s.elapsed_ms += static_cast<uint32_t>(1000 * n) / xm_output_rate;
         done += n;
@@ -496,15 +503,16 @@ void xm_render_block() {
     if (divisor == 0) divisor = 16;
     int16_t* out = OutputRing + 2 * XM_BLOCK_FRAMES * k;
     uint32_t sums[2] = {0, 0};
-    convert_block(MixLeft, MixRight, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)),
-                  sums);
-    // The next block's frames mixed already move to the rows' start.
+    convert_block(left, right, out, static_cast<int32_t>(std::min<uint32_t>(divisor, 0x7FFFFFFF)), sums);
     mixed_ahead = mixed - XM_BLOCK_FRAMES;
-    if (mixed_ahead > 0) {
+    block_start += XM_BLOCK_FRAMES;
+    if (block_start == row_blocks * XM_BLOCK_FRAMES) {
+        // The next block's frames mixed already move to the rows' start.
+        block_start = 0;
         const size_t bytes = sizeof(float) * static_cast<size_t>(mixed_ahead);
         for (float* row : {MixLeft, MixRight}) {
-            std::memcpy(row, row + XM_BLOCK_FRAMES, bytes);
-            std::memset(row + XM_BLOCK_FRAMES, 0, bytes);
+            std::memcpy(row, row + row_blocks * XM_BLOCK_FRAMES, bytes);
+            std::memset(row + row_blocks * XM_BLOCK_FRAMES, 0, bytes);
         }
     }
     const uint32_t next = (k + 1) % XM_RING_BLOCKS;

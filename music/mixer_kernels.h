@@ -114,37 +114,28 @@ struct GroupLanes {
     int64_t lowest;          // the lowest lane's distance from lane 0: 0, or 7 steps backward
 };
 
+// Worked out in the lanes: the distance of lane k from the lowest is m x |step|
+// with m = k moving forward and 7 - k moving backward, a product of a small
+// number and a number below 2^42, split into 32-bit halves.
 __attribute__((target("avx2"))) inline GroupLanes group_lanes(int64_t step) {
     GroupLanes g;
     g.lowest = step < 0 ? 7 * step : 0;
-    alignas(32) int32_t low[8], high[8], fraction[8];
-    for (int k = 0; k < 8; ++k) {
-        const int64_t distance = k * step - g.lowest;
-        low[k] = static_cast<int32_t>(static_cast<uint32_t>(distance));
-        high[k] = static_cast<int32_t>(distance >> 32) + 1;
-        fraction[k] = static_cast<int32_t>(static_cast<uint32_t>(k * step));
-    }
-    g.low = _mm256_load_si256(reinterpret_cast<const __m256i*>(low));
-    g.high_plus_one = _mm256_load_si256(reinterpret_cast<const __m256i*>(high));
-    g.fraction_steps = _mm256_load_si256(reinterpret_cast<const __m256i*>(fraction));
+    const uint64_t size = static_cast<uint64_t>(step < 0 ? -step : step);
+    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i m = step < 0 ? _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0) : k;
+    const __m256i size_low = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(size)));
+    const __m256i size_high = _mm256_set1_epi32(static_cast<int32_t>(size >> 32));
+    // The high halves of m x the low half of the size: the even lanes' products
+    // hold theirs in the odd lanes, the odd lanes' products in place.
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(m, size_low), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(m, 32), size_low);
+    const __m256i carried = _mm256_blend_epi32(even, odd, 0xAA);
+    g.low = _mm256_mullo_epi32(m, size_low);
+    g.high_plus_one =
+        _mm256_add_epi32(_mm256_add_epi32(carried, _mm256_mullo_epi32(m, size_high)), _mm256_set1_epi32(1));
+    g.fraction_steps =
+        _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step))));
     return g;
-}
-
-// The lanes of the last step asked for: the passes of one voice in one run
-// all have the same step (negated moving backward), and short loops make
-// many passes. Used only by the one thread that renders.
-struct LaneCache {
-    int64_t step;
-    GroupLanes lanes;
-};
-LaneCache lane_cache{INT64_MIN, {}};
-
-__attribute__((target("avx2"))) inline const GroupLanes& lanes_of(int64_t step) {
-    if (lane_cache.step != step) {
-        lane_cache.lanes = group_lanes(step);
-        lane_cache.step = step;
-    }
-    return lane_cache.lanes;
 }
 
 __attribute__((target("avx2"))) inline __m256 interpolate8(__m256i a, __m256i b, __m256i half_fraction) {
@@ -243,7 +234,7 @@ __attribute__((target("avx2"))) int mix_avx2_window(float* left_out, float* righ
                                                     int64_t step, float left_gain, float right_gain,
                                                     const RampGains* ramp) {
     __m256 left = _mm256_set1_ps(left_gain), right = _mm256_set1_ps(right_gain);
-    const GroupLanes& g = lanes_of(step);
+    const GroupLanes g = group_lanes(step);
     int64_t p = position;
     int j = 0;
     if constexpr (window != 0) {

@@ -5,6 +5,7 @@
 // volume and panning as ramp targets, and the resampling step.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "music/music_local.h"
@@ -99,6 +100,46 @@ void set_step(Voice& v, uint32_t frequency) {
     v.step_integer = frequency / rate;
     v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % rate) << 32) / rate);
 }
+
+// A frequency held to the voice's limits: at most the highest, and 0 (the
+// voice stands still) below the lowest.
+uint32_t held_frequency(int64_t frequency) {
+    return frequency < lowest_frequency
+               ? 0
+               : static_cast<uint32_t>(std::min<int64_t>(frequency, highest_frequency));
+}
+
+// The frequency of a linear-table pitch, u = 4608 - period + offset (768 a
+// octave): 13.375 x 2^(u / 768) x 625.27106, held to the voice's limits.
+uint32_t linear_frequency_of(int64_t u) {
+    const double x = std::min(static_cast<double>(u) / 768.0, 32.0);
+    return held_frequency(std::llround(13.375 * std::exp2(x) * 625.27106));
+}
+
+// The same from a table, filled as pitches are asked for (0: not yet, or a
+// voice standing still, worked out each time): every u above the table
+// gives the highest frequency.
+struct LinearFrequencies {
+    static constexpr int lowest = -5120, count = 14336;  // 100 Hz near -4904, the highest near 8755
+    uint32_t frequency[count];
+    uint32_t operator()(int64_t u) {
+        if (u < lowest || u >= lowest + count) return linear_frequency_of(u);
+        uint32_t& f = frequency[u - lowest];
+        if (f == 0) f = linear_frequency_of(u);
+        return f;
+    }
+};
+LinearFrequencies linear_frequencies;
+
+// The step a voice was given last and what it was worked out from, an entry
+// for each of the engine's voices: most ticks ask for the same step again
+// (the auto-vibrato asks on every tick).
+struct StepInputs {
+    int32_t period, period_offset;
+    uint32_t linear, rate;
+    uint32_t step_integer, step_fraction;
+};
+StepInputs last_step[XM_VOICES];
 
 }  // namespace
 
@@ -366,8 +407,11 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
         int level = std::clamp(c.volume_envelope_level, 0, 64);
         int fadeout = std::clamp(c.fadeout_volume, 0, 65536);
         int global = std::clamp(xm_song.global_volume, 0, 64);
-        double product = static_cast<double>(volume) * level * fadeout * global * 255.0 / 34359738368.0;
-        uint32_t final_volume = static_cast<uint32_t>(std::floor(product + 0.5));
+        // volume x level x fadeout x global x 255 / 2^35, rounded half up: the
+        // product stays below 2^42, so integers give it exactly.
+        const uint64_t product = uint64_t{static_cast<uint32_t>(volume)} * static_cast<uint32_t>(level) *
+                                 static_cast<uint32_t>(fadeout) * static_cast<uint32_t>(global) * 255u;
+        uint32_t final_volume = static_cast<uint32_t>((product + (uint64_t{1} << 34)) >> 35);
         v.volume = std::min<uint32_t>(final_volume, 128);
         v.right_target = v.volume * v.panning / 255;
         v.left_target = v.volume * (255 - v.panning) / 255;
@@ -392,15 +436,20 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
     if (flags & XM_UPDATE_FREQUENCY) {
         int64_t t = static_cast<int64_t>(c.period) + c.period_offset;
         if (t == 0) return;
-        int64_t frequency;
-        if (xm_song.flags & 1) {
-            double x = (4608.0 - c.period + c.period_offset) / 768.0;
-            x = std::min(x, 32.0);
-            frequency = std::llround(13.375 * std::exp2(x) * 625.27106);
-        } else {
-            frequency = 14317056 / t;
-        }
-        frequency = frequency < lowest_frequency ? 0 : std::min<int64_t>(frequency, highest_frequency);
-        set_step(v, static_cast<uint32_t>(frequency));
+        // Nothing to work out when the voice still has the step that the same
+        // inputs gave (whichever voice's entry it finds, the step is then right).
+        const uint32_t linear = xm_song.flags & 1;
+        StepInputs& last = last_step[(reinterpret_cast<uintptr_t>(&v) / sizeof(Voice)) % XM_VOICES];
+        if (last.period == c.period && last.period_offset == c.period_offset && last.linear == linear &&
+            last.rate == xm_output_rate && last.step_integer == v.step_integer &&
+            last.step_fraction == v.step_fraction)
+            return;
+        uint32_t frequency;
+        if (linear)
+            frequency = linear_frequencies(int64_t{4608} - c.period + c.period_offset);
+        else
+            frequency = held_frequency(14317056 / t);
+        set_step(v, frequency);
+        last = {c.period, c.period_offset, linear, xm_output_rate, v.step_integer, v.step_fraction};
     }
 }
