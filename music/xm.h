@@ -301,6 +301,12 @@ int32_t xm_amiga_period(int real_note, int finetune);
 int xm_nearest_note(const Channel& channel, int32_t period);
 // The period of a real note at the channel's finetune on the song's table.
 int32_t xm_note_period(const Channel& channel, int real_note);
+// The right side's share of a voice, in 256ths, at a panning of 0..255: the
+// panning itself, so that the centre (128) is exactly half and a centred
+// voice sounds alike on both sides (in 255ths the right side was 1.6 %
+// louder); the left side has the rest. Hard right leaves 1/256 on the left,
+// as the reference players' real-module renders match best.
+uint32_t xm_right_share(uint32_t panning);
 // The end of a channel's tick: auto-vibrato, then what the tick's update
 // flags ask of its voice (start the sample on the twin voice, the volume and
 // panning targets from channel, envelopes, fade-out and global volume, the

@@ -347,6 +347,8 @@ int xm_nearest_note(const Channel& c, int32_t period) {
     return low;
 }
 
+uint32_t xm_right_share(uint32_t panning) { return panning; }
+
 // ---- voice update ----
 
 void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
@@ -413,8 +415,9 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
                                  static_cast<uint32_t>(fadeout) * static_cast<uint32_t>(global) * 255u;
         uint32_t final_volume = static_cast<uint32_t>((product + (uint64_t{1} << 34)) >> 35);
         v.volume = std::min<uint32_t>(final_volume, 128);
-        v.right_target = v.volume * v.panning / 255;
-        v.left_target = v.volume * (255 - v.panning) / 255;
+        const uint32_t right_share = xm_right_share(v.panning);
+        v.right_target = v.volume * right_share / 256;
+        v.left_target = v.volume * (256 - right_share) / 256;
     }
 
     if (flags & XM_UPDATE_PANNING) {
@@ -423,8 +426,9 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
         int level = std::clamp(c.panning_envelope_level, 0, 64);
         int final_panning = std::clamp(p + (level - 32) * factor, 0, 255);
         v.panning = static_cast<uint32_t>(final_panning);
-        v.right_target = v.volume * v.panning / 255;
-        v.left_target = v.volume * (255 - v.panning) / 255;
+        const uint32_t right_share = xm_right_share(v.panning);
+        v.right_target = v.volume * right_share / 256;
+        v.left_target = v.volume * (256 - right_share) / 256;
     }
 
     if (flags & XM_UPDATE_OFFSET_RESET) {

@@ -42,7 +42,7 @@ constexpr int settled_from = 300;  // frames into a tick before it is measured
 constexpr int C4 = 49, C5 = 61, key_off = 97;
 constexpr double pi = 3.14159265358979323846;
 
-enum class Measure { level, pitch, row, balance };
+enum class Measure { level, pitch, row, balance, difference };
 enum class Peers { both, libopenmpt, libxmp };
 
 struct TickSound {
@@ -159,6 +159,18 @@ double settled_balance(const TickSound& tick) {
     return left + right == 0 ? 0.5 : right / (left + right);
 }
 
+// How far the sides differ: the RMS of left minus right over the RMS of
+// their mean (0 when silent), so that a mono sound reads exactly 0.
+double settled_difference(const TickSound& tick) {
+    double difference = 0, mono = 0;
+    for (size_t i = settled_from; i < tick.mono.size() && i < tick.right.size(); ++i) {
+        const double l = 2 * tick.mono[i] - tick.right[i];
+        difference += (l - tick.right[i]) * (l - tick.right[i]);
+        mono += tick.mono[i] * tick.mono[i];
+    }
+    return mono == 0 ? 0.0 : std::sqrt(difference / mono);
+}
+
 // Cycles per second from the first to the last rise through zero (with the
 // crossing interpolated between frames); 0 when fewer than three rises.
 double settled_pitch(const TickSound& tick) {
@@ -185,6 +197,7 @@ std::vector<double> measure(const Render& render, Measure what, int reference_ti
         case Measure::pitch: values.push_back(settled_pitch(tick)); break;
         case Measure::row: values.push_back(tick.row); break;
         case Measure::balance: values.push_back(settled_balance(tick)); break;
+        case Measure::difference: values.push_back(settled_difference(tick)); break;
         }
     }
     return values;
@@ -198,6 +211,8 @@ bool agree(Measure what, double a, double b) {
     // The peers' laws of panning and their ramps differ: the cases that
     // measure the balance ask only which side a tick sounds on.
     case Measure::balance: return std::fabs(a - b) <= 0.4;
+    // Rounding may leave a sample value of difference here and there.
+    case Measure::difference: return std::fabs(a - b) <= 0.002;
     }
     return false;
 }
@@ -720,6 +735,16 @@ const BehaviourCase cases[] = {
          return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}}, {ins});
      },
      24, Measure::balance, -1},
+    {"a centred panning sounds alike on both sides",
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0x30)}}, {tone()});
+     },
+     24, Measure::difference, -1},
+    {"a centred panning sounds alike on both sides, with a fading envelope",
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}}, {fading_tone()});
+     },
+     24, Measure::difference, -1},
     // Tone portamento.
     {"tone portamento without a note aims at the last portamento's note",
      [] {
@@ -982,7 +1007,10 @@ std::string show(const std::vector<double>& values, Measure what) {
     char buffer[32];
     for (double v : values) {
         std::snprintf(buffer, sizeof buffer,
-                      what == Measure::level || what == Measure::balance ? " %.2f" : " %.0f", v);
+                      what == Measure::difference                          ? " %.4f"
+                      : what == Measure::level || what == Measure::balance ? " %.2f"
+                                                                           : " %.0f",
+                      v);
         out += buffer;
     }
     return out;

@@ -360,10 +360,9 @@ void trace_tick(Watch& w, uint64_t frame);
 // panning moved by the separation (in percent) around the centre: at 100
 // exactly the engine's own, at 0 the same on both sides.
 void separate(Voice& v, int separation) {
-    const int64_t q = (2 * int64_t{v.panning} - 255) * separation;
-    const int64_t right_share = std::clamp<int64_t>(25500 + q, 0, 51000);
-    v.right_target = static_cast<uint32_t>(int64_t{v.volume} * right_share / 51000);
-    v.left_target = static_cast<uint32_t>(int64_t{v.volume} * (51000 - right_share) / 51000);
+    const int64_t share = 128 + (int64_t{xm_right_share(v.panning)} - 128) * separation / 100;
+    v.right_target = static_cast<uint32_t>(int64_t{v.volume} * share / 256);
+    v.left_target = static_cast<uint32_t>(int64_t{v.volume} * (256 - share) / 256);
 }
 
 void observe(uint64_t frame, void* user) {
