@@ -654,4 +654,23 @@ TEST(XmTool, InfoNamesTheInstrumentsThatExistAndTheirSamples) {
         << out;
 }
 
+// An OUT that belongs to someone else, who has not let us write it, is
+// described as such (not as write-protected by its mode). Needs root to make
+// the file another user's: the tool runs as nobody.
+TEST(XmTool, NamesAnOutOwnedBySomeoneElse) {
+    if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs root";
+    const std::string module = write_module();
+    fs::permissions(fs::path(module).parent_path(), fs::perms::all);
+    fs::permissions(module, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    write(mine("theirs.wav"), "root's render");
+    fs::permissions(mine("theirs.wav"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    EXPECT_EQ(run_command("setpriv --reuid=65534 --regid=65534 --clear-groups % render " + module + " " +
+                          mine("theirs.wav") + " --seconds 0.1"),
+              1);
+    EXPECT_NE(read(mine("err.txt")).find("belongs to another user (uid 0)"), std::string::npos)
+        << read(mine("err.txt"));
+    EXPECT_EQ(read(mine("theirs.wav")), "root's render");
+}
+
 }  // namespace
