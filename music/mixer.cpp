@@ -36,6 +36,7 @@ std::atomic<uint32_t> render_index{0};
 BlockStatusEntry BlockStatus[XM_RING_BLOCKS];
 std::atomic<uint32_t> status_index{0};
 std::atomic<uint32_t> output_divisor{0};
+float xm_output_gain = 1.0f;
 char music_title[21];
 void (*xm_tick_hook)(int frame_in_block) = nullptr;
 uint32_t xm_output_rate = 44100;
@@ -381,6 +382,12 @@ inline int32_t convert_one(float sum, int32_t divisor) {
 // frames and clears them for the next block; adds the magnitudes of the
 // stored left and right samples to sums.
 void convert_block(float* left, float* right, int16_t* out, int32_t divisor, uint32_t sums[2]) {
+    if (xm_output_gain != 1.0f) {
+        for (int j = 0; j < XM_BLOCK_FRAMES; ++j) {
+            left[j] *= xm_output_gain;
+            right[j] *= xm_output_gain;
+        }
+    }
     int i = 0;
     if (divisor == 16) i = convert_unity_fast(left, right, out, sums);
     for (; i < XM_BLOCK_FRAMES; ++i) {

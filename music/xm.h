@@ -55,7 +55,7 @@ struct Sample {
     uint32_t loop_start;   // in sample values
     uint32_t loop_length;  // in sample values; equals length without a loop
     uint8_t volume;        // 0..64
-    int8_t finetune;       // 1/128 semitone as stored; notes are tuned in steps of 1/16
+    int8_t finetune;       // 1/128 semitone as stored; notes are tuned in steps of 1/16 (see full_finetune)
     uint8_t is_16bit;
     uint8_t panning;  // 0..255
     int8_t relative_note;
@@ -118,6 +118,12 @@ struct SongState {
     uint8_t wrap_pending;             // the next row start runs past the last order
     uint8_t entered_by_wrap;          // the current row was reached that way
     uint8_t in_pattern_loop;          // the current row started while a pattern loop repeats
+    // The tracker-name field as stored (20 bytes, NUL-terminated, trailing
+    // spaces kept), and what it decides: notes tuned in the full 1/128
+    // semitone of the finetune byte (files saved by ModPlug Tracker and by
+    // OpenMPT before 1.22.07.19) instead of in sixteenths.
+    char tracker_name[21];
+    uint8_t full_finetune;
 };
 
 // ---- replay records ----
@@ -154,6 +160,8 @@ struct Channel {
     int32_t vibrato_sweep_counter, auto_vibrato_position;
     uint8_t released;
     uint8_t volume_envelope_finished, panning_envelope_finished;
+    uint8_t panning_envelope_held;  // the panning envelope has waited at its sustain point
+    uint8_t glissando;              // E3y: tone portamento heard in semitone steps
     uint8_t tremor_counter;  // ticks left in the tremor's phase | XM_TREMOR_SILENT | XM_TREMOR_ON_PHASE
     int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
     int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
@@ -216,6 +224,10 @@ void xm_reset_engine();
 // A tool may set another rate (8000..192000) before it loads a song; the
 // steps of the voices and the frames of a tick follow it.
 extern uint32_t xm_output_rate;
+// The gain of the mixed sums before they become 16-bit frames: 1, which the
+// player always uses. A tool may set another (a render's --gain) before it
+// plays, so that a module loud enough to clip plays quieter without clipping.
+extern float xm_output_gain;
 
 // ---- loader ----
 
@@ -229,6 +241,14 @@ void xm_set_tempo(uint32_t bpm);
 // The instrument that channel's instrument index selects; an instrument
 // without samples when the song has no such instrument.
 const Instrument* xm_channel_instrument(const Channel& channel);
+
+// 1 when a module was composed hearing the full 1/128-semitone finetune:
+// saved by OpenMPT before 1.22.07.19 (a tracker-name field such as
+// "OpenMPT 1.20.01.00" or "OpenMPT 1.22.03"), or by ModPlug Tracker, which
+// writes "FastTracker v2.00" there but pads the song name (20 bytes) with
+// zeros where FastTracker 2 pads with spaces. Every other tracker, and an
+// unknown one, tunes in sixteenths.
+int xm_tracker_tunes_finely(const char* tracker_name, const uint8_t* song_name);
 
 // ---- replay (one tick of the song) ----
 
@@ -266,11 +286,27 @@ void xm_tremolo(Channel& channel);
 // left, and silences the ticks of the off phase.
 void xm_tremor(Channel& channel);
 // One tick of tone portamento: the period moves towards the target by four
-// times the speed and stops there; nothing without a target.
+// times the speed and stops there; nothing without a target. With glissando
+// (E3y, y > 0) the pitch heard is the nearest note's.
 void xm_tone_porta(Channel& channel);
+// With glissando on, this tick's period offset puts the pitch heard on the
+// nearest note (on the first tick of a portamento row too).
+void xm_glissando(Channel& channel);
 // The Amiga-table period of a real note (0..118) at a finetune (1/128
 // semitone).
 int32_t xm_amiga_period(int real_note, int finetune);
+// The real note whose period, at the channel's finetune on the song's table,
+// lies nearest the given period: where a glissando or an arpeggio puts a
+// slid pitch back on the semitone grid.
+int xm_nearest_note(const Channel& channel, int32_t period);
+// The period of a real note at the channel's finetune on the song's table.
+int32_t xm_note_period(const Channel& channel, int real_note);
+// The right side's share of a voice, in 256ths, at a panning of 0..255: the
+// panning itself, so that the centre (128) is exactly half and a centred
+// voice sounds alike on both sides (in 255ths the right side was 1.6 %
+// louder); the left side has the rest. Hard right leaves 1/256 on the left,
+// as the reference players' real-module renders match best.
+uint32_t xm_right_share(uint32_t panning);
 // The end of a channel's tick: auto-vibrato, then what the tick's update
 // flags ask of its voice (start the sample on the twin voice, the volume and
 // panning targets from channel, envelopes, fade-out and global volume, the

@@ -36,6 +36,24 @@ uint8_t read_byte() {
     return b;
 }
 
+// Whole numbers separated by dots, as "1.22.07.19"; what is missing counts 0.
+void read_version(const char* text, int (&parts)[4]) {
+    for (int& part : parts) part = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (*text < '0' || *text > '9') return;
+        while (*text >= '0' && *text <= '9' && parts[i] < 10000) parts[i] = parts[i] * 10 + (*text++ - '0');
+        if (*text != '.') return;
+        ++text;
+    }
+}
+
+void copy_tracker_name() {
+    std::memcpy(xm_song.tracker_name, xm_song.header + 38, 20);
+    xm_song.tracker_name[20] = 0;
+    xm_song.full_finetune =
+        static_cast<uint8_t>(xm_tracker_tunes_finely(xm_song.tracker_name, xm_song.header + 17));
+}
+
 void copy_title() {
     int n = 0;
     for (int i = 0; i < 20; ++i) {
@@ -45,17 +63,18 @@ void copy_title() {
     music_title[n] = 0;
 }
 
-// Decodes one pattern's cells. Rows of a module with more than 32 channels
-// hold cells that no channel plays; they are read and dropped so the next
-// row starts where it should.
-void unpack_cells(PatternCell* cells, int rows, int stored_channels) {
+// Decodes one pattern's cells from its packed data, which ends at end (a
+// position in the module). Rows of a module with more than 32 channels hold
+// cells that no channel plays; they are read and dropped so the next row
+// starts where it should. Cells past the packed data, or past the end of
+// the module, read as empty, as the zero-filled cells already are.
+void unpack_cells(PatternCell* cells, int rows, int stored_channels, int64_t end) {
     const uint32_t channels = xm_song.channel_count;
     const uint8_t instrument_count = static_cast<uint8_t>(xm_song.instrument_count);
     for (int row = 0; row < rows; ++row) {
-        // Past the end of the module every cell reads as empty, as the
-        // zero-filled cells already are.
         if (music_source_remaining() == 0) return;
         for (int c = 0; c < stored_channels; ++c) {
+            if (module_source.position >= end) return;
             uint8_t field[5] = {0, 0, 0, 0, 0};
             uint8_t b = read_byte();
             if (b & 0x80) {
@@ -306,6 +325,20 @@ void xm_reset_engine() {
     xm_mix_reset();
 }
 
+int xm_tracker_tunes_finely(const char* tracker_name, const uint8_t* song_name) {
+    if (std::strncmp(tracker_name, "FastTracker v2.00   ", 20) == 0)
+        return std::memchr(song_name, 0, 20) != nullptr ? 1 : 0;
+    if (std::strncmp(tracker_name, "OpenMPT ", 8) != 0) return 0;
+    int version[4];
+    read_version(tracker_name + 8, version);
+    // The first version that tunes in sixteenths as the format's own tracker does.
+    constexpr int first_rounding[4] = {1, 22, 7, 19};
+    if (version[0] == 0) return 0;
+    for (int i = 0; i < 4; ++i)
+        if (version[i] != first_rounding[i]) return version[i] < first_rounding[i] ? 1 : 0;
+    return 0;
+}
+
 void xm_set_tempo(uint32_t bpm) {
     xm_song.bpm = bpm;
     // 2.5 x rate / bpm, truncated: 110250 / bpm at 44100 (bpm 0 counts as 1).
@@ -328,6 +361,7 @@ int xm_load() {
     const int64_t header_end = 60 + std::clamp<int64_t>(read32(h + 60), 20, XM_HEADER_BYTES - 60);
     if (module_source.size < header_end) return 0;
     copy_title();
+    copy_tracker_name();
     s.song_length = read16(h + 64);
     s.restart_position = read16(h + 66);
     s.channel_count_raw = read16(h + 68);
@@ -367,13 +401,22 @@ int xm_load() {
         const uint32_t header_length = read32(head);
         if (header_length > sizeof head) music_source_seek(header_length - sizeof head, 1);
         Pattern& pattern = s.patterns[p];
+        // A row count of 0 is no count the format allows: such a pattern
+        // plays 64 rows, as a tracker makes a new pattern. Whatever the count
+        // says, the packed size says where the next pattern begins.
         pattern.rows = read16(head + 5);
+        if (pattern.rows == 0) pattern.rows = 64;
         pattern.packed_size = read16(head + 7);
-        if (pattern.rows * s.channel_count == 0) continue;
+        const int64_t data_end = module_source.position + pattern.packed_size;
+        if (s.channel_count == 0) {
+            music_source_seek(data_end, 0);
+            continue;
+        }
         pattern.cells = static_cast<PatternCell*>(
             music_heap_alloc(static_cast<size_t>(pattern.rows) * s.channel_count * sizeof(PatternCell)));
         if (pattern.cells == nullptr) return 0;
-        if (pattern.packed_size != 0) unpack_cells(pattern.cells, pattern.rows, stored_channels);
+        if (pattern.packed_size != 0) unpack_cells(pattern.cells, pattern.rows, stored_channels, data_end);
+        music_source_seek(data_end, 0);
     }
     for (uint32_t p = stored_patterns; p < pattern_count; ++p) {
         Pattern& pattern = s.patterns[p];

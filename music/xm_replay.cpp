@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "music/music_local.h"
+#include "music/xm_effects.h"
 #include "music/xm_local.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 const PatternCell empty_cell{};
 
 // The effect column's commands, by the number the pattern stores (the
-// letter trackers show in brackets).
+// letter trackers show in brackets). Each letter is listed in
+// xm_effect_letters (music/xm_effects.h), where the song source finds it.
 enum Effect : uint8_t {
     ARPEGGIO = 0,                 // 0xy
     PORTA_UP = 1,                 // 1xx
@@ -42,10 +44,19 @@ enum Effect : uint8_t {
     EXTRA_FINE_PORTA = 33,        // X1y up, X2y down
 };
 
+static_assert(xm_effect_number('0') == ARPEGGIO && xm_effect_number('9') == SAMPLE_OFFSET &&
+                  xm_effect_number('F') == SET_SPEED && xm_effect_number('H') == GLOBAL_VOLUME_SLIDE &&
+                  xm_effect_number('K') == KEY_OFF && xm_effect_number('L') == SET_ENVELOPE_POSITION &&
+                  xm_effect_number('P') == PANNING_SLIDE && xm_effect_number('R') == MULTI_RETRIGGER &&
+                  xm_effect_number('T') == TREMOR && xm_effect_number('X') == EXTRA_FINE_PORTA &&
+                  xm_effect_number('I') == -1,
+              "every effect the replay plays has its letter in xm_effect_letters");
+
 // The sub-commands of Exy, by x.
 enum ExtendedEffect : uint8_t {
     FINE_PORTA_UP = 1,       // E1y
     FINE_PORTA_DOWN = 2,     // E2y
+    GLISSANDO_CONTROL = 3,   // E3y
     VIBRATO_WAVEFORM = 4,    // E4y
     SET_FINETUNE = 5,        // E5y
     PATTERN_LOOP = 6,        // E6y
@@ -102,8 +113,11 @@ int32_t linear_period(int real_note, int finetune) { return 7680 - 64 * real_not
 
 // Notes are tuned in sixteenths of a semitone, as the format's own tracker
 // tunes them: the low three bits of the sample's finetune do not count
-// (rounded down, so -45 plays as -48).
-int8_t note_finetune(const Sample& sample) { return static_cast<int8_t>(sample.finetune & ~7); }
+// (rounded down, so -45 plays as -48). A module saved by a tracker that
+// played the whole byte was composed hearing it, and keeps it.
+int8_t note_finetune(const Sample& sample) {
+    return xm_song.full_finetune ? sample.finetune : static_cast<int8_t>(sample.finetune & ~7);
+}
 
 // The period of a note (0..95) on the sample, with the channel's finetune:
 // sets the channel's real note and note period.
@@ -153,18 +167,18 @@ int retrigger_volume(int change, int v) {
 // higher plays this note, untuned.
 constexpr int highest_arpeggio_note = 96;
 
+// The arpeggio counts its steps on the semitone grid from the note nearest
+// the pitch the channel has slid to; the base step keeps the slid pitch.
 int32_t arpeggio_offset(const Channel& c, int semitones) {
-    const int note = c.real_note + semitones;
+    if (semitones == 0) return 0;
+    const int note = xm_nearest_note(c, c.period) + semitones;
+    const int32_t target = note > highest_arpeggio_note ? linear_table()
+                                                              ? linear_period(highest_arpeggio_note, 0)
+                                                              : xm_amiga_period(highest_arpeggio_note, 0)
+                                                        : xm_note_period(c, note);
     // On the linear table the offset raises the pitch by its sign (the
     // voice subtracts the period but adds the offset).
-    if (linear_table())
-        return note > highest_arpeggio_note && semitones > 0
-                   ? c.period - linear_period(highest_arpeggio_note, 0)
-                   : 64 * semitones;
-    const int32_t base = xm_amiga_period(c.real_note, c.finetune);
-    if (note > highest_arpeggio_note && semitones > 0)
-        return xm_amiga_period(highest_arpeggio_note, 0) - base;
-    return xm_amiga_period(note, c.finetune) - base;
+    return linear_table() ? c.period - target : target - c.period;
 }
 
 // State of the row being read, shared by the channels of one row.
@@ -185,10 +199,11 @@ bool delays_note(const PatternCell& cell) {
 // A key-off: the envelope runs on past its sustain point and the fade-out
 // begins; without a volume envelope the note falls silent at once, until a
 // set-volume or an instrument number brings it back (an instrument number in
-// the key-off's own cell keeps it sounding, and it fades out).
+// the cell of a key-off on the row's first tick keeps it sounding, and it
+// fades out; Kxx on a later tick silences it all the same).
 void release_key(Channel& c, const Instrument& ins, const PatternCell& cell) {
     c.released = static_cast<uint8_t>(std::min(c.released + 1, 255));
-    if (!(ins.volume_type & XM_ENVELOPE_ON) && cell.instrument == 0) {
+    if (!(ins.volume_type & XM_ENVELOPE_ON) && (cell.instrument == 0 || xm_song.tick != 0)) {
         c.volume_envelope_level = 0;
         c.update_flags |= XM_UPDATE_VOLUME;
     }
@@ -218,6 +233,7 @@ void extended_first_tick(Channel& c, int x, int y, RowContext& row) {
         if (y) c.fine_porta_down_memory = static_cast<uint8_t>(y);
         c.period = std::min(c.period + 4 * c.fine_porta_down_memory, period_bound);
         break;
+    case GLISSANDO_CONTROL: c.glissando = static_cast<uint8_t>(y != 0); break;
     case VIBRATO_WAVEFORM: c.waveform_control = static_cast<uint8_t>((c.waveform_control & 0xF0) | y); break;
     case SET_FINETUNE:
         // Tunes the note of this row only, when its period is formed.
@@ -523,21 +539,20 @@ void effect_later_tick(Channel& c, const PatternCell& cell) {
     }
 }
 
-void volume_column_later_tick(Channel& c, uint8_t v) {
+// The volume column's slides of volume and panning: the fine ones act on a
+// row's first tick only, the others on every tick.
+void volume_column_slide(Channel& c, uint8_t v) {
     const int y = v & 15;
     switch (v >> 4) {
     case VOLUME_COLUMN_SLIDE_DOWN:
+    case VOLUME_COLUMN_FINE_DOWN:
         c.volume -= y;
         c.update_flags |= XM_UPDATE_VOLUME;
         break;
     case VOLUME_COLUMN_SLIDE_UP:
+    case VOLUME_COLUMN_FINE_UP:
         c.volume += y;
         c.update_flags |= XM_UPDATE_VOLUME;
-        break;
-    case VOLUME_COLUMN_VIBRATO_DEPTH:
-        c.vibrato_depth = static_cast<uint8_t>(y);
-        xm_vibrato(c);
-        advance_vibrato(c);
         break;
     case VOLUME_COLUMN_PANNING_LEFT:
         c.panning -= y;
@@ -546,6 +561,22 @@ void volume_column_later_tick(Channel& c, uint8_t v) {
     case VOLUME_COLUMN_PANNING_RIGHT:
         c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
+        break;
+    default: break;
+    }
+}
+
+void volume_column_later_tick(Channel& c, uint8_t v) {
+    const int y = v & 15;
+    switch (v >> 4) {
+    case VOLUME_COLUMN_SLIDE_DOWN:
+    case VOLUME_COLUMN_SLIDE_UP:
+    case VOLUME_COLUMN_PANNING_LEFT:
+    case VOLUME_COLUMN_PANNING_RIGHT: volume_column_slide(c, v); break;
+    case VOLUME_COLUMN_VIBRATO_DEPTH:
+        c.vibrato_depth = static_cast<uint8_t>(y);
+        xm_vibrato(c);
+        advance_vibrato(c);
         break;
     case VOLUME_COLUMN_TONE_PORTA: xm_tone_porta(c); break;
     default: break;
@@ -560,10 +591,14 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
     const PatternCell& cell = cell_of(index);
     const bool porta = cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE ||
                        (cell.volume >> 4) == VOLUME_COLUMN_TONE_PORTA;
+    // K00 beside a note keeps the note that plays, with its pitch, position
+    // and envelopes, and releases it: the cell's note does not start.
+    const bool key_off_now = cell.effect == KEY_OFF && cell.parameter == 0;
+    const bool has_note = cell.note >= 1 && cell.note <= 96 && !key_off_now;
     if (!porta) {
         if (cell.instrument >= 1 && cell.instrument <= 128)
             c.instrument = static_cast<uint8_t>(cell.instrument - 1);
-        if (cell.note >= 1 && cell.note <= 96) c.note = static_cast<uint8_t>(cell.note - 1);
+        if (has_note) c.note = static_cast<uint8_t>(cell.note - 1);
     }
     const Instrument& ins = *xm_channel_instrument(c);
     const Sample& sample = channel_sample(c, ins);
@@ -580,7 +615,6 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
     c.period_offset = 0;
     c.update_flags = XM_UPDATE_FREQUENCY | XM_UPDATE_VOLUME;
 
-    const bool has_note = cell.note >= 1 && cell.note <= 96;
     if (has_note) {
         // A note takes its sample's finetune, and E5y tunes it alone in
         // sixteenths of a semitone around 8; a portamento keeps the tuning of
@@ -608,6 +642,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
     if (c.released)
         c.fadeout_volume = std::max<int32_t>(c.fadeout_volume - static_cast<int32_t>(ins.fadeout), 0);
     effect_first_tick(c, cell, ins, sample, row);
+    if (porta) xm_glissando(c);
     // A tremor that ended in its off phase leaves the note silent until an
     // instrument number or a set volume of the volume column (Cxx does not
     // bring it back).
@@ -645,21 +680,15 @@ void xm_volume_column(Channel& c, uint8_t v) {
     }
     switch (v >> 4) {
     case VOLUME_COLUMN_SLIDE_DOWN:
-    case VOLUME_COLUMN_FINE_DOWN: c.volume -= y; break;
+    case VOLUME_COLUMN_FINE_DOWN:
     case VOLUME_COLUMN_SLIDE_UP:
-    case VOLUME_COLUMN_FINE_UP: c.volume += y; break;
+    case VOLUME_COLUMN_FINE_UP:
+    case VOLUME_COLUMN_PANNING_LEFT:
+    case VOLUME_COLUMN_PANNING_RIGHT: volume_column_slide(c, v); break;
     case VOLUME_COLUMN_VIBRATO_SPEED: c.vibrato_speed = static_cast<uint8_t>(y); break;
     case VOLUME_COLUMN_VIBRATO_DEPTH: c.vibrato_depth = static_cast<uint8_t>(y); break;
     case VOLUME_COLUMN_SET_PANNING:
         c.panning = 16 * y;
-        c.update_flags |= XM_UPDATE_PANNING;
-        break;
-    case VOLUME_COLUMN_PANNING_LEFT:
-        c.panning -= y;
-        c.update_flags |= XM_UPDATE_PANNING;
-        break;
-    case VOLUME_COLUMN_PANNING_RIGHT:
-        c.panning += y;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     case VOLUME_COLUMN_TONE_PORTA:

@@ -17,6 +17,10 @@ constexpr double pi = 3.14159265358979323846;
 // Highest frequency a voice is given: far above anything a module means, low
 // enough that a step stays a small number of sample values per frame.
 constexpr uint32_t highest_frequency = 44100u * 512u;
+// Lowest: a slide down follows the period to about 69 Hz (period 9920 on
+// the linear table) and on down to here; below it the voice stands still
+// where it is, as libopenmpt holds it.
+constexpr uint32_t lowest_frequency = 20;
 
 // |sin| of a vibrato or tremolo position (-32..31) scaled to 0..256.
 int sine_magnitude_of(int position) {
@@ -97,16 +101,24 @@ void set_step(Voice& v, uint32_t frequency) {
     v.step_fraction = static_cast<uint32_t>((static_cast<uint64_t>(frequency % rate) << 32) / rate);
 }
 
+// A frequency held to the voice's limits: at most the highest, and 0 (the
+// voice stands still) below the lowest.
+uint32_t held_frequency(int64_t frequency) {
+    return frequency < lowest_frequency
+               ? 0
+               : static_cast<uint32_t>(std::min<int64_t>(frequency, highest_frequency));
+}
+
 // The frequency of a linear-table pitch, u = 4608 - period + offset (768 a
 // octave): 13.375 x 2^(u / 768) x 625.27106, held to the voice's limits.
 uint32_t linear_frequency_of(int64_t u) {
     const double x = std::min(static_cast<double>(u) / 768.0, 32.0);
-    return static_cast<uint32_t>(
-        std::clamp<int64_t>(std::llround(13.375 * std::exp2(x) * 625.27106), 100, highest_frequency));
+    return held_frequency(std::llround(13.375 * std::exp2(x) * 625.27106));
 }
 
-// The same from a table, filled as pitches are asked for (0: not yet): every
-// u below the table gives 100 Hz and every u above it the highest frequency.
+// The same from a table, filled as pitches are asked for (0: not yet, or a
+// voice standing still, worked out each time): every u above the table
+// gives the highest frequency.
 struct LinearFrequencies {
     static constexpr int lowest = -5120, count = 14336;  // 100 Hz near -4904, the highest near 8755
     uint32_t frequency[count];
@@ -144,6 +156,7 @@ void xm_reset_instrument(Channel& c, const Sample& sample) {
     c.vibrato_sweep_counter = c.auto_vibrato_position = 0;
     c.released = 0;
     c.volume_envelope_finished = c.panning_envelope_finished = 0;
+    c.panning_envelope_held = 0;
     // The tremor starts again from its on phase.
     c.tremor_counter = 0;
     // Waveforms 4..7 keep their position across notes.
@@ -175,7 +188,18 @@ void xm_envelope_step(Channel& c, const Instrument& ins, XmEnvelopeKind which) {
         *e.finished = 1;
         return;
     }
-    if ((e.type & XM_ENVELOPE_SUSTAIN) && i == e.sustain && !c.released) return;
+    if ((e.type & XM_ENVELOPE_SUSTAIN) && i == e.sustain) {
+        // A panning envelope that has waited at its sustain point stays
+        // there when the key is released, as libopenmpt plays it.
+        if (which == XM_PANNING_ENVELOPE && c.released && c.panning_envelope_held) {
+            *e.finished = 1;
+            return;
+        }
+        if (!c.released) {
+            if (which == XM_PANNING_ENVELOPE) c.panning_envelope_held = 1;
+            return;
+        }
+    }
     *e.next = i + 1;
     *e.value = e.points[i].value * 65536;
     *e.slope = envelope_slope(e.points, i);
@@ -193,6 +217,15 @@ void xm_set_envelope_position(Channel& c, const Instrument& ins, int t, XmEnvelo
     int i = 0;
     while (i + 1 < e.count && t > e.points[i + 1].tick) ++i;
     *e.next = i;
+    // On the first point the next step reaches it, as it reaches any other
+    // point a position lands on, so that a sustain there holds.
+    if (t == e.points[0].tick) {
+        *e.finished = 0;
+        *e.tick = t;
+        *e.value = e.points[0].value * 65536;
+        *e.level = e.points[0].value;
+        return;
+    }
     if (i >= e.count - 1) {
         *e.level = e.points[e.count - 1].value;
         *e.finished = 1;
@@ -257,7 +290,15 @@ void xm_tone_porta(Channel& c) {
     else
         c.period = std::max(c.period - speed, c.porta_target);
     c.period_offset = 0;
+    xm_glissando(c);
     c.update_flags |= XM_UPDATE_FREQUENCY;
+}
+
+void xm_glissando(Channel& c) {
+    if (!c.glissando) return;
+    // The linear table adds the offset to the pitch, the Amiga table to the period.
+    const int32_t heard = xm_note_period(c, xm_nearest_note(c, c.period));
+    c.period_offset = (xm_song.flags & 1) ? c.period - heard : heard - c.period;
 }
 
 // ---- pitch ----
@@ -284,20 +325,46 @@ int32_t xm_amiga_period(int n, int ft) {
     return p + ((ft * (p - amiga_table(n - 1))) >> 7);
 }
 
+int32_t xm_note_period(const Channel& c, int n) {
+    if (xm_song.flags & 1) return 7680 - 64 * n - c.finetune / 2;
+    return xm_amiga_period(n, c.finetune);
+}
+
+int xm_nearest_note(const Channel& c, int32_t period) {
+    // Periods fall as notes rise, on both tables.
+    constexpr int highest = 118;
+    int low = 0, high = highest;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (xm_note_period(c, middle) > period)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    // low: the lowest note at or above the pitch; the one below may lie nearer.
+    if (low > 0 && std::abs(xm_note_period(c, low - 1) - period) <= std::abs(xm_note_period(c, low) - period))
+        return low - 1;
+    return low;
+}
+
+uint32_t xm_right_share(uint32_t panning) { return panning; }
+
 // ---- voice update ----
 
 void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
-    // Auto-vibrato, every tick.
+    // Auto-vibrato, every tick: the position moves on before it is read, and
+    // the curve rises in pitch first on both tables (the Amiga table's
+    // periods grow downwards).
     {
-        int v = auto_vibrato_value(ins.vibrato_type, c.auto_vibrato_position);
-        int32_t u = ins.vibrato_depth * v;
-        if (ins.vibrato_sweep != 0) u = u * c.vibrato_sweep_counter / ins.vibrato_sweep;
-        c.period_offset += u >> 6;
-        c.vibrato_sweep_counter = std::min<int32_t>(c.vibrato_sweep_counter + 1, ins.vibrato_sweep);
-        c.update_flags |= XM_UPDATE_FREQUENCY;
         int q = c.auto_vibrato_position + ins.vibrato_rate;
         if (q >= 256) q -= 256;
         c.auto_vibrato_position = q;
+        int v = auto_vibrato_value(ins.vibrato_type, q);
+        int32_t u = ins.vibrato_depth * v;
+        if (ins.vibrato_sweep != 0) u = u * c.vibrato_sweep_counter / ins.vibrato_sweep;
+        c.period_offset += (xm_song.flags & 1) ? u >> 6 : -(u >> 6);
+        c.vibrato_sweep_counter = std::min<int32_t>(c.vibrato_sweep_counter + 1, ins.vibrato_sweep);
+        c.update_flags |= XM_UPDATE_FREQUENCY;
     }
 
     const uint8_t flags = c.update_flags;
@@ -348,8 +415,9 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
                                  static_cast<uint32_t>(fadeout) * static_cast<uint32_t>(global) * 255u;
         uint32_t final_volume = static_cast<uint32_t>((product + (uint64_t{1} << 34)) >> 35);
         v.volume = std::min<uint32_t>(final_volume, 128);
-        v.right_target = v.volume * v.panning / 255;
-        v.left_target = v.volume * (255 - v.panning) / 255;
+        const uint32_t right_share = xm_right_share(v.panning);
+        v.right_target = v.volume * right_share / 256;
+        v.left_target = v.volume * (256 - right_share) / 256;
     }
 
     if (flags & XM_UPDATE_PANNING) {
@@ -358,8 +426,9 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
         int level = std::clamp(c.panning_envelope_level, 0, 64);
         int final_panning = std::clamp(p + (level - 32) * factor, 0, 255);
         v.panning = static_cast<uint32_t>(final_panning);
-        v.right_target = v.volume * v.panning / 255;
-        v.left_target = v.volume * (255 - v.panning) / 255;
+        const uint32_t right_share = xm_right_share(v.panning);
+        v.right_target = v.volume * right_share / 256;
+        v.left_target = v.volume * (256 - right_share) / 256;
     }
 
     if (flags & XM_UPDATE_OFFSET_RESET) {
@@ -383,7 +452,7 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
         if (linear)
             frequency = linear_frequencies(int64_t{4608} - c.period + c.period_offset);
         else
-            frequency = static_cast<uint32_t>(std::clamp<int64_t>(14317056 / t, 100, highest_frequency));
+            frequency = held_frequency(14317056 / t);
         set_step(v, frequency);
         last = {c.period, c.period_offset, linear, xm_output_rate, v.step_integer, v.step_fraction};
     }

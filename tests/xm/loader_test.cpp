@@ -55,6 +55,37 @@ TEST_F(XmLoader, PatternHeadersLongerThanNineBytesAreSkippedToTheirEnd) {
     }
 }
 
+// A row count that disagrees with the packed data: the packed size says where
+// the next pattern begins, and the pattern gets the rows the format allows
+// (0 plays as 64); rows the data does not reach are empty.
+TEST_F(XmLoader, RowCountsThatDisagreeWithThePackedData) {
+    struct Case {
+        int declared_rows;
+        uint16_t loaded_rows;
+    } cases[] = {{0, 64}, {256, 256}, {1, 1}};
+    for (const Case& c : cases) {
+        XmModuleSpec spec =
+            xm_one_pattern(1, 4, {xm_cell(49, 1), xm_cell(0), xm_cell(52, 1), xm_cell(53, 1)});
+        spec.patterns[0].declared_rows = c.declared_rows;
+        XmPatternSpec second;
+        second.rows = 2;
+        second.cells = {xm_cell(61, 1), xm_cell(62, 1)};
+        spec.patterns.push_back(second);
+        spec.orders = {0, 1};
+        ASSERT_TRUE(xm_test_load(spec)) << c.declared_rows;
+        ASSERT_EQ(xm_song.patterns[0].rows, c.loaded_rows) << c.declared_rows;
+        EXPECT_EQ(xm_song.patterns[0].cells[0].note, 49) << c.declared_rows;
+        if (c.loaded_rows > 3) {
+            EXPECT_EQ(xm_song.patterns[0].cells[3].note, 53) << c.declared_rows;
+            EXPECT_EQ(xm_song.patterns[0].cells[4].note, 0) << c.declared_rows;
+        }
+        ASSERT_EQ(xm_song.patterns[1].rows, 2) << c.declared_rows;
+        EXPECT_EQ(xm_song.patterns[1].cells[1].note, 62) << c.declared_rows;
+        ASSERT_EQ(xm_song.instruments[0].sample_count, 1u) << c.declared_rows;
+        EXPECT_EQ(xm_song.instruments[0].samples[0]->length, 100u) << c.declared_rows;
+    }
+}
+
 TEST_F(XmLoader, InstrumentBeyondTheCountBecomesNone) {
     XmModuleSpec spec = xm_one_pattern(1, 1, {xm_cell(49, 20)});
     ASSERT_TRUE(xm_test_load(spec));
@@ -100,6 +131,55 @@ TEST_F(XmLoader, TitleKeepsPrintableBytesOnly) {
         spec.name = c.name;
         ASSERT_TRUE(xm_test_load(spec));
         EXPECT_STREQ(music_title, c.title);
+    }
+}
+
+TEST_F(XmLoader, TrackerNameDecidesTheTuning) {
+    struct Case {
+        const char* tracker;
+        char padding;
+        uint8_t full_finetune;
+    } cases[] = {
+        {"FastTracker v2.00", ' ', 0},
+        {"FastTracker v2.00", '\0', 1},  // ModPlug Tracker's zeros behind FastTracker 2's name
+        {"OpenMPT 1.17.02.54", '\0', 1},
+        {"OpenMPT 1.22.03", '\0', 1},
+        {"OpenMPT 1.22.07.18", '\0', 1},
+        {"OpenMPT 1.22.07.19", '\0', 0},
+        {"OpenMPT 1.23", '\0', 0},
+        {"OpenMPT 2.0", '\0', 0},
+        {"OpenMPT", '\0', 0},
+        {"ModPlug Tracker 1.16", '\0', 0},
+        {"MilkyTracker", ' ', 0},
+        {"", '\0', 0},
+    };
+    for (const Case& c : cases) {
+        XmModuleSpec spec = xm_one_pattern(1, 1, {});
+        spec.tracker = c.tracker;
+        spec.name_padding = c.padding;
+        ASSERT_TRUE(xm_test_load(spec));
+        EXPECT_EQ(xm_song.full_finetune, c.full_finetune) << c.tracker;
+        EXPECT_EQ(std::string(xm_song.tracker_name).substr(0, std::strlen(c.tracker)), c.tracker);
+    }
+}
+
+// A sample whose header claims more than the file still holds ends where the
+// file does: 8-bit values are bytes, 16-bit ones two bytes each.
+TEST_F(XmLoader, SampleCutShortByTheFileEndsWhereTheFileDoes) {
+    struct Case {
+        bool sixteen;
+        uint32_t length;  // what is left of the sample in the file, in values
+    } cases[] = {{false, 40}, {true, 40}};
+    for (const Case& c : cases) {
+        XmModuleSpec spec = xm_one_pattern(1, 1, {});
+        XmSampleSpec& s = spec.instruments[0].samples[0];
+        s.sixteen_bit = c.sixteen;
+        s.loop_type = 0;
+        s.loop_length = 0;
+        s.values.assign(40, 7);
+        s.declared_length = 4000;
+        ASSERT_TRUE(xm_test_load(spec));
+        EXPECT_EQ(sample(0).length, c.length) << "16-bit " << c.sixteen;
     }
 }
 

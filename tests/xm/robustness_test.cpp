@@ -101,20 +101,39 @@ void set16(std::vector<uint8_t>& b, size_t at, int v) {
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
+// Renders until the song first runs past its last order, then a row more:
+// the order it comes round to.
+int order_after_the_end() {
+    for (int block = 0; block < 4000 && !xm_offline_looped(); ++block) xm_offline_render_block();
+    return xm_offline_order();
+}
+
 TEST(XmRobustness, CountsThatLie) {
     struct Case {
         const char* what;
         std::function<void(XmModuleSpec&)> spec;
         std::function<void(std::vector<uint8_t>&)> bytes;
+        // What the loaded song must show (before it renders); none: only that it is safe.
+        std::function<void()> check = nullptr;
     };
     const Case cases[] = {
-        {"song length 1000", nullptr, [](std::vector<uint8_t>& b) { set16(b, 64, 1000); }},
+        {"song length 1000", nullptr, [](std::vector<uint8_t>& b) { set16(b, 64, 1000); },
+         [] { EXPECT_EQ(xm_song.song_length, 256); }},
         {"song length 0", nullptr,
          [](std::vector<uint8_t>& b) {
              set16(b, 64, 0);
              b[80] = 200;
+         },
+         [] {
+             // The first order plays, an empty pattern of 64 rows for the unstored 200.
+             EXPECT_EQ(xm_song.song_length, 1);
+             ASSERT_GE(xm_song.pattern_count, 201);
+             EXPECT_EQ(xm_song.patterns[200].rows, 64);
+             EXPECT_EQ(order_after_the_end(), 0);
          }},
-        {"restart beyond the song", nullptr, [](std::vector<uint8_t>& b) { set16(b, 66, 999); }},
+        {"restart within the song", nullptr, nullptr, [] { EXPECT_EQ(order_after_the_end(), 1); }},
+        {"restart beyond the song", nullptr, [](std::vector<uint8_t>& b) { set16(b, 66, 999); },
+         [] { EXPECT_EQ(order_after_the_end(), 0); }},
         {"pattern count 65535", nullptr, [](std::vector<uint8_t>& b) { set16(b, 70, 65535); }},
         {"instrument count 255", nullptr, [](std::vector<uint8_t>& b) { set16(b, 72, 255); }},
         {"no channels", nullptr, [](std::vector<uint8_t>& b) { set16(b, 68, 0); }},
@@ -124,6 +143,10 @@ TEST(XmRobustness, CountsThatLie) {
          [](std::vector<uint8_t>& b) {
              set16(b, 76, 0);
              set16(b, 78, 0);
+         },
+         [] {
+             EXPECT_EQ(xm_offline_bpm(), 125);
+             EXPECT_EQ(xm_song.samples_per_tick, 882u);
          }},
         {"Amiga table", nullptr, [](std::vector<uint8_t>& b) { set16(b, 74, 0); }},
         {"no instruments", [](XmModuleSpec& s) { s.instruments.clear(); }, nullptr},
@@ -191,7 +214,12 @@ TEST(XmRobustness, CountsThatLie) {
              s.bpm = 65535;
              s.speed = 65535;
          },
-         nullptr},
+         nullptr,
+         [] {
+             EXPECT_EQ(xm_offline_bpm(), 1000);
+             EXPECT_EQ(xm_song.samples_per_tick, 110u);
+             EXPECT_EQ(xm_offline_speed(), 65535);
+         }},
         {"huge offsets and retriggers",
          [](XmModuleSpec& s) {
              for (auto& c : s.patterns[0].cells) c = xm_cell(50, 1, 0xF1, 9, 0xFF);
@@ -204,8 +232,13 @@ TEST(XmRobustness, CountsThatLie) {
         if (c.spec) c.spec(spec);
         std::vector<uint8_t> bytes = build_xm(spec);
         if (c.bytes) c.bytes(bytes);
+        SCOPED_TRACE(c.what);
+        if (c.check) {
+            ASSERT_TRUE(xm_offline_open(bytes.data(), bytes.size()));
+            c.check();
+            xm_offline_close();
+        }
         load_and_render(bytes, 80);
-        SUCCEED() << c.what;
     }
 }
 

@@ -19,9 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test works in a folder of its own name, as ctest runs them side by side.
+// Each test works in a folder of its own name, as ctest runs them side by
+// side, emptied when the test first asks for it: what an earlier failed run
+// left there cannot fail a later one.
 std::string mine(const char* file) {
+    static std::string emptied;
     const std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (emptied != folder) {
+        fs::remove_all(folder);
+        emptied = folder;
+    }
     fs::create_directories(folder);
     return folder + "/" + file;
 }
@@ -122,13 +129,18 @@ TEST(XmTool, ReportsOnAModule) {
     for (const char* line : {"title: Tool Test\n", "tracker: FastTracker v2.00\n", "channels: 2\n",
                              "patterns: 1\n", "instruments: 1\n", "samples: 1\n", "song length: 1 orders\n",
                              "frequency table: linear\n", "time to first loop: 0:00.960\n",
-                             "instrument 1: greetings to all\n", "  sample 1.1: see you at the party\n"})
+                             "instrument 1: greetings to all\n", "  sample 1.1: see you at the party\n",
+                             "    64 values, loop 0 + 64 forward, volume 64, finetune 0, relative note 0, "
+                             "panning 128, 8-bit\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
 }
 
 TEST(XmTool, AnswersAndRefusesWithTheRule) {
     const std::string module = write_module();
     write(mine("hello.xm"), "hello");
+    // 4 GiB, refused from its size (the file holds no blocks).
+    write(mine("huge.xm"), "Extended Module: ");
+    fs::resize_file(mine("huge.xm"), uintmax_t{1} << 32);
     write(mine("signature.xm"), "Extended Module: ");
     const std::string out = " " + mine("out.wav");
     struct Case {
@@ -173,7 +185,15 @@ TEST(XmTool, AnswersAndRefusesWithTheRule) {
         {"render " + module + out + " --mute 0", 2, "numbered from 1"},
         {"render " + module + out + " --mute 2-1", 2, "runs backward"},
         {"render " + module + out + " --mute 1,,2", 2, "not a channel number"},
-        {"render " + module + out + " --solo 1,2 --mute 2", 2, "channel 2 is both muted and soloed"},
+        {"render " + module + out + " --seconds 1 --seconds 2", 2, "--seconds is given twice (1 and 2)"},
+        {"render " + module + out + " --solo 1 --solo=2", 2, "--solo is given twice (1 and 2)"},
+        {"render " + module + out + " --seconds 0x10", 2, "--seconds needs a number of seconds"},
+        {"render " + module + out + " --seconds 1e1", 2, "--seconds needs a number of seconds"},
+        {"render " + module + out + " --gain loud", 2, "--gain needs decibels from -96 to +24"},
+        {"render " + module + out + " --gain 30", 2, "--gain needs decibels"},
+        {"render " + module + out + " --seconds 24000 --fade 347.95", 2,
+         "24347.950000 s of sound at 44100 Hz; a WAV file holds at most 24347.88"},
+        {"info " + mine("huge.xm"), 1, "larger than 128 MiB (4294967296 bytes)"},
         {"render " + module + out + " --start 1", 2, "the song has 1 order (0 to 0)"},
         {"render " + module + out + " --start 0:8", 2, "has 8 rows (0 to 7)"},
         {"render " + module + out + " --start 0:x", 2, "ORDER or ORDER:ROW"},
@@ -192,17 +212,21 @@ TEST(XmTool, AnswersAndRefusesWithTheRule) {
         }
     }
     EXPECT_EQ(read(module), module_bytes());  // refused as OUT, still the module
-    EXPECT_TRUE(leftovers({"module.xm", "hello.xm", "signature.xm"}).empty());
+    EXPECT_TRUE(leftovers({"module.xm", "hello.xm", "signature.xm", "huge.xm"}).empty());
 }
 
 // A render that fails midway (past a file size limit) or is interrupted
-// leaves the earlier OUT as it was and no temporary file.
+// leaves the earlier OUT as it was and no temporary file, whatever the
+// signal (KILL too: the file has no name until it is whole).
 TEST(XmTool, FailedOrInterruptedRenderKeepsTheOldFile) {
     const std::string module = write_module();
     const std::string wav = mine("song.wav");
     const char* const commands[] = {
         "ulimit -f 64; exec % render MODULE WAV --seconds 60",
         // Interrupted after a moment; the size limit only keeps the disk calm.
+        "ulimit -f 2000000; exec timeout -s KILL 0.2 % render MODULE WAV --seconds 20000",
+        "ulimit -f 2000000; exec timeout -s QUIT 0.2 % render MODULE WAV --seconds 20000",
+        "ulimit -f 2000000; exec timeout -s USR1 0.2 % render MODULE WAV --seconds 20000",
         "ulimit -f 2000000; exec timeout -s INT 0.2 % render MODULE WAV --seconds 20000",
     };
     for (std::string command : commands) {
@@ -334,15 +358,19 @@ TEST(XmTool, StereoSeparationAndMutedChannels) {
     }
     EXPECT_TRUE(same_sides);
     EXPECT_TRUE(any_sound);
-    // Channel 1 lies right of centre: twice the separation puts it all right.
-    const std::vector<int16_t> wide = render_samples(module, "--stereo-separation 200 --solo 1");
-    int left = 0, right = 0;
+    // 200 doubles the difference of the sides and keeps their middle.
+    const std::vector<int16_t> wide = render_samples(module, "--stereo-separation 200");
+    ASSERT_EQ(wide.size(), plain.size());
+    int side_error = 0, middle_error = 0, widest = 0;
     for (size_t i = 0; i + 1 < wide.size(); i += 2) {
-        left = std::max(left, std::abs(wide[i]));
-        right = std::max(right, std::abs(wide[i + 1]));
+        const int side = plain[i] - plain[i + 1], wide_side = wide[i] - wide[i + 1];
+        side_error = std::max(side_error, std::abs(wide_side - 2 * side));
+        middle_error = std::max(middle_error, std::abs((wide[i] + wide[i + 1]) - (plain[i] + plain[i + 1])));
+        widest = std::max(widest, std::abs(side));
     }
-    EXPECT_EQ(left, 0);
-    EXPECT_GT(right, 50);
+    EXPECT_GT(widest, 50);
+    EXPECT_LE(side_error, 2);
+    EXPECT_LE(middle_error, 2);
 
     // Muting a channel sounds as the module without its note; solo is the
     // same from the other side; muting all is silence.
@@ -350,8 +378,37 @@ TEST(XmTool, StereoSeparationAndMutedChannels) {
     EXPECT_EQ(render_samples(module, "--mute 1"), second_only);
     EXPECT_EQ(render_samples(module, "--solo 2"), second_only);
     EXPECT_EQ(render_samples(module, "--solo 1-2"), plain);
+    // --solo and --mute together: the soloed channels less the muted ones.
+    EXPECT_EQ(render_samples(module, "--solo 1-2 --mute 1"), second_only);
     const std::vector<int16_t> none = render_samples(module, "--mute 1,2");
     EXPECT_EQ(none, std::vector<int16_t>(plain.size(), 0));
+}
+
+// --gain scales the mixed sound before it becomes 16-bit: -6.02 dB halves
+// it, and a module too loud for 16 bits plays clean once quieter.
+TEST(XmTool, GainActsBeforeTheSoundIsClipped) {
+    const std::string module = mine("two.xm");
+    write(module, two_channel_module());
+    const std::vector<int16_t> plain = render_samples(module, "");
+    const std::vector<int16_t> half = render_samples(module, "--gain -6.0206");
+    ASSERT_EQ(half.size(), plain.size());
+    int error = 0;
+    for (size_t i = 0; i < plain.size(); ++i) error = std::max(error, std::abs(2 * half[i] - plain[i]));
+    EXPECT_LE(error, 2);
+    // Eight channels of a full-scale square on one side clip; 18 dB quieter they do not.
+    XmModuleSpec spec;
+    spec.channels = 8;
+    XmPatternSpec p;
+    p.rows = 4;
+    for (int c = 0; c < 8; ++c) p.cells.push_back(xm_cell(49, 1, 0, 8, 0));
+    spec.patterns.push_back(p);
+    spec.instruments.push_back(xm_simple_instrument(square_wave(127), 1, 0, 32));
+    write(mine("loud.xm"), text_of(build_xm(spec)));
+    const std::vector<int16_t> loud = render_samples(mine("loud.xm"), "");
+    const std::vector<int16_t> quiet = render_samples(mine("loud.xm"), "--gain -18");
+    EXPECT_EQ(*std::max_element(loud.begin(), loud.end()), 32767);
+    EXPECT_LT(*std::max_element(quiet.begin(), quiet.end()), 32767);
+    EXPECT_GT(*std::max_element(quiet.begin(), quiet.end()), 32767 / 8);
 }
 
 TEST(XmTool, StartEndAndFade) {
@@ -394,7 +451,7 @@ TEST(XmTool, StartEndAndFade) {
     EXPECT_EQ(render_samples(mine("jump.xm"), "--start 1").size(), 2 * 2 * row);
     ASSERT_EQ(run("trace " + mine("jump.xm") + " --start 1"), 0);
     const std::string trace = read(mine("out.txt"));
-    EXPECT_NE(trace.find("\n  0:00.000   1   1   0   6 125 | C-4 01 .. ...   4608 64 128\n"),
+    EXPECT_NE(trace.find("\n  0:00.000   1   1   0   6 125 | C-4 01 .. ...   4608  64 128 128\n"),
               std::string::npos)
         << trace;
 }
@@ -406,18 +463,18 @@ TEST(XmTool, TracesRowsTicksAndJson) {
     std::string out = read(mine("out.txt"));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 8);
     EXPECT_EQ(out.substr(0, out.find('\n') + 1),
-              "#     time ord pat row spd bpm | 1   in vl eff period vl pan | 2   in vl eff period vl pan\n");
-    EXPECT_NE(
-        out.find(
-            "\n  0:00.000   0   0   0   6 125 | C-4 01 .. ...   4608 64 192 | C-4 02 .. ...   4608 64  64\n"
-            "  0:00.120   0   0   1   6 125 | ... .. .. ...   4608 64 192 |"),
-        std::string::npos)
+              "#     time ord pat row spd bpm | 1   in vc eff period vol lvl pan | 2   in vc eff period vol "
+              "lvl pan\n");
+    EXPECT_NE(out.find("\n  0:00.000   0   0   0   6 125 | C-4 01 .. ...   4608  64 128 192 | C-4 02 .. ...  "
+                       " 4608  64 128  64\n"
+                       "  0:00.120   0   0   1   6 125 | ... .. .. ...   4608  64 128 192 |"),
+              std::string::npos)
         << out;
     // A line per tick; the cell stands on the row's first.
     ASSERT_EQ(run("trace " + module + " --ticks --seconds 0.05"), 0);
     out = read(mine("out.txt"));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 3);  // ticks at 0, 20 and 40 ms
-    EXPECT_NE(out.find("\n  0:00.020   0   0   0  1   6 125 |                4608 64 192 |"),
+    EXPECT_NE(out.find("\n  0:00.020   0   0   0  1   6 125 |                4608  64 128 192 |"),
               std::string::npos)
         << out;
     ASSERT_EQ(run("trace --json " + module + " --loops 2"), 0);
@@ -432,16 +489,32 @@ TEST(XmTool, TracesRowsTicksAndJson) {
               "{\"channel\":2,\"note\":\"C-4\",\"instrument\":2,\"volume_column\":0,\"effect\":\"0\","
               "\"parameter\":0,"
               "\"period\":4608,\"volume\":64,\"panning\":64,\"level\":128,\"final_panning\":64}]}\n");
+    // A channel that has played no note shows no period.
+    write(mine("one.xm"), two_channel_module(false));
+    ASSERT_EQ(run("trace " + mine("one.xm") + " --seconds 0.05"), 0);
+    out = read(mine("out.txt"));
+    EXPECT_NE(out.find("| ... .. .. ...      .   0   0"), std::string::npos) << out;
+    ASSERT_EQ(run("trace --json " + mine("one.xm") + " --seconds 0.05"), 0);
+    out = read(mine("out.txt"));
+    EXPECT_NE(
+        out.find("{\"channel\":1,\"note\":null,\"instrument\":null,\"volume_column\":0,\"effect\":\"0\","
+                 "\"parameter\":0,\"period\":null,"),
+        std::string::npos)
+        << out;
 }
 
 TEST(XmTool, InfoAsJsonAndModulesFromStandardInput) {
     const std::string module = write_module();
     ASSERT_EQ(run("info --json " + module), 0);
-    EXPECT_EQ(read(mine("out.txt")),
-              "{\"title\":\"Tool Test\",\"tracker\":\"FastTracker v2.00\",\"channels\":2,\"patterns\":1,"
-              "\"instrument_count\":1,\"sample_count\":1,\"song_length\":1,\"frequency_table\":\"linear\","
-              "\"seconds_to_first_loop\":0.960,\"loops_within_ten_minutes\":true,\"instruments\":["
-              "{\"number\":1,\"name\":\"greetings to all\",\"samples\":[\"see you at the party\"]}]}\n");
+    EXPECT_EQ(
+        read(mine("out.txt")),
+        "{\"title\":\"Tool Test\",\"tracker\":\"FastTracker v2.00\",\"channels\":2,\"patterns\":1,"
+        "\"instrument_count\":1,\"sample_count\":1,\"song_length\":1,\"stored_song_length\":1,"
+        "\"frequency_table\":\"linear\",\"seconds_to_first_loop\":0.960,\"loops_within_ten_minutes\":true,"
+        "\"instruments\":[{\"number\":1,\"name\":\"greetings to all\",\"samples\":[\"see you at the party\"],"
+        "\"sample_details\":[{\"length\":64,\"loop_start\":0,\"loop_length\":64,\"loop_type\":\"forward\","
+        "\"volume\":64,\"finetune\":0,\"relative_note\":0,\"panning\":128,\"bits\":8}],"
+        "\"volume_envelope\":null,\"panning_envelope\":null}]}\n");
     const std::string json = read(mine("out.txt"));
     ASSERT_EQ(run_command("% info --json - <" + module), 0);
     EXPECT_EQ(read(mine("out.txt")), json);
@@ -507,6 +580,97 @@ TEST(XmTool, KeepsProtectedFilesAndReportsFailedWrites) {
     EXPECT_EQ(run_command("(cd " + folder + " && % render --seconds 0.1 -- -module.xm -out.wav)"), 0);
     EXPECT_EQ(read(folder + "/-out.wav").size(), 44u + 4410 * 4);
     EXPECT_TRUE(leftovers({"module.xm", "kept.wav", "-module.xm", "-out.wav"}).empty());
+}
+
+// The WAV is binary: onto a terminal only with --force.
+TEST(XmTool, RefusesToWriteTheWavToATerminal) {
+    const std::string module = write_module();
+    // script runs the tool with a terminal as its standard output.
+    EXPECT_EQ(run_command("script -qec '% render " + module + " - --seconds 0.1' /dev/null"), 1);
+    EXPECT_NE(read(mine("out.txt")).find("standard output is a terminal"), std::string::npos)
+        << read(mine("out.txt"));
+    EXPECT_EQ(run_command("script -qec '% render " + module + " - --seconds 0.1 --force' /dev/null"), 0);
+}
+
+// A symbolic link as OUT is written through to the file it names, as cp
+// does, and stays a link; a link to a file not yet made makes that file.
+TEST(XmTool, WritesThroughASymbolicLink) {
+    const std::string module = write_module();
+    write(mine("real.wav"), "the earlier render");
+    fs::create_symlink("real.wav", mine("link.wav"));
+    fs::create_symlink("later.wav", mine("dangling.wav"));
+    ASSERT_EQ(run("render " + module + " " + mine("link.wav") + " --seconds 0.1"), 0)
+        << read(mine("err.txt"));
+    EXPECT_TRUE(fs::is_symlink(mine("link.wav")));
+    EXPECT_EQ(read(mine("real.wav")).substr(0, 4), "RIFF");
+    ASSERT_EQ(run("render " + module + " " + mine("dangling.wav") + " --seconds 0.1"), 0)
+        << read(mine("err.txt"));
+    EXPECT_TRUE(fs::is_symlink(mine("dangling.wav")));
+    EXPECT_EQ(read(mine("later.wav")), read(mine("real.wav")));
+    EXPECT_TRUE(leftovers({"module.xm", "real.wav", "link.wav", "dangling.wav", "later.wav"}).empty());
+}
+
+// SIGINT while the tool waits for a FIFO's reader ends as an interruption.
+TEST(XmTool, InterruptedWhileWaitingForAFifoReader) {
+    const std::string module = write_module();
+    ASSERT_EQ(mkfifo(mine("fifo.wav").c_str(), 0600), 0);
+    EXPECT_NE(run_command("exec timeout -s INT 0.2 % render " + module + " " + mine("fifo.wav")), 0);
+    EXPECT_NE(read(mine("err.txt")).find("interrupted before"), std::string::npos) << read(mine("err.txt"));
+}
+
+// Only the instruments that exist are listed (a count of three with an empty
+// second slot lists the first and third), with their envelopes; a stored
+// song length of 0 is shown as stored and as played.
+TEST(XmTool, InfoNamesTheInstrumentsThatExistAndTheirSamples) {
+    XmModuleSpec spec;
+    XmPatternSpec p;
+    p.rows = 4;
+    p.cells = {xm_cell(49, 1), xm_cell(0), xm_cell(0), xm_cell(0)};
+    spec.patterns.push_back(p);
+    spec.instruments.push_back(xm_simple_instrument(square_wave(60), 1, 0, 32));
+    XmInstrumentSpec enveloped = xm_simple_instrument(square_wave(60), 2, 4, 20);
+    enveloped.samples[0].finetune = -16;
+    enveloped.samples[0].relative_note = 12;
+    enveloped.samples[0].panning = 64;
+    enveloped.samples[0].volume = 40;
+    enveloped.volume_envelope.points = {{0, 64}, {10, 32}, {20, 0}};
+    enveloped.volume_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+    enveloped.volume_envelope.sustain = 1;
+    spec.instruments.push_back(XmInstrumentSpec{});
+    spec.instruments.push_back(enveloped);
+    spec.song_length = 0;
+    write(mine("three.xm"), text_of(build_xm(spec)));
+    ASSERT_EQ(run("info " + mine("three.xm")), 0);
+    const std::string out = read(mine("out.txt"));
+    EXPECT_NE(out.find("instruments: 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("song length: 0 orders stored, 1 played\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("instrument 1:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("instrument 2:"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("instrument 3:\n  volume envelope: (0, 64) (10, 32) (20, 0), sustain at point 1\n"
+                 "  sample 3.1:\n    32 values, loop 4 + 20 ping-pong, volume 40, finetune -16, relative "
+                 "note 12, panning 64, 8-bit\n"),
+        std::string::npos)
+        << out;
+}
+
+// An OUT that belongs to someone else, who has not let us write it, is
+// described as such (not as write-protected by its mode). Needs root to make
+// the file another user's: the tool runs as nobody.
+TEST(XmTool, NamesAnOutOwnedBySomeoneElse) {
+    if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs root";
+    const std::string module = write_module();
+    fs::permissions(fs::path(module).parent_path(), fs::perms::all);
+    fs::permissions(module, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    write(mine("theirs.wav"), "root's render");
+    fs::permissions(mine("theirs.wav"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    EXPECT_EQ(run_command("setpriv --reuid=65534 --regid=65534 --clear-groups % render " + module + " " +
+                          mine("theirs.wav") + " --seconds 0.1"),
+              1);
+    EXPECT_NE(read(mine("err.txt")).find("belongs to another user (uid 0)"), std::string::npos)
+        << read(mine("err.txt"));
+    EXPECT_EQ(read(mine("theirs.wav")), "root's render");
 }
 
 }  // namespace

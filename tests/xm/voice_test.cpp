@@ -40,8 +40,9 @@ TEST_F(XmVoice, PeriodsBecomeSteps) {
         {4608, 768, true, 16726},
         {1712, 0, false, 8362},
         {1712, 100, false, 14317056 / 1812},
-        {-20, 0, false, 100},  // a negative Amiga period gives the lowest frequency
-        {1000000, 0, true, 100},
+        {9920, 0, true, 69},  // the bottom of a slide down is followed, not held at 100 Hz
+        {-20, 0, false, 0},   // a negative Amiga period, or one below 20 Hz, stands still
+        {1000000, 0, true, 0},
     };
     for (const Case& c : cases) {
         update_frequency(c.period, c.offset, c.linear);
@@ -138,7 +139,9 @@ TEST_F(XmVoice, EnvelopePositionEffect) {
         int finished;
         int next_level;
     } cases[] = {
-        {5, 32, 0, 25}, {15, 15, 0, 19}, {20, 31, 0, 32}, {255, 32, 1, 32}, {0, 64, 0, 57},
+        {5, 32, 0, 25},   {15, 15, 0, 19}, {20, 31, 0, 32},
+        {255, 32, 1, 32}, {0, 64, 0, 64},  // on the first point, as on any other, the next step reaches that
+                                           // point
     };
     for (const Case& c : cases) {
         Channel ch{};
@@ -178,10 +181,13 @@ TEST_F(XmVoice, FinalVolumeAndPanning) {
         int volume, envelope, fadeout, global, panning, panning_level;
         uint32_t final_volume, final_panning, left, right;
     } cases[] = {
-        {64, 64, 65536, 64, 128, 32, 128, 128, 63, 64}, {32, 64, 65536, 64, 0, 32, 64, 0, 64, 0},
-        {64, 32, 65536, 64, 255, 32, 64, 255, 0, 64},   {64, 64, 0, 64, 128, 32, 0, 128, 0, 0},
-        {64, 64, 65536, 64, 128, 64, 128, 255, 0, 128}, {64, 64, 65536, 64, 128, 0, 128, 0, 128, 0},
-        {90, 64, 65536, 64, 300, 32, 128, 255, 0, 128},  // clamped
+        {64, 64, 65536, 64, 128, 32, 128, 128, 64, 64},  // centred: both sides alike
+        {32, 64, 65536, 64, 0, 32, 64, 0, 64, 0},
+        {64, 32, 65536, 64, 255, 32, 64, 255, 0, 63},
+        {64, 64, 0, 64, 128, 32, 0, 128, 0, 0},
+        {64, 64, 65536, 64, 128, 64, 128, 255, 0, 127},
+        {64, 64, 65536, 64, 128, 0, 128, 0, 128, 0},
+        {90, 64, 65536, 64, 300, 32, 128, 255, 0, 127},  // clamped
     };
     for (const Case& c : cases) {
         xm_reset_engine();

@@ -22,7 +22,7 @@ void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 void put_pattern(std::vector<uint8_t>& out, const XmPatternSpec& p, int channels) {
     put32(out, p.header_length);
     put8(out, 0);
-    put16(out, p.rows);
+    put16(out, p.declared_rows >= 0 ? p.declared_rows : p.rows);
     size_t size_at = out.size();
     put16(out, 0);
     for (uint32_t i = 9; i < p.header_length; ++i) put8(out, 0);

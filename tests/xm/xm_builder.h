@@ -44,6 +44,7 @@ struct XmInstrumentSpec {
 
 struct XmPatternSpec {
     int rows = 64;
+    int declared_rows = -1;          // when >= 0, the row count written instead of rows (a lie)
     std::vector<PatternCell> cells;  // rows x channels; missing cells are empty
     bool packed = true;              // pack cells (false: 5 bytes each)
     bool no_data = false;            // packed size 0

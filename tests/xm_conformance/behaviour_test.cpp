@@ -42,7 +42,7 @@ constexpr int settled_from = 300;  // frames into a tick before it is measured
 constexpr int C4 = 49, C5 = 61, key_off = 97;
 constexpr double pi = 3.14159265358979323846;
 
-enum class Measure { level, pitch, row, balance };
+enum class Measure { level, pitch, row, balance, difference };
 enum class Peers { both, libopenmpt, libxmp };
 
 struct TickSound {
@@ -159,6 +159,18 @@ double settled_balance(const TickSound& tick) {
     return left + right == 0 ? 0.5 : right / (left + right);
 }
 
+// How far the sides differ: the RMS of left minus right over the RMS of
+// their mean (0 when silent), so that a mono sound reads exactly 0.
+double settled_difference(const TickSound& tick) {
+    double difference = 0, mono = 0;
+    for (size_t i = settled_from; i < tick.mono.size() && i < tick.right.size(); ++i) {
+        const double l = 2 * tick.mono[i] - tick.right[i];
+        difference += (l - tick.right[i]) * (l - tick.right[i]);
+        mono += tick.mono[i] * tick.mono[i];
+    }
+    return mono == 0 ? 0.0 : std::sqrt(difference / mono);
+}
+
 // Cycles per second from the first to the last rise through zero (with the
 // crossing interpolated between frames); 0 when fewer than three rises.
 double settled_pitch(const TickSound& tick) {
@@ -185,6 +197,7 @@ std::vector<double> measure(const Render& render, Measure what, int reference_ti
         case Measure::pitch: values.push_back(settled_pitch(tick)); break;
         case Measure::row: values.push_back(tick.row); break;
         case Measure::balance: values.push_back(settled_balance(tick)); break;
+        case Measure::difference: values.push_back(settled_difference(tick)); break;
         }
     }
     return values;
@@ -198,6 +211,8 @@ bool agree(Measure what, double a, double b) {
     // The peers' laws of panning and their ramps differ: the cases that
     // measure the balance ask only which side a tick sounds on.
     case Measure::balance: return std::fabs(a - b) <= 0.4;
+    // Rounding may leave a sample value of difference here and there.
+    case Measure::difference: return std::fabs(a - b) <= 0.002;
     }
     return false;
 }
@@ -257,6 +272,16 @@ XmInstrumentSpec high_tone() {
     for (int i = 0; i < 64; ++i)
         values.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * pi * i / 64))));
     XmInstrumentSpec ins = xm_simple_instrument(values, 1, 0, 64);
+    for (uint8_t& sample : ins.note_map) sample = 0;
+    return ins;
+}
+
+// A sample without a loop that falls by one each value, from 127 to 8: the
+// level of a tick tells how far the voice has played, at any rate.
+XmInstrumentSpec falling_level() {
+    std::vector<int16_t> values;
+    for (int i = 0; i < 120; ++i) values.push_back(static_cast<int16_t>(127 - i));
+    XmInstrumentSpec ins = xm_simple_instrument(values);
     for (uint8_t& sample : ins.note_map) sample = 0;
     return ins;
 }
@@ -586,6 +611,27 @@ const BehaviourCase cases[] = {
          return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x14, 3)}}, {fading_out_tone()});
      },
      36, Measure::level, 3},
+    {"K00 in a cell with a note keeps the playing note and releases it",
+     [] {
+         return song(4, {{0, 0, cell(C4, 1)}, {1, 0, cell(C5, 1, 0, 0x14, 0)}}, {tone()});
+     },
+     24, Measure::pitch, -1},
+    {"K00 in a cell with a note releases the playing note's envelope",
+     [] {
+         return song(6, {{0, 0, cell(C4, 1)}, {1, 0, cell(C5, 0, 0, 0x14, 0)}}, {released_tone()});
+     },
+     36, Measure::level, 3},
+    {"K03 with an instrument number silences a note without a volume envelope on tick 3",
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 1, 0, 0x14, 3)}}, {fading_out_tone()});
+     },
+     36, Measure::level, 3},
+    {"K03 with an instrument number, then an instrument number",
+     [] {
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 1, 0, 0x14, 3)}, {3, 0, cell(0, 1)}},
+                     {fading_out_tone()});
+     },
+     36, Measure::level, 3},
     // Delayed key-off.
     {"delayed key-off restarts the envelope and sets no release",
      [] {
@@ -662,6 +708,43 @@ const BehaviourCase cases[] = {
          return song(3, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 24)}}, {ins});
      },
      18, Measure::balance, -1},
+    {"L00 onto a sustain point at the envelope's first point holds there until the key-off",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.volume_envelope.points = {{0, 64}, {20, 0}};
+         ins.volume_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+         ins.volume_envelope.sustain = 0;
+         return song(6, {{0, 0, cell(C5, 1)}, {1, 0, cell(0, 0, 0, 0x15, 0)}, {4, 0, cell(key_off)}}, {ins});
+     },
+     36, Measure::level, 0},
+    {"a panning envelope released after waiting at its sustain point",
+     [] {
+         XmInstrumentSpec ins = released_tone();
+         ins.panning_envelope.points = {{0, 0}, {6, 0}, {7, 64}, {60, 64}};
+         ins.panning_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+         ins.panning_envelope.sustain = 1;
+         return song(4, {{0, 0, cell(C5, 1)}, {2, 0, cell(key_off)}}, {ins});
+     },
+     24, Measure::balance, -1, Peers::libopenmpt},  // libxmp moves on after the key-off
+    {"a panning envelope released before its sustain point moves on",
+     [] {
+         XmInstrumentSpec ins = released_tone();
+         ins.panning_envelope.points = {{0, 0}, {12, 0}, {13, 64}, {60, 64}};
+         ins.panning_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
+         ins.panning_envelope.sustain = 1;
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(key_off)}}, {ins});
+     },
+     24, Measure::balance, -1},
+    {"a centred panning sounds alike on both sides",
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}, {1, 0, cell(C5, 1, 0x30)}}, {tone()});
+     },
+     24, Measure::difference, -1},
+    {"a centred panning sounds alike on both sides, with a fading envelope",
+     [] {
+         return song(4, {{0, 0, cell(C5, 1)}}, {fading_tone()});
+     },
+     24, Measure::difference, -1},
     // Tone portamento.
     {"tone portamento without a note aims at the last portamento's note",
      [] {
@@ -712,6 +795,80 @@ const BehaviourCase cases[] = {
                      {tone()});
      },
      36, Measure::pitch, -1},
+    {"glissando: a tone portamento in semitone steps",
+     [] {
+         return song(4,
+                     {{0, 0, cell(C5, 1, 0, 0xE, 0x31)},
+                      {1, 0, cell(C5 + 2, 0, 0, 3, 0x02)},
+                      {2, 0, cell(0, 0, 0, 3, 0)},
+                      {3, 0, cell(0, 0, 0, 3, 0)}},
+                     {tone()});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp steps a tick sooner,
+    {"glissando on the Amiga table",
+     [] {
+         return song(4,
+                     {{0, 0, cell(C5, 1, 0, 0xE, 0x31)},
+                      {1, 0, cell(C5 + 2, 0, 0, 3, 0x02)},
+                      {2, 0, cell(0, 0, 0, 3, 0)},
+                      {3, 0, cell(0, 0, 0, 3, 0)}},
+                     {tone()}, 1, 0);
+     },
+     24, Measure::pitch, -1},
+    {"auto-vibrato on the linear table",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 0;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp's curve starts a tick later and falls first
+    {"auto-vibrato on the Amiga table",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 0;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins}, 1, 0);
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp's curve starts a tick later and falls first
+    {"auto-vibrato during a slide",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 0;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         return song(
+             4, {{0, 0, cell(C5, 1, 0, 1, 0x04)}, {1, 0, cell(0, 0, 0, 1, 0)}, {2, 0, cell(0, 0, 0, 1, 0)}},
+             {ins});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp's curve starts a tick later and falls first
+    {"an arpeggio after a slide steps from the slid pitch",
+     [] {
+         return song(3, {{0, 0, cell(C5, 1, 0, 1, 0x11)}, {1, 0, cell(0, 0, 0, 0, 0x47)}}, {tone()});
+     },
+     18, Measure::pitch, -1},
+    {"an arpeggio after a slide steps from the slid pitch on the Amiga table",
+     [] {
+         return song(3, {{0, 0, cell(C5, 1, 0, 1, 0x11)}, {1, 0, cell(0, 0, 0, 0, 0x47)}}, {tone()}, 1, 0);
+     },
+     18, Measure::pitch, -1, Peers::libopenmpt},  // libxmp steps from elsewhere
+    {"an arpeggio after a slide past the middle of a semitone steps from the note above",
+     [] {
+         return song(3, {{0, 0, cell(C5, 1, 0, 1, 0x12)}, {1, 0, cell(0, 0, 0, 0, 0x47)}}, {tone()});
+     },
+     18, Measure::pitch, -1, Peers::libopenmpt},  // libxmp steps from the note below
+    {"a slide down to the bottom of the range",
+     [] {
+         return song(10, {{0, 0, cell(1, 1, 0, 2, 0x70)}}, {falling_level()});
+     },
+     60, Measure::level, 3},
+    {"a slide down below the bottom of the range",
+     [] {
+         return song(10, {{0, 0, cell(1, 1, 0, 2, 0xF0)}}, {falling_level()});
+     },
+     60, Measure::level, 3, Peers::libopenmpt},  // libxmp's pitch wraps round
     // Tremor.
     {"tremor counts each phase down with the parameter it began with",
      [] {
@@ -773,6 +930,36 @@ const BehaviourCase cases[] = {
          return song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
      },
      48, Measure::level, 3, Peers::libopenmpt},  // libxmp tunes in 1/128 semitone: the two beat
+    // A module saved by a tracker that played the whole finetune byte keeps it.
+    {"finetunes a sixteenth apart beat in a module saved by OpenMPT 1.20",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         XmModuleSpec spec = song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
+         spec.tracker = "OpenMPT 1.20.01.00";
+         spec.name_padding = 0;
+         return spec;
+     },
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp's 1/128 beats faster than the trackers' own
+    {"finetunes a sixteenth apart beat in a module saved by ModPlug Tracker",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         XmModuleSpec spec = song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
+         spec.name_padding = 0;  // ModPlug Tracker's names behind FastTracker 2's tracker name
+         return spec;
+     },
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp's 1/128 beats faster than the trackers' own
+    {"finetunes within one sixteenth play alike in a module saved by OpenMPT 1.22.07.19",
+     [] {
+         XmInstrumentSpec sharp = tone();
+         sharp.samples[0].finetune = 7;
+         XmModuleSpec spec = song(8, {{0, 0, cell(C5, 1)}, {0, 1, cell(C5, 2)}}, {tone(), sharp}, 2);
+         spec.tracker = "OpenMPT 1.22.07.19";
+         spec.name_padding = 0;
+         return spec;
+     },
+     48, Measure::level, 3, Peers::libopenmpt},  // libxmp tunes in 1/128 semitone: the two beat
     // Song.
     {"an order naming the pattern after the stored ones plays 64 empty rows",
      [] {
@@ -820,7 +1007,10 @@ std::string show(const std::vector<double>& values, Measure what) {
     char buffer[32];
     for (double v : values) {
         std::snprintf(buffer, sizeof buffer,
-                      what == Measure::level || what == Measure::balance ? " %.2f" : " %.0f", v);
+                      what == Measure::difference                          ? " %.4f"
+                      : what == Measure::level || what == Measure::balance ? " %.2f"
+                                                                           : " %.0f",
+                      v);
         out += buffer;
     }
     return out;

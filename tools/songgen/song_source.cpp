@@ -63,6 +63,8 @@
 // Every error names its line and column.
 #include "tools/songgen/song.h"
 
+#include "music/xm_effects.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -70,6 +72,27 @@
 #include <set>
 
 namespace {
+
+// The effect letters the engine plays, runs of three or more as a range:
+// "0-9 A-H K L P R T X".
+std::string effect_letter_list() {
+    std::string list;
+    const std::string letters = xm_effect_letters;
+    for (std::size_t i = 0; i < letters.size();) {
+        std::size_t j = i;
+        while (j + 1 < letters.size() && letters[j + 1] == letters[j] + 1 && letters[j + 1] != 'A') ++j;
+        if (!list.empty()) list += ' ';
+        if (j - i >= 2) {
+            list += letters[i];
+            list += '-';
+            list += letters[j];
+        } else {
+            for (std::size_t k = i; k <= j; ++k) list += std::string(k > i ? " " : "") + letters[k];
+        }
+        i = j + 1;
+    }
+    return list;
+}
 
 struct Word {
     std::string text;
@@ -593,10 +616,10 @@ SourceCell Parser::parse_cell(const Word& w, std::string& count_text) {
         } else if (mark == '!') {
             if (field.size() != 3) fail(col(i + 1), "an effect is a letter and two hex digits, like A0F");
             char e = static_cast<char>(std::toupper(static_cast<unsigned char>(field[0])));
-            static const std::string effects = "0123456789ABCDEFGHKLPRTX";
-            if (effects.find(e) == std::string::npos || e == '\0')
-                fail(col(i + 1), std::string("\"") + field[0] + "\" is not an effect (0-9 A-H K L P R T X)");
-            const int number = e <= '9' ? e - '0' : 10 + (e - 'A');
+            const int number = xm_effect_number(e);
+            if (number < 0 || e == '\0')
+                fail(col(i + 1),
+                     std::string("\"") + field[0] + "\" is not an effect (" + effect_letter_list() + ")");
             int hi = hex_digit(field[1]), lo = hex_digit(field[2]);
             if (hi < 0 || lo < 0) fail(col(i + 2), "the effect parameter must be two hex digits");
             out.cell.effect = static_cast<std::uint8_t>(number);

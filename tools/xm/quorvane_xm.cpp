@@ -20,6 +20,7 @@
 // watches the song, mutes channels and widens or narrows the stereo image
 // (by moving each voice's panning toward or away from the centre before the
 // frames of the tick are mixed), and prints the trace.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ constexpr uint64_t longest_round_seconds = 10 * 60;  // a song that never comes 
 constexpr uint64_t longest_seconds = 24 * 3600;
 constexpr int most_loops = 1000;
 constexpr int widest_separation = 200;
+constexpr double lowest_gain_db = -96, highest_gain_db = 24;
 // An 8-bit module of this size becomes twice as much 16-bit sample data,
 // well inside what the engine's song arena allows.
 constexpr size_t largest_module = size_t{128} << 20;
@@ -99,20 +101,25 @@ const char* const help_text =
     "  --fade SECONDS  after the end, fade out over SECONDS more (0 none)\n"
     "  --rate HZ       frames a second, 8000 to 192000 (default 44100)\n"
     "  --stereo-separation PERCENT\n"
-    "                  0 mono, 100 as stored (the default), up to 200\n"
+    "                  0 mono, 100 as stored (the default), up to 200 (the\n"
+    "                  difference of the sides twice as loud)\n"
+    "  --gain DB       louder or quieter by DB decibels, -96 to +24, before the\n"
+    "                  sound becomes 16-bit (a module that clips plays clean)\n"
     "  --mute LIST     silence these channels: numbers from 1 and ranges,\n"
     "                  as 1,3-5\n"
-    "  --solo LIST     silence all other channels\n"
-    "  --force         replace a write-protected OUT\n"
+    "  --solo LIST     silence all other channels (--solo 1-3 --mute 2: 1 and 3)\n"
+    "  --force         replace a write-protected OUT; write the WAV to standard\n"
+    "                  output even when it is a terminal\n"
     "\n"
     "options of trace:\n"
     "  --ticks         a line per tick instead of per row\n"
-    "  --json          JSON for scripts: an object a line (trace), one object\n"
+    "  --json          JSON for scripts: one object a line (trace), one object\n"
     "                  (info)\n"
     "\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
+    "Numbers are decimal; each option is given once.\n"
     "A progress line goes to standard error when it is a terminal.\n"
     "Exit status: 0 done, 1 a file or the module failed, 2 a wrong command line.\n";
 
@@ -165,6 +172,15 @@ bool read_module(const char* name, std::vector<unsigned char>& bytes) {
         message("cannot read %s: %s", name, std::strerror(errno));
         return false;
     }
+    // A file known to be too large is refused from its size, before reading.
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<uint64_t>(status.st_size) > largest_module) {
+        if (file != stdin) std::fclose(file);
+        message("%s is larger than %zu MiB (%llu bytes), too large to be an XM module", label.c_str(),
+                largest_module >> 20, static_cast<unsigned long long>(status.st_size));
+        return false;
+    }
     // Read at most one byte more than a module may hold, so that /dev/zero
     // or an endless pipe ends with a message instead of filling the memory.
     std::vector<unsigned char> buffer(1 << 16);
@@ -214,6 +230,14 @@ std::string clock_text(uint64_t frames, uint32_t rate) {
     return text;
 }
 
+// Seconds to the frame: "5591.999977 s".
+std::string seconds_text(uint64_t frames, uint32_t rate) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu.%06llu s", static_cast<unsigned long long>(frames / rate),
+                  static_cast<unsigned long long>(frames % rate * 1000000 / rate));
+    return text;
+}
+
 // m:ss.mmm
 std::string time_text(uint64_t frames, uint32_t rate) {
     const uint64_t ms = frames * 1000 / rate;
@@ -226,7 +250,21 @@ std::string time_text(uint64_t frames, uint32_t rate) {
 
 // ---- the command line's values ----
 
-bool parse_number(const char* text, double& value) {
+// A decimal number: digits with at most one point, a minus sign in front
+// where negative allows it (no hexadecimal, exponent or "inf").
+bool parse_number(const char* text, double& value, bool negative = false) {
+    const char* p = text;
+    if (negative && *p == '-') ++p;
+    int digits = 0, points = 0;
+    for (const char* q = p; *q != 0; ++q) {
+        if (*q >= '0' && *q <= '9')
+            ++digits;
+        else if (*q == '.' && points == 0)
+            ++points;
+        else
+            return false;
+    }
+    if (digits == 0) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text, &end);
@@ -272,13 +310,6 @@ bool parse_channels(const char* text, uint32_t& mask, std::string& problem) {
     }
 }
 
-std::string channel_list(uint32_t mask) {
-    std::string text;
-    for (int c = 0; c < XM_MAX_CHANNELS; ++c)
-        if (mask & (uint32_t{1} << c)) text += (text.empty() ? "" : ", ") + std::to_string(c + 1);
-    return text;
-}
-
 int highest_channel(uint32_t mask) {
     int n = 0;
     for (int c = 0; c < XM_MAX_CHANNELS; ++c)
@@ -299,6 +330,7 @@ struct Plan {
     uint32_t mute = 0;  // bit c: channel c + 1 is silent
     bool pan = false;   // --stereo-separation given
     int separation = 100;
+    double gain_db = 0;  // --gain
 };
 
 // What a trace prints as the song plays.
@@ -328,10 +360,9 @@ void trace_tick(Watch& w, uint64_t frame);
 // panning moved by the separation (in percent) around the centre: at 100
 // exactly the engine's own, at 0 the same on both sides.
 void separate(Voice& v, int separation) {
-    const int64_t q = (2 * int64_t{v.panning} - 255) * separation;
-    const int64_t right_share = std::clamp<int64_t>(25500 + q, 0, 51000);
-    v.right_target = static_cast<uint32_t>(int64_t{v.volume} * right_share / 51000);
-    v.left_target = static_cast<uint32_t>(int64_t{v.volume} * (51000 - right_share) / 51000);
+    const int64_t share = 128 + (int64_t{xm_right_share(v.panning)} - 128) * separation / 100;
+    v.right_target = static_cast<uint32_t>(int64_t{v.volume} * share / 256);
+    v.left_target = static_cast<uint32_t>(int64_t{v.volume} * (256 - share) / 256);
 }
 
 void observe(uint64_t frame, void* user) {
@@ -354,13 +385,16 @@ void observe(uint64_t frame, void* user) {
         w.found_start = true;
         w.start_frame = frame;
     }
-    // Channel n sounds on voice n or its twin n + 32.
-    if (plan.mute != 0 || plan.pan) {
+    // Channel n sounds on voice n or its twin n + 32. A separation above 100
+    // widens the mixed frames instead (widen_frames), as a voice's share of
+    // a side cannot go below 0.
+    const bool pan_voices = plan.pan && plan.separation <= 100;
+    if (plan.mute != 0 || pan_voices) {
         for (int i = 0; i < XM_VOICES; ++i) {
             Voice& v = xm_voices[i];
             if (plan.mute & (uint32_t{1} << (i % 32)))
                 v.right_target = v.left_target = 0;
-            else if (plan.pan)
+            else if (pan_voices)
                 separate(v, plan.separation);
         }
     }
@@ -506,7 +540,10 @@ void trace_heading(const Trace& trace, uint32_t channels) {
     if (trace.json) return;
     // The columns of the lines below: each channel's number heads its note.
     std::string line = trace.ticks ? "#     time ord pat row tk spd bpm" : "#     time ord pat row spd bpm";
-    for (uint32_t c = 0; c < channels; ++c) append(line, " | %-3u in vl eff period vl pan", c + 1);
+    // The cell (note, instrument, volume column, effect), then what the
+    // channel plays: period, volume 0..64, the voice's level 0..128 and
+    // panning.
+    for (uint32_t c = 0; c < channels; ++c) append(line, " | %-3u in vc eff period vol lvl pan", c + 1);
     line += '\n';
     std::fputs(line.c_str(), stdout);
 }
@@ -534,11 +571,15 @@ void trace_tick(Watch& w, uint64_t frame) {
                 line += "\"instrument\":null,";
             else
                 append(line, "\"instrument\":%u,", cell.instrument);
-            append(line,
-                   "\"volume_column\":%u,\"effect\":\"%c\",\"parameter\":%u,\"period\":%d,\"volume\":%d,"
-                   "\"panning\":%d,\"level\":%u,\"final_panning\":%u}",
-                   cell.volume, effect_letter(cell.effect), cell.parameter, ch.period + ch.period_offset,
-                   ch.volume, ch.panning, v != nullptr ? v->volume : 0, v != nullptr ? v->panning : 0);
+            append(line, "\"volume_column\":%u,\"effect\":\"%c\",\"parameter\":%u,\"period\":", cell.volume,
+                   effect_letter(cell.effect), cell.parameter);
+            // A channel that has played no note has no period yet.
+            if (ch.period == 0)
+                line += "null";
+            else
+                append(line, "%d", ch.period + ch.period_offset);
+            append(line, ",\"volume\":%d,\"panning\":%d,\"level\":%u,\"final_panning\":%u}", ch.volume,
+                   ch.panning, v != nullptr ? v->volume : 0, v != nullptr ? v->panning : 0);
         }
         line += "]}\n";
     } else {
@@ -557,7 +598,11 @@ void trace_tick(Watch& w, uint64_t frame) {
             } else {
                 line += " |             ";
             }
-            append(line, " %6d %2d %3d", ch.period + ch.period_offset, ch.volume, ch.panning);
+            if (ch.period == 0)
+                line += "      .";
+            else
+                append(line, " %6d", ch.period + ch.period_offset);
+            append(line, " %3d %3u %3d", ch.volume, ch.voice != nullptr ? ch.voice->volume : 0, ch.panning);
         }
         line += '\n';
     }
@@ -622,6 +667,14 @@ void wav_header(unsigned char header[44], uint64_t frames, uint32_t rate) {
 struct Output {
     FILE* file = nullptr;
     std::string temporary;  // empty unless a temporary file is written
+    // The path written at the end: OUT, or the file a symbolic link OUT
+    // points to (written through, as cp does).
+    std::string target;
+    // On Linux the new file is made without a name (O_TMPFILE) and linked
+    // as the temporary only once it is whole, so that no signal, not even
+    // KILL, can leave a half file behind; folder is where it lies.
+    bool unnamed = false;
+    std::string folder;
 };
 
 // The temporary's name: "." + OUT's name + ".XXXXXX", with OUT's name cut
@@ -638,11 +691,51 @@ std::string temporary_pattern(const std::string& folder, const std::string& base
     return folder + "." + base.substr(0, keep) + ".XXXXXX";
 }
 
-bool open_output(const char* out, bool force, Output& output) {
-    if (is_stdio(out)) {
+// Where a symbolic link leads, followed to the end: the existing file, or
+// for a link to a file not yet made, the path it names (relative to the
+// link's folder). Empty when out is no link.
+std::string link_target(const char* out) {
+    struct stat status;
+    if (lstat(out, &status) != 0 || !S_ISLNK(status.st_mode)) return "";
+    if (char* resolved = realpath(out, nullptr)) {
+        std::string path = resolved;
+        std::free(resolved);
+        return path;
+    }
+    std::string path = out;
+    for (int hops = 0; hops < 40; ++hops) {
+        char text[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), text, sizeof text - 1);
+        if (n < 0) return path;
+        text[n] = 0;
+        const size_t slash = path.rfind('/');
+        path = text[0] == '/' || slash == std::string::npos ? std::string(text)
+                                                            : path.substr(0, slash + 1) + text;
+    }
+    return path;
+}
+
+// Why a file that exists may not be replaced, or empty when it may.
+std::string protection(const std::string& path, const struct stat& status) {
+    if ((status.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0) return "";
+    char text[128];
+    if (status.st_uid != geteuid())
+        std::snprintf(text, sizeof text, "it belongs to another user (uid %u) and is not yours to write",
+                      static_cast<unsigned>(status.st_uid));
+    else
+        std::snprintf(text, sizeof text, "it is write-protected (mode %04o)",
+                      static_cast<unsigned>(status.st_mode & 07777));
+    return text;
+}
+
+bool open_output(const char* out_given, bool force, Output& output) {
+    if (is_stdio(out_given)) {
         output.file = stdout;
         return true;
     }
+    output.target = link_target(out_given);
+    if (output.target.empty()) output.target = out_given;
+    const char* out = output.target.c_str();
     struct stat status;
     const bool exists = stat(out, &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
@@ -650,28 +743,38 @@ bool open_output(const char* out, bool force, Output& output) {
             message("cannot write %s: it is a directory", out);
             return false;
         }
+        // Opening a FIFO waits for its reader; a signal then ends the wait.
         output.file = std::fopen(out, "wb");
         if (output.file == nullptr) {
-            message("cannot write %s: %s", out, std::strerror(errno));
+            if (errno != EINTR || interrupted_by == 0)
+                message("cannot write %s: %s", out, std::strerror(errno));
             return false;
         }
         return true;
     }
     // A file its owner has made read-only is kept unless asked; the rename
     // would replace it whatever its permissions.
-    if (exists && !force && ((status.st_mode & 0222) == 0 || access(out, W_OK) != 0)) {
-        message("cannot write %s: it is write-protected (mode %04o); --force replaces it", out,
-                static_cast<unsigned>(status.st_mode & 07777));
-        return false;
+    if (exists && !force) {
+        if (const std::string why = protection(out, status); !why.empty()) {
+            message("cannot write %s: %s; --force replaces it", out_given, why.c_str());
+            return false;
+        }
     }
     const std::string name = out;
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::string pattern = temporary_pattern(folder, base);
-    const int descriptor = mkstemp(pattern.data());
+    int descriptor = -1;
+#ifdef O_TMPFILE
+    descriptor = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    output.unnamed = descriptor >= 0;
+    output.folder = folder;
+#endif
+    // Where the file system makes no unnamed files, a named temporary.
+    if (descriptor < 0) descriptor = mkstemp(pattern.data());
     if (descriptor < 0) {
-        message("cannot write %s: %s", out, std::strerror(errno));
+        message("cannot write %s: %s", out_given, std::strerror(errno));
         return false;
     }
     // mkstemp makes the file private; the WAV keeps the permissions of the
@@ -684,12 +787,32 @@ bool open_output(const char* out, bool force, Output& output) {
     output.temporary = pattern;
     output.file = fdopen(descriptor, "wb");
     if (output.file == nullptr) {
-        message("cannot write %s: %s", out, std::strerror(errno));
+        message("cannot write %s: %s", out_given, std::strerror(errno));
         close(descriptor);
-        unlink(pattern.c_str());
+        if (!output.unnamed) unlink(pattern.c_str());
         return false;
     }
     return true;
+}
+
+// Gives the whole unnamed file its temporary name, from which it is renamed
+// over OUT.
+bool name_unnamed(Output& output) {
+    std::srand(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::time(nullptr)));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = temporary_pattern(output.folder, output.target.substr(output.folder.size()));
+        // A fresh name of the same shape mkstemp makes.
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (size_t k = pattern.size() - 6; k < pattern.size(); ++k)
+            pattern[k] = letters[static_cast<unsigned>(std::rand()) % (sizeof letters - 1)];
+        const std::string fd_path = "/proc/self/fd/" + std::to_string(fileno(output.file));
+        if (linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            output.temporary = pattern;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 // Closes the output; on failure the temporary file goes, and OUT stays.
@@ -709,12 +832,18 @@ bool finish_output(const char* out, Output& output, bool ok) {
         message("cannot write %s: %s", out, std::strerror(errno));
         ok = false;
     }
+    if (ok && output.unnamed && !name_unnamed(output)) {
+        message("cannot write %s: %s", out, std::strerror(errno));
+        ok = false;
+    }
     if (std::fclose(output.file) != 0 && ok) {
         message("cannot write %s: %s", out, std::strerror(errno));
         ok = false;
     }
+    // An unnamed file that failed goes with its descriptor.
+    if (output.unnamed && !ok) return false;
     if (output.temporary.empty()) return ok;
-    if (ok && std::rename(output.temporary.c_str(), out) != 0) {
+    if (ok && std::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
         message("cannot write %s: %s", out, std::strerror(errno));
         ok = false;
     }
@@ -743,6 +872,18 @@ void show_progress(Progress& p, uint64_t done) {
     if (done >= p.total) std::fputc('\n', stderr);
 }
 
+// A separation above 100 %: the side (the half difference of left and
+// right) grows by separation / 100 around the unchanged middle, clipped to
+// 16 bits, so that 200 plays the side twice as loud.
+void widen_frames(int16_t* frames, size_t count, int separation) {
+    for (size_t i = 0; i < count; ++i) {
+        const double middle = (frames[2 * i] + frames[2 * i + 1]) / 2.0;
+        const double side = (frames[2 * i] - frames[2 * i + 1]) / 2.0 * separation / 100.0;
+        frames[2 * i] = static_cast<int16_t>(std::clamp<long>(std::lround(middle + side), -32768, 32767));
+        frames[2 * i + 1] = static_cast<int16_t>(std::clamp<long>(std::lround(middle - side), -32768, 32767));
+    }
+}
+
 // The frames of one block that lie in the output, faded where they lie in
 // the fade: the gain falls in a straight line from 1 to 0 over it.
 void fade_frames(int16_t* frames, size_t count, uint64_t first, uint64_t fade_start, uint64_t fade_frames) {
@@ -762,10 +903,16 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
     int code = 0;
     if (!survey(bytes, plan, span, code)) return code;
     const uint64_t total = span.frames + plan.fade_frames;
-    if (total * 4 > largest_wav_bytes)
-        return usage_error("that render is %s of sound at %u Hz; a WAV file holds at most %s",
-                           clock_text(total, plan.rate).c_str(), plan.rate,
-                           clock_text(largest_wav_bytes / 4, plan.rate).c_str());
+    if (total * 4 > largest_wav_bytes) {
+        // Two lengths that read the same in whole seconds are shown to the frame.
+        std::string asked = clock_text(total, plan.rate), most = clock_text(largest_wav_bytes / 4, plan.rate);
+        if (asked == most) {
+            asked = seconds_text(total, plan.rate);
+            most = seconds_text(largest_wav_bytes / 4, plan.rate);
+        }
+        return usage_error("that render is %s of sound at %u Hz; a WAV file holds at most %s", asked.c_str(),
+                           plan.rate, most.c_str());
+    }
 
     // A signal ends the render at the next block, and the temporary file goes.
     struct sigaction action {};
@@ -776,8 +923,24 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
     // with its temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (to_stdout && !force && isatty(STDOUT_FILENO)) {
+        message(
+            "standard output is a terminal, and a WAV file is binary: redirect it (> song.wav, | aplay) "
+            "or give --force");
+        return 1;
+    }
     Output output;
-    if (!open_output(out, force, output)) return 1;
+    if (!open_output(out, force, output)) {
+        // A signal while waiting for a FIFO's reader ends as an interruption.
+        if (interrupted_by != 0) {
+            message("interrupted before %s was opened; nothing was written", out);
+            const int signal_number = interrupted_by;
+            std::signal(signal_number, SIG_DFL);
+            std::raise(signal_number);
+            return 128 + signal_number;
+        }
+        return 1;
+    }
     // The buffer outlives the stream (standard output closes at exit).
     static char buffer[1 << 16];
     std::setvbuf(output.file, buffer, _IOFBF, sizeof buffer);
@@ -787,6 +950,7 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
     Progress progress{isatty(STDERR_FILENO) != 0, total, plan.rate, 0};
     Watch w{};
     w.plan = &plan;
+    xm_output_gain = static_cast<float>(std::pow(10.0, plan.gain_db / 20.0));
     open_pass(bytes, plan, span.jump, w);
     const uint64_t first = span.start, last = span.start + total, fade_start = span.start + span.frames;
     static int16_t block[2 * XM_BLOCK_FRAMES];
@@ -798,9 +962,11 @@ int render(const std::vector<unsigned char>& bytes, const char* out, const Plan&
         if (from >= to) continue;
         const int16_t* frames = rendered + 2 * (from - at);
         const size_t count = static_cast<size_t>(to - from);
-        if (to > fade_start) {
+        const bool widen = plan.pan && plan.separation > 100;
+        if (to > fade_start || widen) {
             std::memcpy(block, frames, count * 4);
-            fade_frames(block, count, from, fade_start, plan.fade_frames);
+            if (widen) widen_frames(block, count, plan.separation);
+            if (to > fade_start) fade_frames(block, count, from, fade_start, plan.fade_frames);
             frames = block;
         }
         // WAV samples are little-endian, as the engine's are on this machine.
@@ -897,6 +1063,52 @@ std::vector<InstrumentNames> read_names(const std::vector<unsigned char>& b) {
     return names;
 }
 
+const char* loop_name(uint8_t loop_type) {
+    return loop_type == 1 ? "forward" : loop_type == 2 ? "ping-pong" : "none";
+}
+
+// An envelope's points and flags as text ("off" when off), or as JSON (null).
+std::string envelope_text(const EnvelopePoint* points, int count, int sustain, int loop_start, int loop_end,
+                          int type, bool json) {
+    if (!(type & XM_ENVELOPE_ON)) return json ? "null" : "off";
+    std::string text = json ? "{\"points\":[" : "";
+    for (int k = 0; k < count; ++k)
+        append(text, json ? "%s[%u,%u]" : "%s(%u, %u)",
+               k == 0 ? ""
+               : json ? ","
+                      : " ",
+               points[k].tick, points[k].value);
+    if (json) {
+        text += "],\"sustain\":";
+        if (type & XM_ENVELOPE_SUSTAIN)
+            append(text, "%d", sustain);
+        else
+            text += "null";
+        text += ",\"loop\":";
+        if (type & XM_ENVELOPE_LOOP)
+            append(text, "[%d,%d]", loop_start, loop_end);
+        else
+            text += "null";
+        return text + "}";
+    }
+    if (type & XM_ENVELOPE_SUSTAIN) append(text, ", sustain at point %d", sustain);
+    if (type & XM_ENVELOPE_LOOP) append(text, ", loop from point %d to %d", loop_start, loop_end);
+    return text;
+}
+
+std::string sample_text(const Sample& s, bool json) {
+    std::string text;
+    const uint32_t loop_length = s.loop_type == 0 ? 0 : s.loop_length;
+    const uint32_t loop_start = s.loop_type == 0 ? 0 : s.loop_start;
+    append(text,
+           json ? "{\"length\":%u,\"loop_start\":%u,\"loop_length\":%u,\"loop_type\":\"%s\",\"volume\":%u,"
+                  "\"finetune\":%d,\"relative_note\":%d,\"panning\":%u,\"bits\":%d}"
+                : "%u values, loop %u + %u %s, volume %u, finetune %d, relative note %d, panning %u, %d-bit",
+           s.length, loop_start, loop_length, loop_name(s.loop_type), s.volume, s.finetune, s.relative_note,
+           s.panning, s.is_16bit ? 16 : 8);
+    return text;
+}
+
 int info(const std::vector<unsigned char>& bytes, bool json) {
     xm_offline_open(bytes.data(), bytes.size());
     uint32_t samples = 0;
@@ -906,25 +1118,59 @@ int info(const std::vector<unsigned char>& bytes, bool json) {
     const std::string tracker = name_text(bytes, 38, 20);
     const uint32_t channels = xm_song.channel_count, patterns = xm_song.pattern_count;
     const uint32_t instruments = xm_song.instrument_count, length = xm_song.song_length;
+    const uint32_t stored_length = read16(bytes, 64);
     const char* table = (xm_song.flags & 1) ? "linear" : "Amiga";
+    const std::vector<InstrumentNames> names = read_names(bytes);
+    // What the loaded song holds of each instrument that exists (one with
+    // samples or a name; the empty slots of the count are left out).
+    struct Described {
+        size_t number;
+        std::string name;
+        std::vector<std::string> sample_names, samples_text, samples_json;
+        std::string volume_envelope[2], panning_envelope[2];
+    };
+    std::vector<Described> described;
+    for (uint32_t i = 0; i < instruments && i < names.size(); ++i) {
+        const Instrument& ins = xm_song.instruments[i];
+        if (ins.sample_count == 0 && names[i].name.empty()) continue;
+        Described d{i + 1, names[i].name, names[i].samples, {}, {}, {}, {}};
+        for (uint32_t k = 0; k < ins.sample_count && k < names[i].samples.size(); ++k) {
+            const Sample& sample = ins.samples[k] != nullptr ? *ins.samples[k] : xm_empty_sample;
+            d.samples_text.push_back(sample_text(sample, false));
+            d.samples_json.push_back(sample_text(sample, true));
+        }
+        for (int form = 0; form < 2; ++form) {
+            d.volume_envelope[form] =
+                envelope_text(ins.volume_envelope, ins.volume_points, ins.volume_sustain,
+                              ins.volume_loop_start, ins.volume_loop_end, ins.volume_type, form == 1);
+            d.panning_envelope[form] =
+                envelope_text(ins.panning_envelope, ins.panning_points, ins.panning_sustain,
+                              ins.panning_loop_start, ins.panning_loop_end, ins.panning_type, form == 1);
+        }
+        described.push_back(d);
+    }
     xm_offline_close();
     const uint64_t round = longest_round_seconds * default_rate;
     const uint64_t frames = xm_offline_song_frames(bytes.data(), bytes.size(), round);
-    const std::vector<InstrumentNames> names = read_names(bytes);
     if (json) {
         std::printf(
             "{\"title\":%s,\"tracker\":%s,\"channels\":%u,\"patterns\":%u,\"instrument_count\":%u,"
-            "\"sample_count\":%u,\"song_length\":%u,\"frequency_table\":\"%s\","
+            "\"sample_count\":%u,\"song_length\":%u,\"stored_song_length\":%u,\"frequency_table\":\"%s\","
             "\"seconds_to_first_loop\":%.3f,\"loops_within_ten_minutes\":%s,\"instruments\":[",
             json_text(title).c_str(), json_text(tracker).c_str(), channels, patterns, instruments, samples,
-            length, table, static_cast<double>(frames * 1000 / default_rate) / 1000.0,
+            length, stored_length, table, static_cast<double>(frames * 1000 / default_rate) / 1000.0,
             frames < round ? "true" : "false");
-        for (size_t i = 0; i < names.size(); ++i) {
-            std::printf("%s{\"number\":%zu,\"name\":%s,\"samples\":[", i == 0 ? "" : ",", i + 1,
-                        json_text(names[i].name).c_str());
-            for (size_t k = 0; k < names[i].samples.size(); ++k)
-                std::printf("%s%s", k == 0 ? "" : ",", json_text(names[i].samples[k]).c_str());
-            std::printf("]}");
+        for (size_t i = 0; i < described.size(); ++i) {
+            const Described& d = described[i];
+            std::printf("%s{\"number\":%zu,\"name\":%s,\"samples\":[", i == 0 ? "" : ",", d.number,
+                        json_text(d.name).c_str());
+            for (size_t k = 0; k < d.sample_names.size(); ++k)
+                std::printf("%s%s", k == 0 ? "" : ",", json_text(d.sample_names[k]).c_str());
+            std::printf("],\"sample_details\":[");
+            for (size_t k = 0; k < d.samples_json.size(); ++k)
+                std::printf("%s%s", k == 0 ? "" : ",", d.samples_json[k].c_str());
+            std::printf("],\"volume_envelope\":%s,\"panning_envelope\":%s}", d.volume_envelope[1].c_str(),
+                        d.panning_envelope[1].c_str());
         }
         std::printf("]}\n");
         return finish_stdout("the description") ? 0 : 1;
@@ -935,15 +1181,24 @@ int info(const std::vector<unsigned char>& bytes, bool json) {
     std::printf("patterns: %u\n", patterns);
     std::printf("instruments: %u\n", instruments);
     std::printf("samples: %u\n", samples);
-    std::printf("song length: %u orders\n", length);
+    if (stored_length == length)
+        std::printf("song length: %u orders\n", length);
+    else
+        std::printf("song length: %u orders stored, %u played\n", stored_length, length);
     std::printf("frequency table: %s\n", table);
     std::printf("time to first loop: %s%s\n", time_text(frames, default_rate).c_str(),
                 frames >= round ? " (no loop within ten minutes)" : "");
-    for (size_t i = 0; i < names.size(); ++i) {
-        std::printf("instrument %zu:%s%s\n", i + 1, names[i].name.empty() ? "" : " ", names[i].name.c_str());
-        for (size_t k = 0; k < names[i].samples.size(); ++k)
-            std::printf("  sample %zu.%zu:%s%s\n", i + 1, k + 1, names[i].samples[k].empty() ? "" : " ",
-                        names[i].samples[k].c_str());
+    for (const Described& d : described) {
+        std::printf("instrument %zu:%s%s\n", d.number, d.name.empty() ? "" : " ", d.name.c_str());
+        if (d.volume_envelope[0] != "off")
+            std::printf("  volume envelope: %s\n", d.volume_envelope[0].c_str());
+        if (d.panning_envelope[0] != "off")
+            std::printf("  panning envelope: %s\n", d.panning_envelope[0].c_str());
+        for (size_t k = 0; k < d.sample_names.size(); ++k) {
+            std::printf("  sample %zu.%zu:%s%s\n", d.number, k + 1, d.sample_names[k].empty() ? "" : " ",
+                        d.sample_names[k].c_str());
+            if (k < d.samples_text.size()) std::printf("    %s\n", d.samples_text[k].c_str());
+        }
     }
     return finish_stdout("the description") ? 0 : 1;
 }
@@ -966,6 +1221,7 @@ const OptionRule option_rules[] = {
     {"--fade", true, RENDER},
     {"--rate", true, RENDER},
     {"--stereo-separation", true, RENDER},
+    {"--gain", true, RENDER},
     {"--mute", true, RENDER},
     {"--solo", true, RENDER},
     {"--force", false, RENDER},
@@ -1069,15 +1325,19 @@ int read_plan(const Given& given, bool is_render, Plan& plan) {
         plan.pan = true;
         plan.separation = static_cast<int>(whole);
     }
+    if (const char* gain = given.get("--gain")) {
+        if (!parse_number(gain, number, true) || number < lowest_gain_db || number > highest_gain_db)
+            return usage_error("--gain needs decibels from %g to +%g (0 as mixed), not \"%s\"",
+                               lowest_gain_db, highest_gain_db, gain);
+        plan.gain_db = number;
+    }
     uint32_t mute = 0, solo = 0;
     std::string problem;
     if (const char* list = given.get("--mute"); list != nullptr && !parse_channels(list, mute, problem))
         return usage_error("--mute %s: %s", list, problem.c_str());
     if (const char* list = given.get("--solo"); list != nullptr && !parse_channels(list, solo, problem))
         return usage_error("--solo %s: %s", list, problem.c_str());
-    if ((mute & solo) != 0)
-        return usage_error("channel %s is both muted and soloed: --solo and --mute may not share a channel",
-                           channel_list(mute & solo).c_str());
+    // --solo 1-3 --mute 2 plays channels 1 and 3.
     plan.mute = mute;
     if (solo != 0) plan.mute |= ~solo;
     return 0;
@@ -1107,8 +1367,12 @@ int check_against_song(const Given& given, const Plan& plan) {
         const uint32_t pattern = xm_song.order_table[plan.start_order];
         const uint32_t rows = xm_song.patterns[pattern].rows;
         if (plan.start_row >= rows) {
-            return usage_error("--start %u:%u: order %u plays pattern %u, which has %u rows (0 to %u)",
-                               plan.start_order, plan.start_row, plan.start_order, pattern, rows, rows - 1);
+            if (rows == 0)
+                return usage_error("--start %u:%u: order %u plays pattern %u, which has no rows",
+                                   plan.start_order, plan.start_row, plan.start_order, pattern);
+            return usage_error("--start %u:%u: order %u plays pattern %u, which has %u row%s (0 to %u)",
+                               plan.start_order, plan.start_row, plan.start_order, pattern, rows,
+                               rows == 1 ? "" : "s", rows - 1);
         }
     }
     return 0;
@@ -1147,6 +1411,11 @@ int main(int argc, char** argv) {
                 return usage_error("unknown option %s (a file of that name goes after --)", argv[i]);
             return usage_error("unknown option %s", argv[i]);
         }
+        if (option_rules[k].takes_value && given.value[k] != nullptr)
+            return usage_error("%s is given twice (%s and %s): give it once", option.c_str(), given.value[k],
+                               equals != std::string::npos ? argv[i] + equals + 1
+                               : i + 1 < argc              ? argv[i + 1]
+                                                           : "");
         if (!option_rules[k].takes_value) {
             if (equals != std::string::npos) return usage_error("%s takes no value", option.c_str());
             given.value[k] = "";
