@@ -163,6 +163,13 @@ TEST(Ticker, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
         {"lower-case tag", 3, "{g}" + good[3].substr(3), 5, 1, "is no colour tag"},
         {"no gap before the next message", 4, no_gap, 6, 79, "must end with a space or a tag"},
         {"a placeholder outside a whole issue", 2, "issue {{issue}} ", 4, 7, "needs the chart data"},
+        {"a tag without its brace", 3, "{W" + good[3].substr(2), 5, 1, "a brace that is no colour tag"},
+        {"a placeholder with one brace", 3, "the {issue} " + good[3].substr(12), 5, 5,
+         "a brace that is no colour tag"},
+        {"a closing pair alone", 3, "yy}} " + good[3].substr(5), 5, 3, "a brace that is no colour tag"},
+        {"a message of spaces", 5, "     ", 7, 1, "message 6 is blank"},
+        {"a message too long to wait for", 5, std::string(10 * 1024 * 1024, 'y') + " ", 7, 1001,
+         "message 6 is 10485761 characters long; at most 1000"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> messages = good;
@@ -506,6 +513,27 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
         {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
          "\"smarch\" is not a month"},
+        {"a history release written twice", "history.txt",
+         "issue 1 2025-12-20\n12-01 5.0 Birch | Early\n12-02 1.0 Oak | Twig\n12-01 5.0 Birch | Early\n"
+         "issue 2 2026-01-20\nissue 3 2026-02-20\nissue 4 2026-03-20\n",
+         "history.txt:4:11", "release \"Early\" by Birch is written twice, on line 2 and here"},
+        {"a release of the month written twice", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-02 3 Fine\nrelease 04-02 3 Fine\n", "charts.txt:5:17",
+         "release \"Fine\" by Alder is written twice, on line 4 and here"},
+        {"a second release day", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-02 3 Fine\nday 19\n", "charts.txt:5:1",
+         "a second \"day\" line: line 1 gives the release day already"},
+        {"a second logo for a group", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-02 3 Fine\nlogo birch\n", "charts.txt:5:1",
+         "a second \"logo\" line for group \"Alder\": line 3 names its logo already"},
+        {"a paragraph kept from an earlier issue", "page08.txt",
+         blank_lines(3) + "  The hall was cold.{{?seen@4}}\n" + blank_lines(2), "page08.txt:4:21",
+         "this paragraph was written for issue 4 (what the desk saw then): rewrite it for issue 5, or keep "
+         "it "
+         "as it stands and mark it {{?seen@5}}"},
+        {"a paragraph that does not say for which issue", "page08.txt",
+         blank_lines(3) + "  The hall was cold.{{?house}}\n" + blank_lines(2), "page08.txt:4:21",
+         "say which issue this paragraph was written for: {{?house@5}}"},
     };
     for (const Case& c : cases) {
         const fs::path dir = scratch_folder("broken_issue");
@@ -591,6 +619,40 @@ TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
     EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
 }
 
+TEST(Issue, ALineOfDataAtFaultHoldsBackOnlyTheClaimsThatRestOnIt) {
+    const fs::path dir = scratch_folder("held_back");
+    // Alder's second release does not read; Birch's one release does
+    write_small_issue(
+        dir / "src",
+        "  Birch scored {{monthly.points:Birch=19.0}}.\n\n"  // 4: false, and checked
+        "  Alder scored {{monthly.points:Alder=3.0}}.\n\n"   // 6: rests on Alder
+        "  {{monthly.name:#1=Alder}} lead.\n\n"              // 8: a place: rests on all
+        "  It is {{monthly.points:Nobody}} and a line far too long to fit the eighty columns.\n");
+    std::string data = file_read(dir / "src" / "charts.txt");
+    data.replace(data.find("release 04-09 3 Short"), 21, "release 04-09 x Short");
+    file_write(dir / "src" / "charts.txt", data);
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    EXPECT_EQ(run.status, 1);
+    const std::string page = (dir / "src" / "page06.txt").string();
+    EXPECT_NE(run.errors.find("charts.txt:7:15: error: points must read"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(page + ":4:16: error: the text says \"19.0\" but the data gives"),
+              std::string::npos)
+        << "a claim the fault does not touch is checked in the same run\n"
+        << run.errors;
+    EXPECT_EQ(run.errors.find(page + ":6:"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(page + ":8:"), std::string::npos) << run.errors;
+    EXPECT_NE(
+        run.errors.find(page + ": note: 2 lines' claims wait until the data at fault reads (charts.txt:7)"),
+        std::string::npos)
+        << run.errors;
+    // the placeholder that cannot be filled is named, not the length its text leaves
+    EXPECT_NE(run.errors.find(page + ":10:9: error: \"Nobody\" is not in that chart"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("characters long"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("\n3 faults in the issue; nothing was written"), std::string::npos)
+        << run.errors;
+}
+
 TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
     struct Case {
         std::string prose;                // page 6, from line 4
@@ -599,7 +661,7 @@ TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
     const Case cases[] = {
         {"  Birch won by two points. Alder were\n  third. Nothing else happened.\n", {"4:3", "4:28"}},
         {"  Birch won {{monthly.points:#1}} points. They were first.{{?monthly.rank:Birch=1}} Fine.\n", {}},
-        {"  Each sheet names five releases.{{?house}} Each counts once.\n", {}},
+        {"  Each sheet names five releases.{{?house@5}} Each counts once.\n", {}},
         {"  Page 3 has the chart, and Birch's release Bark is on page 2.\n", {}},
         {"  In April 2026 they never stopped.\n", {"4:3"}},
         {"  The only group. The most points. Both of them. Their debut.\n", {"4:3", "4:19", "4:36", "4:50"}},

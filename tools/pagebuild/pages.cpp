@@ -633,7 +633,9 @@ void pages_check(const std::vector<PageLine>& page, const std::string& path, std
                 faults,
                 BuildError(line.file, line.line, 1,
                            "a line \"<END>\" would end the page here; the build adds the end marker itself"));
-        if (static_cast<int>(line.text.size()) > page_width)
+        // a placeholder left as written was named by its own fault; its
+        // length tells nothing of the filled line's
+        if (static_cast<int>(line.text.size()) > page_width && line.text.find("{{") == std::string::npos)
             fault_note(faults,
                        BuildError(line.file, line.line, page_width + 1,
                                   "line is " + std::to_string(line.text.size()) +
