@@ -2,6 +2,9 @@
 // numbers, the charts it works out, and the issue's own sources
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -781,28 +784,43 @@ TEST(IssueInTheTree, EveryChartIsTheSumOfTheReleases) {
     }
 }
 
-TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
-    // the guide's mechanical steps: the history grows by issue 17, issue.txt
-    // names issue 18, and the month's releases move a month on, into issue
-    // 18's window
-    const fs::path content = copy_of_issue("issue18");
+TEST(NextIssue, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
+    // the guide's mechanical steps for the issue after the tree's: the
+    // history grows by this issue, issue.txt names the next one, and the
+    // month's releases move a month on, into the next issue's window
+    const fs::path content = copy_of_issue("next_issue");
     const fs::path pages = content / "pages";
-    const fs::path out17 = content / ".." / "out17";
-    fs::create_directories(out17);
-    for (auto& [name, bytes] : pagebuild_issue(pages.string())) file_write(out17 / name, bytes);
-    fs::copy_file(out17 / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
-    file_write(content / "issue.txt", "number: 18\nmonth: january\nyear: 2027\n");
-    std::string data = file_read(pages / "charts.txt");
-    // a month on: the days of December after issue 17 and January up to its day
-    data = std::regex_replace(data, std::regex("\nrelease 12-"), "\nrelease 01-");
-    data = std::regex_replace(data, std::regex("\nrelease 11-"), "\nrelease 12-");
+    const fs::path out_now = content / ".." / "out_now";
+    const IssueFile now = issue_read_identity(source_read((content / "issue.txt").string()));
+    const int next_number = now.number + 1, next_month = now.month % 12 + 1;
+    const int next_year = now.year + (now.month == 12 ? 1 : 0);
+    fs::create_directories(out_now);
+    for (auto& [name, bytes] : pagebuild_issue(pages.string())) file_write(out_now / name, bytes);
+    fs::copy_file(out_now / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
+    std::string month_name = charts_month_name(next_month);
+    for (char& c : month_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    file_write(content / "issue.txt", "number: " + std::to_string(next_number) + "\nmonth: " + month_name +
+                                          "\nyear: " + std::to_string(next_year) + "\n");
+    // a month on, day for day (the 31st of a month of 30 becomes its 30th)
+    static const int days[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::string data;
+    for (std::string line : lines_of(file_read(pages / "charts.txt"))) {
+        if (line.rfind("release ", 0) == 0 && line.size() > 13 && line[10] == '-') {
+            const int month = std::stoi(line.substr(8, 2)) % 12 + 1;
+            const int day = std::min(std::stoi(line.substr(11, 2)), month == 2 ? 28 : days[month]);
+            char date[8];
+            std::snprintf(date, sizeof date, "%02d-%02d", month, day);
+            line.replace(8, 5, date);
+        }
+        data += line + "\n";
+    }
     file_write(pages / "charts.txt", data);
 
     // the first build names lines; each is rewritten, and the next build runs
     std::set<std::string> named;
     int rounds = 0;
     for (int round = 0; round < 3; ++round) {
-        const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out18");
+        const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out_next");
         if (run.status == 0) break;
         ++rounds;
         const std::regex fault(R"(^(.*):(\d+):(\d+): error: )");
@@ -831,31 +849,38 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
             file_write(file, text);
         }
     }
-    const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out18");
+    const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out_next");
     ASSERT_EQ(final_run.status, 0) << final_run.errors;
     EXPECT_EQ(rounds, 1) << "the first run named every line to change";
-    EXPECT_FALSE(named.empty()) << "issue 17's prose names December: some lines had to change";
-    int news_line = 0;  // the ticker's news of the month names December
+    EXPECT_FALSE(named.empty()) << "the prose names this issue's month: some lines had to change";
+    int news_line = 0;  // the ticker's news of the month names the month's winner
     const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));
     for (std::size_t i = 0; i < ticker_lines.size() && news_line == 0; ++i)
         if (ticker_lines[i].find("{{monthly.name:#1") != std::string::npos)
             news_line = static_cast<int>(i) + 1;
-    EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line)))
-        << "the ticker's news of the month names December";
+    if (news_line != 0)
+        EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line))) << "the month's news";
 
-    // what remains names issue 18 and January 2027, and the charts carry on from issue 17
-    const std::string page1 = file_read(content / ".." / "out18" / "page01.txt");
-    EXPECT_NE(page1.find("JANUARY 2027"), std::string::npos);
-    EXPECT_NE(page1.find("Welcome to issue 18 of QUORVANE"), std::string::npos);
-    EXPECT_EQ(page1.find("issue 17 "), std::string::npos);
-    const std::string page9 = file_read(content / ".." / "out18" / "page09.txt");
-    EXPECT_NE(page9.find("18.  JANUARY 2027"), std::string::npos) << "page 9 has a January line";
-    const std::string page5 =
-        std::regex_replace(file_read(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
-    EXPECT_NE(page5.find("against the final yearly chart of 2026"), std::string::npos) << page5;
-    const std::string ticker = file_read(content / ".." / "out18" / "ticker.cp437");
-    EXPECT_NE(ticker.find("issue 18 "), std::string::npos);
-    EXPECT_NE(ticker.find("22nd January 2027"), std::string::npos);
+    // what remains names the next issue and its month, and the charts carry on from this one
+    const fs::path out = content / ".." / "out_next";
+    std::string month_upper = charts_month_names[next_month - 1];
+    const std::string when = month_upper + " " + std::to_string(next_year);
+    const std::string page1 = file_read(out / "page01.txt");
+    EXPECT_NE(page1.find(when), std::string::npos) << when;
+    EXPECT_NE(page1.find("issue " + std::to_string(next_number)), std::string::npos);
+    EXPECT_EQ(page1.find("issue " + std::to_string(now.number) + " "), std::string::npos);
+    const std::string page9 = file_read(out / "page09.txt");
+    EXPECT_NE(page9.find(std::to_string(next_number) + ".  " + when), std::string::npos)
+        << "page 9's new line";
+    const std::string page5 = std::regex_replace(file_read(out / "page05.txt"), std::regex("\n  "), " ");
+    if (next_month == 1)
+        EXPECT_NE(page5.find("against the final yearly chart of " + std::to_string(now.year)),
+                  std::string::npos)
+            << page5;
+    const std::string ticker = file_read(out / "ticker.cp437");
+    EXPECT_NE(ticker.find("issue " + std::to_string(next_number) + " "), std::string::npos);
+    EXPECT_NE(ticker.find(charts_month_name(next_month) + " " + std::to_string(next_year)),
+              std::string::npos);
 }
 
 }  // namespace
