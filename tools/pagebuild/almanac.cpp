@@ -495,8 +495,11 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
             std::string message = "release \"" + r.title + "\" by " + r.group + ", dated " + r.date +
                                   ", is outside the voting window of issue " + std::to_string(m.issue) +
                                   " (" + voting_window_text(window) + ")";
+            // every day belongs to exactly one issue: what reaches us after the
+            // morning of an issue's day is dated the day after
             message += place > 0 ? ": it came out after that issue's day, so it counts in the next one"
-                                 : ": it came out before the window opened, so the issue before counted it";
+                                 : ": its day belongs to an earlier issue, which counted it (a release that "
+                                   "reached us after the morning of an issue's day is dated the day after)";
             fault_note(faults,
                        BuildError(current ? issue.path : history.path, r.line, current ? 9 : 1, message));
         }
