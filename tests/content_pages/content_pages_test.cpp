@@ -580,6 +580,44 @@ TEST(Issue, AJanuaryIssueCountsTheLastDaysOfDecemberInDateOrder) {
               std::string::npos);
 }
 
+TEST(Issue, TheWindowOpensTheDayAfterTheIssueBeforeAcrossMonthsAndYears) {
+    struct Case {
+        const char* before;  // the release date of issue 4
+        const char* month;   // issue 5's month, the one after
+        int year;
+        const char* release;  // one of issue 5's releases
+        const char* says;     // page 6's {{window}}, or the fault
+    };
+    const Case cases[] = {
+        {"2026-12-20", "january", 2027, "12-21", "21 December 2026 to 20 January 2027."},
+        {"2026-12-31", "january", 2027, "01-01", "1 January to 20 January 2027."},
+        {"2026-12-31", "january", 2027, "12-31", "its day belongs to an earlier issue"},
+        {"2026-11-30", "december", 2026, "12-01", "1 December to 20 December 2026."},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = scratch_folder("window");
+        write_small_issue(dir / "src", "  {{window}}.\n");
+        file_write(dir / "issue.txt",
+                   std::string("number: 5\nmonth: ") + c.month + "\nyear: " + std::to_string(c.year) + "\n");
+        const int y = std::stoi(std::string(c.before).substr(0, 4)),
+                  m = std::stoi(std::string(c.before).substr(5, 2));
+        std::string history;
+        for (int k = 1; k <= 4; ++k) {
+            const int month = (m - 1 + 12 - (4 - k)) % 12 + 1, year = y - (m - (4 - k) < 1 ? 1 : 0);
+            char line[64];
+            std::snprintf(line, sizeof line, "issue %d %04d-%02d-%s\n", k, year, month,
+                          k == 4 ? std::string(c.before).substr(8).c_str() : "20");
+            history += line;
+        }
+        file_write(dir / "src" / "history.txt", history);
+        file_write(dir / "src" / "charts.txt",
+                   std::string("day 20\ngroup Alder\nlogo alder\nrelease ") + c.release + " 3 Turn\n");
+        const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+        const std::string seen = run.status == 0 ? file_read(dir / "out" / "page06.txt") : run.errors;
+        EXPECT_NE(seen.find(c.says), std::string::npos) << c.before << " " << c.release << ":\n" << seen;
+    }
+}
+
 TEST(Issue, TheBestReleasesKeepEveryReleaseTiedWithTheTwelfth) {
     const fs::path dir = scratch_folder("top_releases");
     write_small_issue(dir / "src");
