@@ -113,6 +113,25 @@ bool read_date(const std::string& date, int year, int& month, int& day) {
     return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
 }
 
+// The first line a release was written on, to name it when it comes again.
+struct ReleaseSeen {
+    int line;
+    std::string date;
+    int tenths;
+};
+
+// A copy that agrees with the first is left out and the sums stand as meant;
+// one with another date or other points leaves the editor to choose.
+std::string written_twice(const std::string& title, const std::string& group, const ReleaseSeen& first,
+                          const std::string& date, int tenths) {
+    const std::string both = "release \"" + title + "\" by " + group + " is written twice, on line " +
+                             std::to_string(first.line) + " and here";
+    if (first.date == date && first.tenths == tenths)
+        return both + ": a release counts once (this copy is left out)";
+    return both + ", with " + (first.date != date ? "another date" : "other points") +
+           ": a release counts once; keep the line that is right";
+}
+
 }  // namespace
 
 VotingWindow voting_window(const HistoryIssue* previous, int year, int month, int day) {
@@ -181,7 +200,7 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
     // where a line that may stand once was first given, so that a second one
     // names both lines instead of replacing the first
     int day_line = 0, rows_line = 0;
-    std::map<std::string, int> release_lines;  // "group|title", lower case
+    std::map<std::string, ReleaseSeen> release_lines;  // by "group|title", lower case
     Group* group = nullptr;
     auto fail = [&](const SourceLine& line, int column, const std::string& message) {
         return BuildError(file.path, line.number, column, message);
@@ -276,12 +295,11 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
                 if (title.empty() || title.front() == ' ')
                     throw fail(line, title_column, "the release needs a title");
                 // the same release twice would count its points twice
-                const auto [first, fresh] =
-                    release_lines.emplace(lower(group->name) + "|" + lower(title), line.number);
+                const auto [first, fresh] = release_lines.emplace(lower(group->name) + "|" + lower(title),
+                                                                  ReleaseSeen{line.number, date, tenths});
                 if (!fresh)
                     throw fail(line, title_column,
-                               "release \"" + title + "\" by " + group->name + " is written twice, on line " +
-                                   std::to_string(first->second) + " and here: a release counts once");
+                               written_twice(title, group->name, first->second, date, tenths));
                 group->releases.push_back(Release{date, title, tenths, line.number});
             } else {
                 throw fail(line, 1, "unknown keyword \"" + words.keyword + "\"");
@@ -377,7 +395,7 @@ IssueCharts charts_compute(const std::vector<HistoryIssue>& months, std::size_t 
 History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
     History history{file.path, {}};
     // every release of the record once: a copied line would count twice
-    std::map<std::string, int> release_lines;  // "group|title", lower case
+    std::map<std::string, ReleaseSeen> release_lines;  // by "group|title", lower case
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
         try {
@@ -434,11 +452,9 @@ History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
             const std::string group = rest.substr(0, bar);
             check_name(file.path, line.number, name_column_at, group);
             const std::string title = rest.substr(bar + 3);
-            const auto [first, fresh] = release_lines.emplace(lower(group) + "|" + lower(title), line.number);
-            if (!fresh)
-                throw fail(name_column_at, "release \"" + title + "\" by " + group +
-                                               " is written twice, on line " + std::to_string(first->second) +
-                                               " and here: a release counts once");
+            const auto [first, fresh] = release_lines.emplace(lower(group) + "|" + lower(title),
+                                                              ReleaseSeen{line.number, date, tenths});
+            if (!fresh) throw fail(name_column_at, written_twice(title, group, first->second, date, tenths));
             issue.releases.push_back(HistoryRelease{date, tenths, group, title, line.number});
         } catch (const BuildError& error) {
             // an "issue" line at fault leaves the history without its frame: that stops here

@@ -176,6 +176,8 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
     for (const TextFault& f : faults) {
         const std::string file = fs::path(f.file).filename().string();
         if (f.message.find("logo") != std::string::npos) continue;  // a logo adds nothing up
+        // an exact copy is left out: the sums are those the editor meant
+        if (f.message.find("(this copy is left out)") != std::string::npos) continue;
         if (file == "charts.txt") note_shaky_line(shaky, f, &data_source);
         if (file == "history.txt") note_shaky_line(shaky, f, &history_source);
         if (file == "issue.txt") shaky.everything = true;
