@@ -807,7 +807,8 @@ void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::str
             {file, line, column,
              "\"" + shown + "\" states \"" + m.str(1) +
                  "\" with nothing behind it: fill it from the data, check it with {{?EXPR=VALUE}}, "
-                 "or mark a sentence about the magazine itself with {{?house}}"});
+                 "or mark a sentence about the magazine itself with {{?house@" +
+                 (almanac != nullptr ? std::to_string(almanac->identity.number) : std::string("N")) + "}}"});
     };
     // a paragraph marked as the magazine's own doings, or as what the desk
     // saw of a production, is left to the editor as a whole
