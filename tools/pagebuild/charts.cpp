@@ -394,7 +394,7 @@ IssueCharts charts_compute(const std::vector<HistoryIssue>& months, std::size_t 
 
 History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
     History history{file.path, {}};
-    // every release of the record once: a copied line would count twice
+    // every release of an issue once: a copied line would count twice
     std::map<std::string, ReleaseSeen> release_lines;  // by "group|title", lower case
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
@@ -430,6 +430,9 @@ History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
                                                     std::to_string(last.issue));
                 }
                 history.issues.push_back(HistoryIssue{number, y, m, d, {}, line.number});
+                // a title may come again in a later month (a group's yearly intro); a line
+                // copied into another issue is outside that issue's window and named there
+                release_lines.clear();
                 continue;
             }
             if (history.issues.empty()) throw fail(1, "a release before the first \"issue\" line");
