@@ -537,6 +537,9 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
          "this paragraph was written for issue 4 (what the desk saw then): rewrite it for issue 5, or keep "
          "it "
          "as it stands and mark it {{?seen@5}}"},
+        {"a paragraph of two lines kept from an earlier issue", "page08.txt",
+         blank_lines(3) + "  The hall was cold\n  and dark.{{?house@4}}\n" + blank_lines(2), "page08.txt:4:3",
+         "the paragraph of lines 4 to 5 was written for issue 4"},
         {"a paragraph that does not say for which issue", "page08.txt",
          blank_lines(3) + "  The hall was cold.{{?house}}\n" + blank_lines(2), "page08.txt:4:21",
          "say which issue this paragraph was written for: {{?house@5}}"},
@@ -871,6 +874,12 @@ TEST(NextIssue, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
             if (!std::regex_search(error, m, fault)) continue;
             lines_to_change[m.str(1)].insert(std::stoi(m.str(2)));
             named.insert(fs::path(m.str(1)).filename().string() + ":" + m.str(2));
+            // a paragraph kept from this issue is rewritten whole
+            std::smatch span;
+            static const std::regex paragraph(R"(the paragraph of lines (\d+) to (\d+) was written)");
+            if (std::regex_search(error, span, paragraph))
+                for (int n = std::stoi(span.str(1)); n <= std::stoi(span.str(2)); ++n)
+                    lines_to_change[m.str(1)].insert(n);
         }
         ASSERT_FALSE(lines_to_change.empty()) << "a failed build names the lines to change:\n" << run.errors;
         for (const auto& [file, numbers] : lines_to_change) {

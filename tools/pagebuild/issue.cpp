@@ -121,6 +121,35 @@ bool rests_on_shaky_data(const TextFault& fault, const ShakyData& shaky) {
     return own.count(field) == 0;
 }
 
+// A paragraph kept from an earlier issue is named from its first line, with
+// its last, so the editor reads the whole of it again, not the line its mark
+// stands on: prose lines of a page, or the "comment" lines of a group.
+void name_whole_paragraph(TextFault& fault) {
+    if (fault.message.rfind("this paragraph was written for issue ", 0) != 0) return;
+    SourceFile source;
+    try {
+        source = source_read(fault.file);
+    } catch (const BuildError&) {
+        return;
+    }
+    auto in_paragraph = [&](int number) {
+        if (number < 1 || number > static_cast<int>(source.lines.size())) return false;
+        const std::string& text = source.lines[static_cast<std::size_t>(number - 1)].text;
+        if (text.rfind("comment ", 0) == 0) return text.find_first_not_of(' ', 8) != std::string::npos;
+        return text.size() > 2 && text[0] == ' ' && text[1] == ' ' && text[2] != ' ';
+    };
+    if (!in_paragraph(fault.line)) return;
+    int first = fault.line, last = fault.line;
+    while (in_paragraph(first - 1)) --first;
+    while (in_paragraph(last + 1)) ++last;
+    if (first == last) return;
+    const std::string& text = source.lines[static_cast<std::size_t>(first - 1)].text;
+    fault.message = "the paragraph of lines " + std::to_string(first) + " to " + std::to_string(last) +
+                    fault.message.substr(std::string("this paragraph").size());
+    fault.line = first;
+    fault.column = static_cast<int>(text.find_first_not_of(' ', text.rfind("comment ", 0) == 0 ? 8 : 0)) + 1;
+}
+
 }  // namespace
 
 std::vector<std::string> pagebuild_warnings;
@@ -254,6 +283,7 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
                                          list);
         }
     }
+    for (TextFault& f : faults) name_whole_paragraph(f);
     text_throw(faults);
 
     std::map<std::string, std::string> outputs;
