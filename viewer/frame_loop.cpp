@@ -18,6 +18,7 @@
 #include "viewer/find.h"
 #include "viewer/input.h"
 #include "viewer/pages.h"
+#include "viewer/ticker.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -45,16 +46,22 @@ void build_ticker_text() {
     ticker_text.assign(ticker_lead_spaces, ' ');
     const ContentResource* messages = content_find("ticker");
     if (messages == nullptr) return;
-    std::string_view text(reinterpret_cast<const char*>(messages->data), messages->size);
+    viewer_set_ticker_text(std::string_view(reinterpret_cast<const char*>(messages->data), messages->size),
+                           ticker_lead_spaces);
+}
+
+}  // namespace
+
+void viewer_set_ticker_text(std::string_view text, int lead) {
+    ticker_text.assign(static_cast<std::size_t>(std::max(lead, 0)), ' ');
     for (int m = 0; m < ticker_message_count && !text.empty(); ++m) {
         const std::size_t newline = text.find('\n');
         ticker_text.append(text.substr(0, newline));
         if (newline == std::string_view::npos) break;
         text.remove_prefix(newline + 1);
     }
+    ticker_reset();
 }
-
-}  // namespace
 
 int viewer_start() {
     find_module();
@@ -72,12 +79,20 @@ int viewer_start() {
     // Leaving is done only by this loop: a close request or ESC seen by the
     // window itself must not end the program.
     display_allow_close(0);
-    display_set_dialog(1, "GO FULL SCREEN?", 0, 1);
+    if (quick_open)
+        display_set_dialog(0, "", 1, 0);  // a centred window at once
+    else
+        display_set_dialog(1, "GO FULL SCREEN?", 0, 1);
     if (display_open("QUORVANE", frame_width, frame_height) == 0) return 0;
     display_show_system_cursor(0);  // the viewer draws its own cursor
     if (module_bytes != nullptr) music_play(module_bytes, static_cast<uintptr_t>(module_size), 1);
     view_open_start();
     start_time = timer_seconds();
+    if (quick_open) {
+        // the phases' clock as if the splash had run its course
+        start_time -= interface_under_splash_seconds + 1.0;
+        splash_done = true;
+    }
     return 1;
 }
 

@@ -39,7 +39,14 @@ void fill_page_column(int n) {
     std::snprintf(name, sizeof name, "page%02d", n);
     const ContentResource* resource = content_find(name);
     if (resource == nullptr) return;
-    std::string_view text(reinterpret_cast<const char*>(resource->data), resource->size);
+    viewer_set_page_text(n, std::string_view(reinterpret_cast<const char*>(resource->data), resource->size));
+}
+
+}  // namespace
+
+void viewer_set_page_text(int n, std::string_view text) {
+    if (n < 1 || n > page_count) return;
+    for (auto& row : PageTable) row[n].clear();
     int line = 0;
     while (!text.empty() && line < page_line_count) {
         const std::size_t newline = text.find('\n');
@@ -50,8 +57,6 @@ void fill_page_column(int n) {
         text.remove_prefix(newline + 1);
     }
 }
-
-}  // namespace
 
 void build_content() {
     for (int i = 0; i < menu_row_count; ++i) menu_row_y[i] = menu_row_tops[i];

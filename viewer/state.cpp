@@ -24,6 +24,7 @@ const unsigned char* module_bytes;
 uint32_t cursor_pixels[cursor_entry_count];
 std::string ticker_text;
 bool reduced_motion;
+bool quick_open;
 FingerRecord Finger = finger_start;
 
 // The display layer's clock: a steady high-resolution clock in the program,
@@ -51,6 +52,9 @@ void viewer_reset() {
     draw_reset();
     find_reset();
     Finger = finger_start;
+    quick_open = false;
 }
 
 void viewer_set_reduced_motion(int on) { reduced_motion = on != 0; }
+
+void viewer_set_quick_open(int on) { quick_open = on != 0; }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr int frame_width = 800;
 inline constexpr int frame_height = 600;
@@ -71,6 +72,7 @@ inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and
 extern uint32_t cursor_pixels[cursor_entry_count];  // colours row by row, 0 = transparent
 extern std::string ticker_text;                     // code page 437 bytes
 extern bool reduced_motion;                         // set by viewer_set_reduced_motion
+extern bool quick_open;                             // set by viewer_set_quick_open: no question, no splash
 
 // The issue's pages are 1..page_count.
 inline constexpr int page_count = 10;
@@ -95,10 +97,21 @@ void viewer_shutdown();
 int viewer_run();
 // Every viewer record back to its start value, for tests.
 void viewer_reset();
+// on != 0: viewer_start opens a window at once, without the start-up
+// question and the splash, for the editor's live preview (tools/live); the
+// reader itself never sets it.
+void viewer_set_quick_open(int on);
+// The ticker's nine messages anew from `messages` (the "ticker" resource's
+// form), or, with lead 0, any text that starts at the ticker's left edge at
+// once (the live preview's faults). The ticker starts again.
+void viewer_set_ticker_text(std::string_view messages, int lead);
 
 // ---- content and page store (viewer/pages.cpp) ----
 void build_content();
 void load_page(int n);
+// Page n (1..10) anew from `text` (the "pageNN" resource's form); the page
+// shown takes it at its next view_open.
+void viewer_set_page_text(int n, std::string_view text);
 
 // ---- the view: which page, which line at the top (viewer/pages.cpp) ----
 // One seam for every way of pointing into the issue: the command line

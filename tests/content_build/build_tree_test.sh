@@ -92,9 +92,13 @@ printf '  %s\n\n\n' "$(printf 'y%.0s' {1..85})" >>"$pages/page04.txt"
 sed -i '0,/^style half$/s//style wavy/' "$src/content/art/logo-designs.txt"
 status=0; build issue_pages || status=$?
 for text in "charts.txt:" "points must read" "page04.txt:" "characters long" "logo-designs.txt:" "unknown style" \
-  "3 faults in the issue"; do
+  "faults in the issue; nothing was written"; do
   expect_failure "three faults" "$text" $status
 done
+# the count is that of the faults listed, whatever else the issue's own text adds
+listed="$(grep -c ': error: ' "$scratch/log" || true)"
+grep -q "^$listed faults in the issue; nothing was written" "$scratch/log" ||
+  { fail "the count does not match the $listed faults listed"; cat "$scratch/log"; }
 grep -q '^FAILED: .*page01.cp437' "$scratch/log" && fail "ninja lists every page after the page build's faults"
 cp "$scratch/charts.txt" "$pages/charts.txt"
 cp "$scratch/page04.txt" "$pages/page04.txt"
@@ -116,7 +120,9 @@ for text in "glyphs.txt:" "the header of glyph 66 shows 'A'" "page02.txt:" "tab 
   grep -qF -- "$text" "$scratch/check" || fail "check-content.sh does not report \"$text\""
 done
 [[ "$(grep -c "glyph 66 shows" "$scratch/check")" -eq 1 ]] || fail "check-content.sh repeats a fault"
-tail -1 "$scratch/check" | grep -q '^check-content: 3 fault' || fail "check-content.sh's summary is not its last line"
+listed="$(grep -c ': error: ' "$scratch/check" || true)"
+tail -1 "$scratch/check" | grep -q "^check-content: $listed fault" ||
+  fail "check-content.sh's last line is not its summary of the $listed faults it listed"
 cp "$scratch/glyphs.txt" "$src/content/font/glyphs.txt"
 
 if [[ $failures -ne 0 ]]; then

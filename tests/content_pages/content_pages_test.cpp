@@ -2,6 +2,9 @@
 // numbers, the charts it works out, and the issue's own sources
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -163,6 +166,13 @@ TEST(Ticker, EachBrokenRuleGivesOneErrorAndBuildsNothing) {
         {"lower-case tag", 3, "{g}" + good[3].substr(3), 5, 1, "is no colour tag"},
         {"no gap before the next message", 4, no_gap, 6, 79, "must end with a space or a tag"},
         {"a placeholder outside a whole issue", 2, "issue {{issue}} ", 4, 7, "needs the chart data"},
+        {"a tag without its brace", 3, "{W" + good[3].substr(2), 5, 1, "a brace that is no colour tag"},
+        {"a placeholder with one brace", 3, "the {issue} " + good[3].substr(12), 5, 5,
+         "a brace that is no colour tag"},
+        {"a closing pair alone", 3, "yy}} " + good[3].substr(5), 5, 3, "a brace that is no colour tag"},
+        {"a message of spaces", 5, "     ", 7, 1, "message 6 is blank"},
+        {"a message too long to wait for", 5, std::string(10 * 1024 * 1024, 'y') + " ", 7, 1001,
+         "message 6 is 10485761 characters long; at most 1000"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> messages = good;
@@ -506,6 +516,33 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
         {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
          "\"smarch\" is not a month"},
+        {"a history release written twice", "history.txt",
+         "issue 1 2025-12-20\n12-01 5.0 Birch | Early\n12-02 1.0 Oak | Twig\n12-01 5.0 Birch | Early\n"
+         "issue 2 2026-01-20\nissue 3 2026-02-20\nissue 4 2026-03-20\n",
+         "history.txt:4:11", "release \"Early\" by Birch is written twice, on line 2 and here"},
+        {"a release of the month written twice", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-02 3 Fine\nrelease 04-02 3 Fine\n", "charts.txt:5:17",
+         "release \"Fine\" by Alder is written twice, on line 4 and here"},
+        {"a release of the month written twice with other points", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-02 3 Fine\nrelease 04-02 4 Fine\n", "charts.txt:5:17",
+         "written twice, on line 4 and here, with other points: a release counts once; keep the line"},
+        {"a second release day", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-02 3 Fine\nday 19\n", "charts.txt:5:1",
+         "a second \"day\" line: line 1 gives the release day already"},
+        {"a second logo for a group", "charts.txt",
+         "day 20\ngroup Alder\nlogo alder\nrelease 04-02 3 Fine\nlogo birch\n", "charts.txt:5:1",
+         "a second \"logo\" line for group \"Alder\": line 3 names its logo already"},
+        {"a paragraph kept from an earlier issue", "page08.txt",
+         blank_lines(3) + "  The hall was cold.{{?seen@4}}\n" + blank_lines(2), "page08.txt:4:21",
+         "this paragraph was written for issue 4 (what the desk saw then): rewrite it for issue 5, or keep "
+         "it "
+         "as it stands and mark it {{?seen@5}}"},
+        {"a paragraph of two lines kept from an earlier issue", "page08.txt",
+         blank_lines(3) + "  The hall was cold\n  and dark.{{?house@4}}\n" + blank_lines(2), "page08.txt:4:3",
+         "the paragraph of lines 4 to 5 was written for issue 4"},
+        {"a paragraph that does not say for which issue", "page08.txt",
+         blank_lines(3) + "  The hall was cold.{{?house}}\n" + blank_lines(2), "page08.txt:4:21",
+         "say which issue this paragraph was written for: {{?house@5}}"},
     };
     for (const Case& c : cases) {
         const fs::path dir = scratch_folder("broken_issue");
@@ -547,6 +584,44 @@ TEST(Issue, AJanuaryIssueCountsTheLastDaysOfDecemberInDateOrder) {
     ASSERT_EQ(run_pagebuild("issue", dir / "src", dir / "out").status, 0);
     EXPECT_NE(file_read(dir / "out" / "page06.txt").find("21 December 2026 to 20 January 2027."),
               std::string::npos);
+}
+
+TEST(Issue, TheWindowOpensTheDayAfterTheIssueBeforeAcrossMonthsAndYears) {
+    struct Case {
+        const char* before;  // the release date of issue 4
+        const char* month;   // issue 5's month, the one after
+        int year;
+        const char* release;  // one of issue 5's releases
+        const char* says;     // page 6's {{window}}, or the fault
+    };
+    const Case cases[] = {
+        {"2026-12-20", "january", 2027, "12-21", "21 December 2026 to 20 January 2027."},
+        {"2026-12-31", "january", 2027, "01-01", "1 January to 20 January 2027."},
+        {"2026-12-31", "january", 2027, "12-31", "its day belongs to an earlier issue"},
+        {"2026-11-30", "december", 2026, "12-01", "1 December to 20 December 2026."},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = scratch_folder("window");
+        write_small_issue(dir / "src", "  {{window}}.\n");
+        file_write(dir / "issue.txt",
+                   std::string("number: 5\nmonth: ") + c.month + "\nyear: " + std::to_string(c.year) + "\n");
+        const int y = std::stoi(std::string(c.before).substr(0, 4)),
+                  m = std::stoi(std::string(c.before).substr(5, 2));
+        std::string history;
+        for (int k = 1; k <= 4; ++k) {
+            const int month = (m - 1 + 12 - (4 - k)) % 12 + 1, year = y - (m - (4 - k) < 1 ? 1 : 0);
+            char line[64];
+            std::snprintf(line, sizeof line, "issue %d %04d-%02d-%s\n", k, year, month,
+                          k == 4 ? std::string(c.before).substr(8).c_str() : "20");
+            history += line;
+        }
+        file_write(dir / "src" / "history.txt", history);
+        file_write(dir / "src" / "charts.txt",
+                   std::string("day 20\ngroup Alder\nlogo alder\nrelease ") + c.release + " 3 Turn\n");
+        const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+        const std::string seen = run.status == 0 ? file_read(dir / "out" / "page06.txt") : run.errors;
+        EXPECT_NE(seen.find(c.says), std::string::npos) << c.before << " " << c.release << ":\n" << seen;
+    }
 }
 
 TEST(Issue, TheBestReleasesKeepEveryReleaseTiedWithTheTwelfth) {
@@ -591,6 +666,40 @@ TEST(Issue, ListsEveryFaultOfEveryFileInOneRunWithTheCount) {
     EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
 }
 
+TEST(Issue, ALineOfDataAtFaultHoldsBackOnlyTheClaimsThatRestOnIt) {
+    const fs::path dir = scratch_folder("held_back");
+    // Alder's second release does not read; Birch's one release does
+    write_small_issue(
+        dir / "src",
+        "  Birch scored {{monthly.points:Birch=19.0}}.\n\n"  // 4: false, and checked
+        "  Alder scored {{monthly.points:Alder=3.0}}.\n\n"   // 6: rests on Alder
+        "  {{monthly.name:#1=Alder}} lead.\n\n"              // 8: a place: rests on all
+        "  It is {{monthly.points:Nobody}} and a line far too long to fit the eighty columns.\n");
+    std::string data = file_read(dir / "src" / "charts.txt");
+    data.replace(data.find("release 04-09 3 Short"), 21, "release 04-09 x Short");
+    file_write(dir / "src" / "charts.txt", data);
+    const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+    EXPECT_EQ(run.status, 1);
+    const std::string page = (dir / "src" / "page06.txt").string();
+    EXPECT_NE(run.errors.find("charts.txt:7:15: error: points must read"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(page + ":4:16: error: the text says \"19.0\" but the data gives"),
+              std::string::npos)
+        << "a claim the fault does not touch is checked in the same run\n"
+        << run.errors;
+    EXPECT_EQ(run.errors.find(page + ":6:"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(page + ":8:"), std::string::npos) << run.errors;
+    EXPECT_NE(
+        run.errors.find(page + ": note: 2 lines' claims wait until the data at fault reads (charts.txt:7)"),
+        std::string::npos)
+        << run.errors;
+    // the placeholder that cannot be filled is named, not the length its text leaves
+    EXPECT_NE(run.errors.find(page + ":10:9: error: \"Nobody\" is not in that chart"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("characters long"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("\n3 faults in the issue; nothing was written"), std::string::npos)
+        << run.errors;
+}
+
 TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
     struct Case {
         std::string prose;                // page 6, from line 4
@@ -599,7 +708,7 @@ TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
     const Case cases[] = {
         {"  Birch won by two points. Alder were\n  third. Nothing else happened.\n", {"4:3", "4:28"}},
         {"  Birch won {{monthly.points:#1}} points. They were first.{{?monthly.rank:Birch=1}} Fine.\n", {}},
-        {"  Each sheet names five releases.{{?house}} Each counts once.\n", {}},
+        {"  Each sheet names five releases.{{?house@5}} Each counts once.\n", {}},
         {"  Page 3 has the chart, and Birch's release Bark is on page 2.\n", {}},
         {"  In April 2026 they never stopped.\n", {"4:3"}},
         {"  The only group. The most points. Both of them. Their debut.\n", {"4:3", "4:19", "4:36", "4:50"}},
@@ -719,28 +828,43 @@ TEST(IssueInTheTree, EveryChartIsTheSumOfTheReleases) {
     }
 }
 
-TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
-    // the guide's mechanical steps: the history grows by issue 17, issue.txt
-    // names issue 18, and the month's releases move a month on, into issue
-    // 18's window
-    const fs::path content = copy_of_issue("issue18");
+TEST(NextIssue, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
+    // the guide's mechanical steps for the issue after the tree's: the
+    // history grows by this issue, issue.txt names the next one, and the
+    // month's releases move a month on, into the next issue's window
+    const fs::path content = copy_of_issue("next_issue");
     const fs::path pages = content / "pages";
-    const fs::path out17 = content / ".." / "out17";
-    fs::create_directories(out17);
-    for (auto& [name, bytes] : pagebuild_issue(pages.string())) file_write(out17 / name, bytes);
-    fs::copy_file(out17 / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
-    file_write(content / "issue.txt", "number: 18\nmonth: january\nyear: 2027\n");
-    std::string data = file_read(pages / "charts.txt");
-    // a month on: the days of December after issue 17 and January up to its day
-    data = std::regex_replace(data, std::regex("\nrelease 12-"), "\nrelease 01-");
-    data = std::regex_replace(data, std::regex("\nrelease 11-"), "\nrelease 12-");
+    const fs::path out_now = content / ".." / "out_now";
+    const IssueFile now = issue_read_identity(source_read((content / "issue.txt").string()));
+    const int next_number = now.number + 1, next_month = now.month % 12 + 1;
+    const int next_year = now.year + (now.month == 12 ? 1 : 0);
+    fs::create_directories(out_now);
+    for (auto& [name, bytes] : pagebuild_issue(pages.string())) file_write(out_now / name, bytes);
+    fs::copy_file(out_now / "next-history.txt", pages / "history.txt", fs::copy_options::overwrite_existing);
+    std::string month_name = charts_month_name(next_month);
+    for (char& c : month_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    file_write(content / "issue.txt", "number: " + std::to_string(next_number) + "\nmonth: " + month_name +
+                                          "\nyear: " + std::to_string(next_year) + "\n");
+    // a month on, day for day (the 31st of a month of 30 becomes its 30th)
+    static const int days[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::string data;
+    for (std::string line : lines_of(file_read(pages / "charts.txt"))) {
+        if (line.rfind("release ", 0) == 0 && line.size() > 13 && line[10] == '-') {
+            const int month = std::stoi(line.substr(8, 2)) % 12 + 1;
+            const int day = std::min(std::stoi(line.substr(11, 2)), month == 2 ? 28 : days[month]);
+            char date[8];
+            std::snprintf(date, sizeof date, "%02d-%02d", month, day);
+            line.replace(8, 5, date);
+        }
+        data += line + "\n";
+    }
     file_write(pages / "charts.txt", data);
 
     // the first build names lines; each is rewritten, and the next build runs
     std::set<std::string> named;
     int rounds = 0;
     for (int round = 0; round < 3; ++round) {
-        const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out18");
+        const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out_next");
         if (run.status == 0) break;
         ++rounds;
         const std::regex fault(R"(^(.*):(\d+):(\d+): error: )");
@@ -750,6 +874,12 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
             if (!std::regex_search(error, m, fault)) continue;
             lines_to_change[m.str(1)].insert(std::stoi(m.str(2)));
             named.insert(fs::path(m.str(1)).filename().string() + ":" + m.str(2));
+            // a paragraph kept from this issue is rewritten whole
+            std::smatch span;
+            static const std::regex paragraph(R"(the paragraph of lines (\d+) to (\d+) was written)");
+            if (std::regex_search(error, span, paragraph))
+                for (int n = std::stoi(span.str(1)); n <= std::stoi(span.str(2)); ++n)
+                    lines_to_change[m.str(1)].insert(n);
         }
         ASSERT_FALSE(lines_to_change.empty()) << "a failed build names the lines to change:\n" << run.errors;
         for (const auto& [file, numbers] : lines_to_change) {
@@ -769,31 +899,38 @@ TEST(IssueEighteen, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
             file_write(file, text);
         }
     }
-    const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out18");
+    const ToolRun final_run = run_pagebuild("issue", pages, content / ".." / "out_next");
     ASSERT_EQ(final_run.status, 0) << final_run.errors;
     EXPECT_EQ(rounds, 1) << "the first run named every line to change";
-    EXPECT_FALSE(named.empty()) << "issue 17's prose names December: some lines had to change";
-    int news_line = 0;  // the ticker's news of the month names December
+    EXPECT_FALSE(named.empty()) << "the prose names this issue's month: some lines had to change";
+    int news_line = 0;  // the ticker's news of the month names the month's winner
     const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));
     for (std::size_t i = 0; i < ticker_lines.size() && news_line == 0; ++i)
         if (ticker_lines[i].find("{{monthly.name:#1") != std::string::npos)
             news_line = static_cast<int>(i) + 1;
-    EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line)))
-        << "the ticker's news of the month names December";
+    if (news_line != 0)
+        EXPECT_TRUE(named.count("ticker.txt:" + std::to_string(news_line))) << "the month's news";
 
-    // what remains names issue 18 and January 2027, and the charts carry on from issue 17
-    const std::string page1 = file_read(content / ".." / "out18" / "page01.txt");
-    EXPECT_NE(page1.find("JANUARY 2027"), std::string::npos);
-    EXPECT_NE(page1.find("Welcome to issue 18 of QUORVANE"), std::string::npos);
-    EXPECT_EQ(page1.find("issue 17 "), std::string::npos);
-    const std::string page9 = file_read(content / ".." / "out18" / "page09.txt");
-    EXPECT_NE(page9.find("18.  JANUARY 2027"), std::string::npos) << "page 9 has a January line";
-    const std::string page5 =
-        std::regex_replace(file_read(content / ".." / "out18" / "page05.txt"), std::regex("\n  "), " ");
-    EXPECT_NE(page5.find("against the final yearly chart of 2026"), std::string::npos) << page5;
-    const std::string ticker = file_read(content / ".." / "out18" / "ticker.cp437");
-    EXPECT_NE(ticker.find("issue 18 "), std::string::npos);
-    EXPECT_NE(ticker.find("22nd January 2027"), std::string::npos);
+    // what remains names the next issue and its month, and the charts carry on from this one
+    const fs::path out = content / ".." / "out_next";
+    std::string month_upper = charts_month_names[next_month - 1];
+    const std::string when = month_upper + " " + std::to_string(next_year);
+    const std::string page1 = file_read(out / "page01.txt");
+    EXPECT_NE(page1.find(when), std::string::npos) << when;
+    EXPECT_NE(page1.find("issue " + std::to_string(next_number)), std::string::npos);
+    EXPECT_EQ(page1.find("issue " + std::to_string(now.number) + " "), std::string::npos);
+    const std::string page9 = file_read(out / "page09.txt");
+    EXPECT_NE(page9.find(std::to_string(next_number) + ".  " + when), std::string::npos)
+        << "page 9's new line";
+    const std::string page5 = std::regex_replace(file_read(out / "page05.txt"), std::regex("\n  "), " ");
+    if (next_month == 1)
+        EXPECT_NE(page5.find("against the final yearly chart of " + std::to_string(now.year)),
+                  std::string::npos)
+            << page5;
+    const std::string ticker = file_read(out / "ticker.cp437");
+    EXPECT_NE(ticker.find("issue " + std::to_string(next_number) + " "), std::string::npos);
+    EXPECT_NE(ticker.find(charts_month_name(next_month) + " " + std::to_string(next_year)),
+              std::string::npos);
 }
 
 }  // namespace

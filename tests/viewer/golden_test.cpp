@@ -1,12 +1,14 @@
-// Whole frames of one scripted run (golden_run.txt) against stored hashes
-// (golden_frames.txt): any change to what a frame shows turns up here.
+// Whole frames of one scripted run (golden_run.txt) against the hashes stored
+// for the issue the tree carries (golden/issueN.txt, N from content/issue.txt):
+// any change to what a frame shows turns up here. The frames show the issue's
+// own pages and ticker, so each issue has its own file.
 //
-// After a deliberate change to the drawing, the content or the script,
-// regenerate the hashes with
-//   QV_UPDATE_GOLDEN=1 <build>/tests/viewer/viewer_logic_test --gtest_filter='Golden*'
-// and look at the frames themselves with
-//   <build>/tools/shot/quorvane-shot --script tests/viewer/golden_run.txt --out DIR
+// For a new issue, or after a deliberate change to the drawing, the content
+// or the script, make the current issue's file again with
+//   bash scripts/golden.sh
+// which also writes the frames as PNG to look at before committing them.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -56,15 +58,26 @@ TEST_F(GoldenFrames, ScriptedRunMatchesTheStoredFrames) {
     ASSERT_EQ(code, 0);
     ASSERT_EQ(seen.size(), 5u);
 
-    const std::string stored_path = golden_dir + "/golden_frames.txt";
+    const std::string stored_path = golden_dir + "/golden/issue" QV_ISSUE_NUMBER ".txt";
     if (const char* update = std::getenv("QV_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
-        std::ofstream out(stored_path);
-        out << "# name frame hash: whole frames of golden_run.txt; regenerate as golden_test.cpp says\n";
-        for (const auto& [name, value] : seen) out << name << " " << value << "\n";
-        GTEST_SKIP() << "rewrote " << stored_path;
+        // written whole, then put in place: a run that fails halfway leaves the old file
+        const std::string part = stored_path + ".part";
+        {
+            std::ofstream out(part);
+            out << "# name frame hash: whole frames of golden_run.txt for issue " QV_ISSUE_NUMBER
+                   "; made by scripts/golden.sh\n";
+            for (const auto& [name, value] : seen) out << name << " " << value << "\n";
+            ASSERT_TRUE(out.good()) << "cannot write " << part;
+        }
+        std::filesystem::rename(part, stored_path);
+        GTEST_SKIP() << "wrote " << stored_path;
     }
+    const std::string stored_text = read_text(stored_path);
+    ASSERT_FALSE(stored_text.empty()) << "no frames are stored for issue " QV_ISSUE_NUMBER " (" << stored_path
+                                      << "): make them with bash scripts/golden.sh, look at the frames it "
+                                         "writes, and commit the file";
     std::map<std::string, std::string> stored;
-    std::istringstream in(read_text(stored_path));
+    std::istringstream in(stored_text);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         const std::size_t space = line.find(' ');
@@ -76,7 +89,7 @@ TEST_F(GoldenFrames, ScriptedRunMatchesTheStoredFrames) {
         const std::string path = ::testing::TempDir() + "viewer_golden_" + name;
         headless_write_png(path, frames[name].data(), frame_width, frame_height);
         ADD_FAILURE() << name << ": frame and hash " << value << ", stored " << stored[name]
-                      << "; now: " << path;
+                      << "; now: " << path << " (a deliberate change: bash scripts/golden.sh)";
     }
 }
 

@@ -4,9 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <regex>
 
 namespace {
+
+// The letters of names: ASCII and the code page's accented letters.
+bool name_letter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalpha(byte) || (byte >= 128 && byte <= 165);
+}
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -104,10 +111,19 @@ std::size_t month_ref(const Almanac& almanac, const std::string& ref) {
         return current - 1;
     }
     if (ref == "next") throw EvalError{"the next issue has no charts yet"};
+    // "@-12": twelve issues before this one, which stays true in every issue
+    if (ref.size() > 1 && ref[0] == '-' && ref.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const std::size_t back = ref.size() > 7 ? current + 1 : std::stoul(ref.substr(1));
+        if (back > current)
+            throw EvalError{"there is no issue " + ref.substr(1) +
+                            " before this one in the history (issues 1 to " +
+                            std::to_string(almanac.months.size()) + ")"};
+        return current - back;
+    }
     int number = 0;
     for (char c : ref) {
         if (!std::isdigit(static_cast<unsigned char>(c)))
-            throw EvalError{"\"@" + ref + "\" is no issue: write @N or @prev"};
+            throw EvalError{"\"@" + ref + "\" is no issue: write @N, @-N (N issues back) or @prev"};
         number = number * 10 + (c - '0');
         if (number > 100000) break;
     }
@@ -259,7 +275,23 @@ Value eval(const Almanac& almanac, const std::string& expression) {
     const int next_month = id.month % 12 + 1, next_year = id.month == 12 ? id.year + 1 : id.year;
     // marks for the claim check, printing nothing: a sentence about the
     // magazine itself, or a fact about a production that the record does not hold
-    if (e == "house" || e == "seen") return words("");
+    // each mark carries the issue it was written for ("house@17"), so that the
+    // next issue's build names the paragraph to be rewritten or kept
+    if (e == "house" || e == "seen")
+        throw EvalError{"say which issue this paragraph was written for: {{?" + e + "@" +
+                        std::to_string(id.number) + "}}, so that the next issue's build names it"};
+    if (e.rfind("house@", 0) == 0 || e.rfind("seen@", 0) == 0) {
+        const std::string kind = e.substr(0, e.find('@')), written = e.substr(e.find('@') + 1);
+        if (written == std::to_string(id.number)) return words("");
+        if (written.empty() || written.find_first_not_of("0123456789") != std::string::npos)
+            throw EvalError{"\"" + written + "\" is no issue: write {{?" + kind + "@" +
+                            std::to_string(id.number) + "}}"};
+        throw EvalError{"this paragraph was written for issue " + written +
+                        (kind == "seen" ? " (what the desk saw then)" : " (the magazine's own doings then)") +
+                        ": rewrite it for issue " + std::to_string(id.number) +
+                        ", or keep it as it stands and mark it {{?" + kind + "@" + std::to_string(id.number) +
+                        "}}"};
+    }
     if (e == "issue") return whole(id.number);
     if (e == "month") return words(charts_month_name(id.month));
     if (e == "MONTH") return words(charts_month_names[id.month - 1]);
@@ -284,6 +316,14 @@ Value eval(const Almanac& almanac, const std::string& expression) {
                          ? charts_month_name(1) + " " + std::to_string(id.year)
                          : "January to " + charts_month_name(id.month) + " " + std::to_string(id.year));
     if (e == "yearly-rows") return whole(almanac.issue->yearly_rows);
+    if (e == "yearly-shown") {
+        // what the yearly chart prints, phrased for however many groups it holds
+        const int count = static_cast<int>(almanac.current().yearly.size()),
+                  rows = almanac.issue->yearly_rows;
+        if (count == 1) return words("its one group");
+        if (count <= rows) return words("all of its " + std::to_string(count) + " groups");
+        return words("the first " + std::to_string(rows) + " of its " + std::to_string(count) + " groups");
+    }
     if (e == "window") {
         // the days this issue counts, from the day after the issue before
         const std::size_t k = almanac.months.size() - 1;
@@ -455,14 +495,33 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
             std::string message = "release \"" + r.title + "\" by " + r.group + ", dated " + r.date +
                                   ", is outside the voting window of issue " + std::to_string(m.issue) +
                                   " (" + voting_window_text(window) + ")";
+            // every day belongs to exactly one issue: what reaches us after the
+            // morning of an issue's day is dated the day after
             message += place > 0 ? ": it came out after that issue's day, so it counts in the next one"
-                                 : ": it came out before the window opened, so the issue before counted it";
+                                 : ": its day belongs to an earlier issue, which counted it (a release that "
+                                   "reached us after the morning of an issue's day is dated the day after)";
             fault_note(faults,
                        BuildError(current ? issue.path : history.path, r.line, current ? 9 : 1, message));
         }
     }
     for (std::size_t k = 0; k < almanac.months.size(); ++k)
         almanac.charts.push_back(charts_compute(almanac.months, k));
+    // the record's own words, for the spelling check of the prose
+    auto add_words = [&](const std::string& name, const std::string& what) {
+        std::size_t i = 0;
+        while (i < name.size()) {
+            while (i < name.size() && !name_letter(name[i])) ++i;
+            std::size_t end = i;
+            while (end < name.size() && name_letter(name[end])) ++end;
+            if (end > i) almanac.name_words.emplace(lower(name.substr(i, end - i)), name + ", " + what);
+            i = end;
+        }
+    };
+    for (const HistoryIssue& m : almanac.months)
+        for (const HistoryRelease& r : m.releases) {
+            add_words(r.group, "a group");
+            add_words(r.title, "a release by " + r.group);
+        }
     return almanac;
 }
 
@@ -631,8 +690,79 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
                  faults.end());
 }
 
+namespace {
+
+// Edits (a letter added, dropped, changed, or two swapped) from a to b, or
+// limit + 1 once it is more than limit.
+int edit_distance(const std::string& a, const std::string& b, int limit) {
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    if (std::abs(n - m) > limit) return limit + 1;
+    std::vector<std::vector<int>> d(static_cast<std::size_t>(n + 1), std::vector<int>(m + 1));
+    for (int i = 0; i <= n; ++i) d[i][0] = i;
+    for (int j = 0; j <= m; ++j) d[0][j] = j;
+    for (int i = 1; i <= n; ++i) {
+        int row_best = limit + 1;
+        for (int j = 1; j <= m; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            row_best = std::min(row_best, d[i][j]);
+        }
+        if (row_best > limit) return limit + 1;
+    }
+    return d[n][m];
+}
+
+}  // namespace
+
+void text_warn_misspelt(const std::vector<SourceLine>& paragraph, const std::string& file,
+                        std::vector<TextFault>& warnings, const Almanac& almanac) {
+    for (const SourceLine& line : paragraph) {
+        const std::string& text = line.text;
+        for (std::size_t i = 0; i < text.size();) {
+            // placeholders and colour tags hold no prose
+            if (text.compare(i, 2, "{{") == 0) {
+                const auto close = text.find("}}", i);
+                i = close == std::string::npos ? text.size() : close + 2;
+                continue;
+            }
+            if (!name_letter(text[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < text.size() && name_letter(text[end])) ++end;
+            const std::string word = text.substr(i, end - i);
+            const bool after_letter = i > 0 && (text[i - 1] == '\'' || text[i - 1] == '-');
+            const std::size_t start = i;
+            i = end;
+            // a name is written with a capital; short words are too alike to tell
+            if (after_letter || word.size() < 5 || !std::isupper(static_cast<unsigned char>(word[0])))
+                continue;
+            const std::string key = lower(word);
+            if (almanac.name_words.count(key) != 0) continue;
+            // a plural of a known word is no misspelling of it
+            if (key.back() == 's' && almanac.name_words.count(key.substr(0, key.size() - 1)) != 0) continue;
+            const int limit = key.size() >= 8 ? 2 : 1;
+            const std::pair<const std::string, std::string>* nearest = nullptr;
+            int best = limit + 1;
+            for (const auto& entry : almanac.name_words) {
+                if (entry.first.size() < 5 || entry.first[0] != key[0]) continue;
+                const int distance = edit_distance(key, entry.first, std::min(limit, best - 1));
+                if (distance < best) best = distance, nearest = &entry;
+            }
+            if (nearest == nullptr) continue;
+            warnings.push_back({file, line.number, static_cast<int>(start) + 1,
+                                "\"" + word + "\" is no name of the record, but it is close to one (" +
+                                    nearest->second + "): is it misspelt?"});
+        }
+    }
+}
+
 void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::string& file,
                         std::vector<TextFault>& warnings, const Almanac* almanac) {
+    if (almanac != nullptr) text_warn_misspelt(paragraph, file, warnings, *almanac);
     // the paragraph as one text, each character with its line and column
     std::string text;
     std::vector<std::pair<int, int>> at;
@@ -677,11 +807,12 @@ void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::str
             {file, line, column,
              "\"" + shown + "\" states \"" + m.str(1) +
                  "\" with nothing behind it: fill it from the data, check it with {{?EXPR=VALUE}}, "
-                 "or mark a sentence about the magazine itself with {{?house}}"});
+                 "or mark a sentence about the magazine itself with {{?house@" +
+                 (almanac != nullptr ? std::to_string(almanac->identity.number) : std::string("N")) + "}}"});
     };
     // a paragraph marked as the magazine's own doings, or as what the desk
     // saw of a production, is left to the editor as a whole
-    if (text.find("{{?house}}") != std::string::npos || text.find("{{?seen}}") != std::string::npos) return;
+    if (text.find("{{?house") != std::string::npos || text.find("{{?seen") != std::string::npos) return;
     std::size_t start = text.find_first_not_of(' ');
     int depth = 0;
     for (std::size_t i = 0; start != std::string::npos && i < text.size(); ++i) {

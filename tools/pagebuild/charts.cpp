@@ -113,6 +113,25 @@ bool read_date(const std::string& date, int year, int& month, int& day) {
     return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
 }
 
+// The first line a release was written on, to name it when it comes again.
+struct ReleaseSeen {
+    int line;
+    std::string date;
+    int tenths;
+};
+
+// A copy that agrees with the first is left out and the sums stand as meant;
+// one with another date or other points leaves the editor to choose.
+std::string written_twice(const std::string& title, const std::string& group, const ReleaseSeen& first,
+                          const std::string& date, int tenths) {
+    const std::string both = "release \"" + title + "\" by " + group + " is written twice, on line " +
+                             std::to_string(first.line) + " and here";
+    if (first.date == date && first.tenths == tenths)
+        return both + ": a release counts once (this copy is left out)";
+    return both + ", with " + (first.date != date ? "another date" : "other points") +
+           ": a release counts once; keep the line that is right";
+}
+
 }  // namespace
 
 VotingWindow voting_window(const HistoryIssue* previous, int year, int month, int day) {
@@ -178,6 +197,10 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
     data.path = file.path;
     data.issue = identity.number, data.year = identity.year, data.month = identity.month;
     std::set<std::string> names;
+    // where a line that may stand once was first given, so that a second one
+    // names both lines instead of replacing the first
+    int day_line = 0, rows_line = 0;
+    std::map<std::string, ReleaseSeen> release_lines;  // by "group|title", lower case
     Group* group = nullptr;
     auto fail = [&](const SourceLine& line, int column, const std::string& message) {
         return BuildError(file.path, line.number, column, message);
@@ -208,11 +231,21 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
                         "\" is no longer given here: the issue's number, month and year are read from " +
                         identity.path + ", the release day from a \"day\" line");
             } else if (words.keyword == "day") {
+                if (day_line != 0)
+                    throw fail(line, 1,
+                               "a second \"day\" line: line " + std::to_string(day_line) +
+                                   " gives the release day already; keep one of them");
+                day_line = line.number;
                 data.day = parse_count(words.rest);
                 if (data.day < 1 || data.day > 31)
                     throw fail(line, words.rest_column,
                                "the release day must be a day of the month, 1 to 31");
             } else if (words.keyword == "yearly-rows") {
+                if (rows_line != 0)
+                    throw fail(line, 1,
+                               "a second \"yearly-rows\" line: line " + std::to_string(rows_line) +
+                                   " gives it already; keep one of them");
+                rows_line = line.number;
                 data.yearly_rows = parse_count(words.rest);
                 if (data.yearly_rows <= 0)
                     throw fail(line, words.rest_column, "yearly-rows must be a whole number");
@@ -232,6 +265,10 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
                 throw fail(line, 1, "\"" + words.keyword + "\" before the first \"group\" line");
             } else if (words.keyword == "logo") {
                 if (words.rest.empty()) throw fail(line, words.rest_column, "the logo needs a name");
+                if (group->logo_line != 0)
+                    throw fail(line, 1,
+                               "a second \"logo\" line for group \"" + group->name + "\": line " +
+                                   std::to_string(group->logo_line) + " names its logo already; keep one");
                 group->logo = words.rest;
                 group->logo_line = line.number;
             } else if (words.keyword == "comment") {
@@ -257,6 +294,12 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
                 if (tenths < 0) throw fail(line, points_column, "points must read like 12 or 12.5");
                 if (title.empty() || title.front() == ' ')
                     throw fail(line, title_column, "the release needs a title");
+                // the same release twice would count its points twice
+                const auto [first, fresh] = release_lines.emplace(lower(group->name) + "|" + lower(title),
+                                                                  ReleaseSeen{line.number, date, tenths});
+                if (!fresh)
+                    throw fail(line, title_column,
+                               written_twice(title, group->name, first->second, date, tenths));
                 group->releases.push_back(Release{date, title, tenths, line.number});
             } else {
                 throw fail(line, 1, "unknown keyword \"" + words.keyword + "\"");
@@ -351,6 +394,8 @@ IssueCharts charts_compute(const std::vector<HistoryIssue>& months, std::size_t 
 
 History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
     History history{file.path, {}};
+    // every release of an issue once: a copied line would count twice
+    std::map<std::string, ReleaseSeen> release_lines;  // by "group|title", lower case
     for (const SourceLine& line : file.lines) {
         if (is_note_or_blank(line.text)) continue;
         try {
@@ -385,6 +430,9 @@ History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
                                                     std::to_string(last.issue));
                 }
                 history.issues.push_back(HistoryIssue{number, y, m, d, {}, line.number});
+                // a title may come again in a later month (a group's yearly intro); a line
+                // copied into another issue is outside that issue's window and named there
+                release_lines.clear();
                 continue;
             }
             if (history.issues.empty()) throw fail(1, "a release before the first \"issue\" line");
@@ -406,7 +454,11 @@ History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
                 throw fail(name_column_at, "a release must read MM-DD POINTS GROUP | TITLE");
             const std::string group = rest.substr(0, bar);
             check_name(file.path, line.number, name_column_at, group);
-            issue.releases.push_back(HistoryRelease{date, tenths, group, rest.substr(bar + 3), line.number});
+            const std::string title = rest.substr(bar + 3);
+            const auto [first, fresh] = release_lines.emplace(lower(group) + "|" + lower(title),
+                                                              ReleaseSeen{line.number, date, tenths});
+            if (!fresh) throw fail(name_column_at, written_twice(title, group, first->second, date, tenths));
+            issue.releases.push_back(HistoryRelease{date, tenths, group, title, line.number});
         } catch (const BuildError& error) {
             // an "issue" line at fault leaves the history without its frame: that stops here
             if (split_keyword(line.text).keyword == "issue") throw;

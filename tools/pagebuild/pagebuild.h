@@ -233,6 +233,9 @@ struct Almanac {
     const IssueData* issue = nullptr;
     std::vector<HistoryIssue> months;  // issue 1 .. the current issue
     std::vector<IssueCharts> charts;   // charts[k] are those of months[k]
+    // every word of every group name and release title of the record, by its
+    // lower-case form: "ferrocene" -> "Ferrocene, a group" (for the spelling check)
+    std::map<std::string, std::string> name_words;
     const IssueCharts& current() const { return charts.back(); }
 };
 // Every release of the history and of the issue must lie in its issue's
@@ -287,6 +290,13 @@ void text_check_identity(const std::string& text, const std::string& file, int l
 // references to pages ("page 2"), are no claims.
 void text_warn_unbacked(const std::vector<SourceLine>& paragraph, const std::string& file,
                         std::vector<TextFault>& warnings, const Almanac* almanac = nullptr);
+
+// The spelling check of one paragraph of hand-written prose: a capitalised
+// word that no group name or release title of the record holds, but that is
+// one or two letters away from a word one of them does ("Ferocene"), is a
+// warning at that word naming the name it resembles.
+void text_warn_misspelt(const std::vector<SourceLine>& paragraph, const std::string& file,
+                        std::vector<TextFault>& warnings, const Almanac& almanac);
 
 // Throws one BuildError whose text lists every fault, one line each, and
 // the count last when there is more than one.

@@ -22,6 +22,11 @@ const std::string full_rule(page_width, '\xCD');                       // ═
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -279,8 +284,11 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
             if (it == tally.end()) tally.push_back({row.standing.name, 0}), it = tally.end() - 1;
             ++it->wins;
         }
-    std::stable_sort(tally.begin(), tally.end(),
-                     [](const Tally& a, const Tally& b) { return a.wins > b.wins; });
+    // equal counts stand in name order, as ties do in every chart
+    std::sort(tally.begin(), tally.end(), [](const Tally& a, const Tally& b) {
+        const std::string la = lower(a.name), lb = lower(b.name);
+        return a.wins != b.wins ? a.wins > b.wins : la != lb ? la < lb : a.name < b.name;
+    });
     std::string text = "Monthly wins:";
     for (std::size_t i = 0; i < tally.size(); ++i) {
         text += " " + tally[i].name + " " + std::to_string(tally[i].wins);
@@ -322,11 +330,12 @@ std::vector<std::string> stats_top_releases(const Almanac& almanac, std::size_t 
         const bool tied = i > 0 && releases[i].tenths == releases[i - 1].tenths;
         char head[16];
         std::snprintf(head, sizeof head, tied ? "         " : "  %4zu.  ", i + 1);
-        std::string title = releases[i].title;
-        if (title.size() > 33) title = title.substr(0, 32) + "\xAF";  // the title continues on page 2
-        std::string text = head + title;
+        // a long title wraps onto the next lines, as in the group sections
+        const std::vector<std::string> title = wrap(releases[i].title, 33);
+        std::string text = head + title[0];
         text.resize(45, ' ');
         out.push_back(with_right(text + releases[i].group, charts_points(releases[i].tenths), 78));
+        for (std::size_t k = 1; k < title.size(); ++k) out.push_back("         " + title[k]);
     }
     out.push_back(thin_rule);
     return out;
@@ -633,7 +642,9 @@ void pages_check(const std::vector<PageLine>& page, const std::string& path, std
                 faults,
                 BuildError(line.file, line.line, 1,
                            "a line \"<END>\" would end the page here; the build adds the end marker itself"));
-        if (static_cast<int>(line.text.size()) > page_width)
+        // a placeholder left as written was named by its own fault; its
+        // length tells nothing of the filled line's
+        if (static_cast<int>(line.text.size()) > page_width && line.text.find("{{") == std::string::npos)
             fault_note(faults,
                        BuildError(line.file, line.line, page_width + 1,
                                   "line is " + std::to_string(line.text.size()) +

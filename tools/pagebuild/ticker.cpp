@@ -2,6 +2,7 @@
 // and a warning for tags that leave a gap before punctuation
 #include "pagebuild.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -11,6 +12,11 @@ namespace {
 bool is_tag(std::string_view three) {
     return three == "{R}" || three == "{G}" || three == "{B}" || three == "{W}" || three == "{D}";
 }
+
+// The ticker moves one pixel a frame and a character is 9 pixels wide: at 60
+// frames a second 1000 characters take 150 seconds to pass, longer than any
+// reader waits for the next message.
+constexpr int longest_message = 1000;
 
 }  // namespace
 
@@ -28,6 +34,7 @@ std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* alm
                              "a tenth message: the ticker carries " + std::to_string(ticker_message_count));
         const std::string which = "message " + std::to_string(index + 1);
         std::string text = line.text;
+        const std::size_t faults_before = faults != nullptr ? faults->size() : 0;
         if (almanac != nullptr) {
             if (claims != nullptr) text_warn_unbacked({line}, file.path, *claims, almanac);
             text_check_identity(line.text, file.path, line.number, *almanac, *faults);
@@ -37,9 +44,29 @@ std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* alm
                              "a placeholder needs the chart data: build the whole issue");
         }
         const int length = static_cast<int>(text.size());
+        if (text.find_first_not_of(' ') == std::string::npos)
+            throw BuildError(file.path, line.number, 1,
+                             which + " is blank: the ticker would scroll an empty stretch by");
+        if (length > longest_message)
+            throw BuildError(file.path, line.number, longest_message + 1,
+                             which + " is " + std::to_string(length) + " characters long; at most " +
+                                 std::to_string(longest_message) +
+                                 " fit (the ticker shows about 7 a second, so that is over two minutes)");
+        // a placeholder that could not be filled is named by its own fault,
+        // not once more as loose braces
+        const bool filled_whole = faults == nullptr || faults->size() == faults_before;
         // the viewer hides every "{x}" group, so one that is no tag would lose its letter
-        for (int i = 0; i + 2 < length; ++i) {
-            if (text[i] != '{' || text[i + 2] != '}') continue;
+        for (int i = 0; i < length; ++i) {
+            if (text[i] != '{' && text[i] != '}') continue;
+            if (text[i] == '}' || i + 2 >= length || text[i + 2] != '}') {
+                if (!filled_whole) continue;
+                const std::size_t end = std::min(text.size(), static_cast<std::size_t>(i) + 8);
+                throw BuildError(file.path, line.number, i + 1,
+                                 "a brace that is no colour tag ({R} {G} {B} {W} {D}) at \"" +
+                                     text.substr(i, end - i) +
+                                     "\": the ticker would show it as it is (a placeholder is "
+                                     "written {{name}})");
+            }
             if (!is_tag(std::string_view(text).substr(i, 3)))
                 throw BuildError(
                     file.path, line.number, i + 1,
