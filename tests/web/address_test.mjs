@@ -3,20 +3,27 @@
 // reader, Back returns to the page before, and a reload opens where the
 // reader was.
 //
-// Environment: QV_SITE (the site folder), QV_NODE_MODULES.
+// Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_PAGES (the build's
+// copies of the pages).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { servedSiteAndChromium, openPage, waitFrames, clickSplash } from './harness.mjs';
 
-// The menu's titles as the background picture letters them, page 1 first:
-// the page's title must name each page as the menu does.
+// The menu's titles as the issue's menu gives them, page 1 first: the page's
+// title must name each page as the menu does.
 const menuTitles = (() => {
-  const source = readFileSync(new URL('../../tools/artgen/background.cpp', import.meta.url), 'utf8');
-  const list = /menu_titles\[11\] = \{([^}]*)\}/.exec(source);
-  assert.ok(list, 'no menu_titles in tools/artgen/background.cpp');
-  return [...list[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]).slice(0, 10);
+  const source = readFileSync(new URL('../../content/pages/menu.txt', import.meta.url), 'utf8');
+  const titles = [...source.matchAll(/^page\s+\S+\s+\S+\s+\d+\s+(.*?)\s*$/gm)].map((m) => m[1]);
+  assert.ok(titles.length > 0, 'no page rows in content/pages/menu.txt');
+  return titles;
 })();
+// The line END goes to on page n, from the build's copy of the page: its
+// "<END>" line less the 33 lines that END leaves in view, at least 0.
+const lastTopLine = (n) => {
+  const copy = readFileSync(`${process.env.QV_PAGES}/page${String(n).padStart(2, '0')}.txt`, 'utf8');
+  return Math.max(0, copy.split('\n').indexOf('<END>') - 33);
+};
 const issue = /number:\s*(\d+)/.exec(readFileSync(new URL('../../content/issue.txt', import.meta.url), 'utf8'))[1];
 
 const shared = servedSiteAndChromium();
@@ -86,9 +93,7 @@ test('a link opens the view it names, or the nearest that exists, and the addres
     // A query of its own, so that each link loads the page anew.
     await page.goto(`${shared.site.url}?link=${i}${link.hash}`);
     await answer(page);
-    const expected = link.line === 'last' ? (last[link.page] === undefined ? null
-                                                : { page: link.page, line: last[link.page] })
-                                          : { page: link.page, line: link.line };
+    const expected = { page: link.page, line: link.line === 'last' ? lastTopLine(link.page) : link.line };
     const shown = await addressShows(page, expected, link.hash);
     assert.equal(shown.page, link.page, link.hash);
     if (link.line === 'last') last[link.page] = shown.line;
