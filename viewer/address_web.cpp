@@ -16,21 +16,10 @@
 #define QV_ISSUE_NUMBER 0
 #endif
 
-// The view the address names when the page starts: Module.qvAddress (the
-// script) turns location.hash into a page and a line, or gives none. From
-// here on the script may call the entry points below.
-// JavaScript inside: clang-format would split its === and !==
-// clang-format off
-EM_JS(int, web_address_start, (int* line), {
-    var address = Module.qvAddress;
-    if (!address) return 0;
-    address.ready = true;
-    var view = address.startView();
-    if (!view) return 0;
-    HEAP32[line >> 2] = view.line;
-    return view.page;
-});
-// clang-format on
+// The view the address names when the page starts (its page, or 0 for none,
+// and its line into *line); from here on the page's script may call the
+// entry points below. In viewer/address_web.js.
+extern "C" int web_address_start(int* line);
 
 extern "C" {
 
