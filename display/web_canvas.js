@@ -22,26 +22,28 @@ mergeInto(LibraryManager.library, {
     text.textContent = UTF8ToString(prompt);
     box.appendChild(text);
     var answer = function(yes) {
-        if (Module.qvAnswer !== -1) return;
-        Module.qvAnswer = yes;
-        document.removeEventListener('keydown', keys, true);
-        // Only inside the gesture may the page go full screen.
-        if (yes && canvas.requestFullscreen)
-            canvas.requestFullscreen().catch(function() {});
+      if (Module.qvAnswer !== -1) return;
+      Module.qvAnswer = yes;
+      document.removeEventListener('keydown', keys, true);
+      // Only inside the gesture may the page go full screen.
+      if (yes && canvas.requestFullscreen) canvas.requestFullscreen().catch(function() {});
     };
     var keys = function(event) {
-        if (event.key === 'Enter') {
-            event.preventDefault();
-            answer(document.activeElement && document.activeElement.id === 'answer-no' ? 0 : 1);
-        }
-        if (event.key === 'Escape') { event.preventDefault(); answer(0); }
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        answer(document.activeElement && document.activeElement.id === 'answer-no' ? 0 : 1);
+      }
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        answer(0);
+      }
     };
     [['Yes', 1], ['No', 0]].forEach(function(choice) {
-        var button = document.createElement('button');
-        button.textContent = choice[0];
-        button.id = 'answer-' + choice[0].toLowerCase();
-        button.addEventListener('click', function() { answer(choice[1]); });
-        box.appendChild(button);
+      var button = document.createElement('button');
+      button.textContent = choice[0];
+      button.id = 'answer-' + choice[0].toLowerCase();
+      button.addEventListener('click', function() { answer(choice[1]); });
+      box.appendChild(button);
     });
     document.addEventListener('keydown', keys, true);
     var loading = document.getElementById('loading');
@@ -53,9 +55,7 @@ mergeInto(LibraryManager.library, {
     Module.qvQuestionAt = performance.now();
   },
 
-  web_answer: function() {
-    return Module.qvAnswer;
-  },
+  web_answer: function() { return Module.qvAnswer; },
 
   // Sizes and shows the canvas; 1 when frames go to it through WebGL 2
   // (Module.qvGL), 0 when through a 2D context (Module.qvContext).
@@ -73,56 +73,63 @@ mergeInto(LibraryManager.library, {
     Module.qvImage = null;
     Module.qvContext = null;
     Module.qvGL = null;
-    var gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false, stencil: false,
-                                          preserveDrawingBuffer: false});
+    var gl = canvas.getContext(
+        'webgl2',
+        {alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false});
     if (gl) {
-        // One triangle that covers the drawing buffer; each pixel fetches
-        // its texel (rows counted from the top, as in the frame) and swaps
-        // red and blue.
-        var build = function() {
-            var shader = function(type, source) {
-                var made = gl.createShader(type);
-                gl.shaderSource(made, '#version 300 es\n' + source);
-                gl.compileShader(made);
-                return made;
-            };
-            var program = gl.createProgram();
-            gl.attachShader(program, shader(gl.VERTEX_SHADER,
-                'void main() { vec2 at = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
-                '              gl_Position = vec4(at, 0.0, 1.0); }'));
-            gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
-                'precision highp float; uniform highp sampler2D frame; uniform int bottom; out vec4 colour;' +
-                'void main() { ivec2 at = ivec2(gl_FragCoord.xy); at.y = bottom - at.y;' +
-                '              colour = vec4(texelFetch(frame, at, 0).bgr, 1.0); }'));
-            gl.linkProgram(program);
-            if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
-            gl.useProgram(program);
-            gl.uniform1i(gl.getUniformLocation(program, 'bottom'), height - 1);
-            gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
-            gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
-            gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
-            gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
-            gl.viewport(0, 0, width, height);
-            return true;
+      // One triangle that covers the drawing buffer; each pixel fetches
+      // its texel (rows counted from the top, as in the frame) and swaps
+      // red and blue.
+      var build = function() {
+        var shader = function(type, source) {
+          var made = gl.createShader(type);
+          gl.shaderSource(made, '#version 300 es\n' + source);
+          gl.compileShader(made);
+          return made;
         };
-        if (build()) {
-            Module.qvGL = gl;
-            // A lost context is drawn into again once the browser gives it back.
-            canvas.addEventListener('webglcontextlost', function(event) {
-                event.preventDefault();
-                Module.qvGL = null;
-            });
-            canvas.addEventListener('webglcontextrestored', function() {
-                if (build()) Module.qvGL = gl;
-            });
-            return 1;
-        }
-        // A context that cannot draw: a fresh canvas in its place takes a 2D one.
-        var fresh = canvas.cloneNode(false);
-        fresh.oncontextmenu = canvas.oncontextmenu;
-        canvas.replaceWith(fresh);
-        canvas = fresh;
-        canvas.focus();
+        var program = gl.createProgram();
+        gl.attachShader(
+            program,
+            shader(
+                gl.VERTEX_SHADER,
+                'void main() { vec2 at = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
+                    '              gl_Position = vec4(at, 0.0, 1.0); }'));
+        gl.attachShader(
+            program,
+            shader(
+                gl.FRAGMENT_SHADER,
+                'precision highp float; uniform highp sampler2D frame; uniform int bottom; out vec4 colour;' +
+                    'void main() { ivec2 at = ivec2(gl_FragCoord.xy); at.y = bottom - at.y;' +
+                    '              colour = vec4(texelFetch(frame, at, 0).bgr, 1.0); }'));
+        gl.linkProgram(program);
+        if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+        gl.useProgram(program);
+        gl.uniform1i(gl.getUniformLocation(program, 'bottom'), height - 1);
+        gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+        gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
+        gl.viewport(0, 0, width, height);
+        return true;
+      };
+      if (build()) {
+        Module.qvGL = gl;
+        // A lost context is drawn into again once the browser gives it back.
+        canvas.addEventListener('webglcontextlost', function(event) {
+          event.preventDefault();
+          Module.qvGL = null;
+        });
+        canvas.addEventListener('webglcontextrestored', function() {
+          if (build()) Module.qvGL = gl;
+        });
+        return 1;
+      }
+      // A context that cannot draw: a fresh canvas in its place takes a 2D one.
+      var fresh = canvas.cloneNode(false);
+      fresh.oncontextmenu = canvas.oncontextmenu;
+      canvas.replaceWith(fresh);
+      canvas = fresh;
+      canvas.focus();
     }
     canvas.oncontextrestored = function() { Module.qvRepaint = true; };
     Module.qvContext = canvas.getContext('2d', {alpha: false});
@@ -143,23 +150,22 @@ mergeInto(LibraryManager.library, {
   // when that memory was replaced.
   web_put_frame: function(rgba, width, height, top, rows) {
     if (Module.qvRepaint) {  // the browser dropped the canvas's pixels: give them all again
-        Module.qvRepaint = false;
-        top = 0;
-        rows = height;
+      Module.qvRepaint = false;
+      top = 0;
+      rows = height;
     }
     var image = Module.qvImage;
     if (!image || image.data.buffer !== HEAPU8.buffer || image.qvAt !== rgba) {
-        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-        image.qvAt = rgba;
-        Module.qvImage = image;
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+      image.qvAt = rgba;
+      Module.qvImage = image;
     }
     Module.qvContext.putImageData(image, 0, 0, 0, top, width, rows);
   },
 
   web_hide_canvas: function() {
     var canvas = document.getElementById('screen');
-    if (document.fullscreenElement && document.exitFullscreen)
-        document.exitFullscreen().catch(function() {});
+    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});
     canvas.hidden = true;
     canvas.style.cursor = "";
     Module.qvContext = null;
@@ -167,9 +173,7 @@ mergeInto(LibraryManager.library, {
     Module.qvGL = null;
   },
 
-  web_set_cursor: function(show) {
-    document.getElementById('screen').style.cursor = show ? "" : 'none';
-  },
+  web_set_cursor: function(show) { document.getElementById('screen').style.cursor = show ? "" : 'none'; },
 
   // 1 while a field of the page that takes text has the keyboard: what is typed
   // there is the field's, not the reader's.

@@ -17,8 +17,8 @@ mergeInto(LibraryManager.library, {
   // with its button that reads it again from the start.
   web_show_closed: function(failed) {
     var panel = document.getElementById('closed');
-    panel.querySelector('p').textContent = failed ? 'The issue could not be opened in this browser.'
-                                                  : 'The issue was closed.';
+    panel.querySelector('p').textContent =
+        failed ? 'The issue could not be opened in this browser.' : 'The issue was closed.';
     panel.hidden = false;
     Module.qvClosed = true;
     var again = document.getElementById('read-again');

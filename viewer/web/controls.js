@@ -58,17 +58,14 @@ qvRead.controls = (function() {
     document.documentElement.requestFullscreen().catch(function() {});
   }, true);
 
-  qvRead.titles.slice(0, 10).forEach(function(title, i) {
-    add('page-' + (i + 1), title, function() { qvRead.call('open', i + 1, 0); });
-  });
+  qvRead.titles.slice(0, 10).forEach(function(
+      title, i) { add('page-' + (i + 1), title, function() { qvRead.call('open', i + 1, 0); }); });
   add('music', qvRead.titles[10], function() { qvRead.call('music_switch'); });
   add('scroll-up', 'Scroll up', function() { qvRead.call('glide', -windowGlide); });
   add('scroll-down', 'Scroll down', function() { qvRead.call('glide', windowGlide); });
   add('full-screen', 'Full screen', toggleFullScreen, false);
   add('ticker', 'Pause the ticker', function() { qvRead.call('toggle_ticker'); }, false);
-  add('whole', 'Whole screen', function() {
-    qvRead.layout.setWhole(!qvRead.layout.state.whole);
-  }, false);
+  add('whole', 'Whole screen', function() { qvRead.layout.setWhole(!qvRead.layout.state.whole); }, false);
   add('leave', 'Leave', function() { qvRead.call('leave'); });
 
   // The controls' state as last shown: the page touches them only when it
@@ -87,8 +84,10 @@ qvRead.controls = (function() {
     show('page', qvRead.call('view_page'), function(page) {
       for (var n = 1; n <= 10; ++n) {
         var button = buttons['page-' + n];
-        if (n === page) button.setAttribute('aria-current', 'page');
-        else button.removeAttribute('aria-current');
+        if (n === page)
+          button.setAttribute('aria-current', 'page');
+        else
+          button.removeAttribute('aria-current');
       }
     });
     show('full', fullScreen(), pressed(buttons['full-screen']));

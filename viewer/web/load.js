@@ -113,10 +113,12 @@ async function loadModule(imports) {
       throw new Error('gzip-compressed, and this browser has no DecompressionStream to inflate it');
     moduleForm = ' (gzip-compressed)';
     stream = stream.pipeThrough(new DecompressionStream('gzip'));
-  } else if (!(opened.length >= 4 && head[0] === 0 && head[1] === 0x61 && head[2] === 0x73 && head[3] === 0x6d)) {
-    var shown = Array.prototype.map.call(head.subarray(0, opened.length),
-                                         function(b) { return b.toString(16).padStart(2, '0'); });
-    throw new Error('neither gzip nor a WebAssembly module (first bytes: ' + (shown.join(' ') || 'none') + ')');
+  } else if (!(opened.length >= 4 && head[0] === 0 && head[1] === 0x61 && head[2] === 0x73 &&
+               head[3] === 0x6d)) {
+    var shown = Array.prototype.map.call(
+        head.subarray(0, opened.length), function(b) { return b.toString(16).padStart(2, '0'); });
+    throw new Error(
+        'neither gzip nor a WebAssembly module (first bytes: ' + (shown.join(' ') || 'none') + ')');
   }
   var module = new Response(stream, {headers: {'Content-Type': 'application/wasm'}});
   if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(module, imports);
@@ -129,18 +131,20 @@ var moduleLoaded;
 Module.qvModuleLoaded = new Promise(function(resolve) { moduleLoaded = resolve; });
 
 Module.instantiateWasm = function(imports, receive) {
-  loadModule(imports).then(function(result) {
-    moduleLoaded();
-    receive(result.instance, result.module);
-  }, function(error) {
-    moduleLoaded();
-    loading.done();
-    console.error(moduleFile + moduleForm + ' could not be loaded: ' + (error && error.message || error));
-    var panel = document.getElementById('closed');
-    panel.querySelector('p').textContent = 'The issue could not be opened in this browser.';
-    panel.hidden = false;
-    Module.qvClosed = true;
-    document.getElementById('read-again').onclick = function() { location.reload(); };
-  });
+  loadModule(imports).then(
+      function(result) {
+        moduleLoaded();
+        receive(result.instance, result.module);
+      },
+      function(error) {
+        moduleLoaded();
+        loading.done();
+        console.error(moduleFile + moduleForm + ' could not be loaded: ' + (error && error.message || error));
+        var panel = document.getElementById('closed');
+        panel.querySelector('p').textContent = 'The issue could not be opened in this browser.';
+        panel.hidden = false;
+        Module.qvClosed = true;
+        document.getElementById('read-again').onclick = function() { location.reload(); };
+      });
   return {};  // the instance comes later, through receive
 };

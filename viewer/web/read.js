@@ -14,9 +14,7 @@ var qvRead = (function() {
 
   // The viewer answers once its first frame has run (viewer_start is done:
   // the page store is filled and the first page is open).
-  function ready() {
-    return typeof Module !== 'undefined' && !!Module.qvFrames && !Module.qvClosed;
-  }
+  function ready() { return typeof Module !== 'undefined' && !!Module.qvFrames && !Module.qvClosed; }
 
   // 'loading', 'question', 'reading' (the splash included) or 'closed'.
   function currentPhase() {
@@ -79,8 +77,10 @@ var qvRead = (function() {
     onPhase: function(hook) { phaseHooks.push(hook); },
     // The titles of the menu's rows, as the background picture letters them:
     // pages 1 to 10, then the music switch.
-    titles: ['Editorial & help', 'Group statistics', 'Monthly chart', 'Monthly overview', 'Yearly chart',
-             'Yearly overview', 'All-time chart', 'All-time overview', 'Group of the month',
-             'Group of the year', 'Music on / off'],
+    titles: [
+      'Editorial & help', 'Group statistics', 'Monthly chart', 'Monthly overview', 'Yearly chart',
+      'Yearly overview', 'All-time chart', 'All-time overview', 'Group of the month', 'Group of the year',
+      'Music on / off'
+    ],
   };
 })();
