@@ -19,7 +19,7 @@ mergeInto(LibraryManager.library, {
     var context;
     try {
       context = new Context({sampleRate: 44100, latencyHint: 'interactive'});
-    } catch (error) { return 0; }
+    } catch { return 0; }
     var audio = {
       context: context,
       node: null,

@@ -27,7 +27,9 @@ function firefox() {
     try {
       accessSync(candidate, constants.X_OK);
       return candidate;
-    } catch {}
+    } catch {
+      // not there, or not a program: the next folder
+    }
   }
   throw new Error('no firefox-esr on PATH (Debian\'s firefox-esr package; QV_FIREFOX names another)');
 }
