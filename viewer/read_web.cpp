@@ -5,15 +5,13 @@
 // Every function here is called from the page between two frames, on the
 // browser's one thread, and takes effect in the next frame as a key or a
 // click would. A page is opened through the view (view_open); the music goes
-// through the same switch as F11, pressed and let go between two frames; the
-// reader leaves through the quit mark's request.
+// through the viewer's switch (viewer_switch_music), as F11 does; the reader
+// leaves through the quit mark's request.
 #include <emscripten.h>
 
 #include <string>
 
 #include "content/cp437.h"
-#include "display/display.h"
-#include "display/display_local.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/viewer.h"
@@ -72,11 +70,8 @@ EMSCRIPTEN_KEEPALIVE int qv_read_mouse_y() { return InputState.mouse_y; }
 // 1 while the find line takes the typed characters.
 EMSCRIPTEN_KEEPALIVE int qv_read_find_open() { return find_line_open() ? 1 : 0; }
 
-// F11, pressed and let go: the music switch of the next frame.
-EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() {
-    display_key_event(vk_f11, true);
-    display_key_event(vk_f11, false);
-}
+// The music switch of the next frame, as F11.
+EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() { viewer_switch_music(); }
 
 // 1 after the music was switched off.
 EMSCRIPTEN_KEEPALIVE int qv_read_music_off() { return MusicToggle.music_off; }
