@@ -288,7 +288,7 @@ EM_BOOL on_wheel(int, const EmscriptenWheelEvent* event, void*) {
 // A tap at (x, y), CSS pixels from the canvas's top-left, is a click there:
 // the left button goes down and up at once, and the next frame reads it as
 // held, however short the touch was.
-extern "C" EMSCRIPTEN_KEEPALIVE void qv_touch_tap(double x, double y) {
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_read_tap(double x, double y) {
     if (!DisplayState.open) return;
     record_mouse(std::lround(x), std::lround(y));
     display_button_event(display_button_left, true);

@@ -6,7 +6,7 @@
 mergeInto(LibraryManager.library, {
   // The view the address names when the page starts: Module.qvAddress (the
   // script) turns location.hash into a page and a line, or gives none. From
-  // here on the script may call the entry points below.
+  // here on the script may open views (qv_read_open).
   web_address_start: function(line) {
     var address = Module.qvAddress;
     if (!address) return 0;

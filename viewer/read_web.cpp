@@ -7,6 +7,10 @@
 // click would. A page is opened through the view (view_open); the music goes
 // through the viewer's switch (viewer_switch_music), as F11 does; the reader
 // leaves through the quit mark's request.
+//
+// Every entry point the page calls is named qv_read_NAME (qvRead.call('NAME')
+// in viewer/web/read.js): these, qv_read_issue_number
+// (viewer/address_web.cpp) and qv_read_tap (display/web_canvas.cpp).
 #include <emscripten.h>
 
 #include <string>
@@ -58,7 +62,15 @@ EMSCRIPTEN_KEEPALIVE int qv_read_view_pixel() {
 // Lines of the page shown (its "<END>" line's index).
 EMSCRIPTEN_KEEPALIVE int qv_read_page_length() { return ScrollState.page_length; }
 
-EMSCRIPTEN_KEEPALIVE void qv_read_open(int page, int line) { view_open(page, line); }
+// Opens a view, or sets the one the viewer starts with while it has not
+// started (a changed address may come first); both are taken to the nearest
+// view that exists.
+EMSCRIPTEN_KEEPALIVE void qv_read_open(int page, int line) {
+    if (view_page() == 0)
+        view_set_start(page, line);
+    else
+        view_open(page, line);
+}
 
 // 1 once the splash is over and the interface takes the reader's input.
 EMSCRIPTEN_KEEPALIVE int qv_read_interface() { return splash_done ? 1 : 0; }

@@ -23,7 +23,8 @@ const issue =
 
 const shared = servedSiteAndChromium();
 
-const view = (page) => page.evaluate(() => ({page: Module._address_page(), line: Module._address_line()}));
+const view = (page) =>
+    page.evaluate(() => ({page: Module._qv_read_view_page(), line: Module._qv_read_top_line()}));
 
 // Answers the question; the view the address named opens under the splash.
 async function answer(page) {
@@ -47,15 +48,15 @@ async function addressShows(page, expected = null, what = '') {
       await page
           .waitForFunction(
               (expected) => {
-                const page = Module._address_page(), line = Module._address_line();
+                const page = Module._qv_read_view_page(), line = Module._qv_read_top_line();
                 if (page === 0 || (expected && (page !== expected.page || line !== expected.line)))
                   return false;
                 return location.hash === `#p${page}-l${line}` && {page, line, title: document.title};
               },
               expected, {timeout: 5000})
           .then((handle) => handle.jsonValue(), async () => {
-            const at =
-                await page.evaluate(() => [Module._address_page(), Module._address_line(), location.hash]);
+            const at = await page.evaluate(
+                () => [Module._qv_read_view_page(), Module._qv_read_top_line(), location.hash]);
             assert.fail(`${what}: the page shows ${JSON.stringify(at)}, not ${JSON.stringify(expected)}`);
           });
   assert.equal(caughtUp.title, `${menuTitles[caughtUp.page - 1]} · QUORVANE ${issue}`, what);

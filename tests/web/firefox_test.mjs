@@ -77,8 +77,8 @@ async function waitFrames(count) {
 }
 
 const view = () => page.evaluate(() => ({
-                                   page: Module._address_page(),
-                                   line: Module._address_line(),
+                                   page: Module._qv_read_view_page(),
+                                   line: Module._qv_read_top_line(),
                                    hash: location.hash,
                                    title: document.title
                                  }));
@@ -104,7 +104,7 @@ test('Firefox: the question, the splash clicked away, page 2, scrolling and ESC'
   await page.keyboard.down('ArrowDown');
   await waitFrames(20);
   await page.keyboard.up('ArrowDown');
-  await page.waitForFunction(() => location.hash === `#p2-l${Module._address_line()}`, {timeout: 5000});
+  await page.waitForFunction(() => location.hash === `#p2-l${Module._qv_read_top_line()}`, {timeout: 5000});
   assert.ok((await view()).line > 0, 'holding Down did not move the page');
   assert.ok(
       firstDifference(textWindow(await canvasPixels(page)), reference) !== null, 'the picture did not move');

@@ -35,7 +35,7 @@ async function read(page) {
   await clickSplash(page);
   await waitFrames(page, 3);
   await page.keyboard.press('F2');
-  await page.waitForFunction(() => Module._address_page() === 2, null, {timeout: 5000});
+  await page.waitForFunction(() => Module._qv_read_view_page() === 2, null, {timeout: 5000});
 }
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());

@@ -43,13 +43,13 @@ var rewrittenAt = -1e9;  // when the address was last rewritten while scrolling
 
 function current() {
   if (!Module.qvAddress.ready || Module.qvClosed) return null;
-  var page = Module._address_page();
-  return page ? {page: page, line: Module._address_line()} : null;
+  var page = Module._qv_read_view_page();
+  return page ? {page: page, line: Module._qv_read_top_line()} : null;
 }
 
 function title(view) {
   var name = titles[view.page - 1] || 'Page ' + view.page;
-  return name + ' \u00b7 QUORVANE ' + Module._address_issue_number();
+  return name + ' \u00b7 QUORVANE ' + Module._qv_read_issue_number();
 }
 
 // Writes the view into the address: a new entry, or the current one rewritten.
@@ -86,7 +86,7 @@ function arrive() {
   if (shown && location.hash === format(shown)) return;
   var asked = parse(location.hash);
   if (!Module.qvAddress.ready) return;  // not started yet: startView reads it
-  Module._address_open(asked.page, asked.line);
+  Module._qv_read_open(asked.page, asked.line);
   var view = current();
   if (view) write(view, false);
 }

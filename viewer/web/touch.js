@@ -92,7 +92,7 @@ qvRead.touch = (function() {
       // The canvas maps its own CSS pixels to the frame, bars included.
       var canvas = rect.canvas || rect;
       if (Math.hypot(event.clientX - done.x, event.clientY - done.y) <= slop)
-        Module._qv_touch_tap(done.x - canvas.left, done.y - canvas.top);
+        qvRead.call('tap', done.x - canvas.left, done.y - canvas.top);
       return;
     }
     var first = done.samples[0], last = {t: event.timeStamp, y: event.clientY};
