@@ -157,6 +157,7 @@ constexpr KeyName key_names[] = {
     {"F9", vk_f1 + 8},
     {"F10", vk_f1 + 9},
     {"F11", vk_f11},
+    {"F12", vk_f12},
     {"Backspace", vk_back},
     {"Enter", vk_return},
     {"NumpadEnter", vk_return},

@@ -1,7 +1,7 @@
 // address_web.cpp -- the view in the page's address: the view it names when
 // the page starts, and the number for the page's title
 //
-// The page's address names a view as #pP-lL: page P (1..10) with its line L
+// The page's address names a view as #pP-lL: page P (1..page_count) with its line L
 // (counted from 0, as view_open takes it) at the top of the text window. The
 // script (viewer/web/address.js) reads the address, writes it back while the
 // reader reads and opens the view a changed address names, through the entry

@@ -15,39 +15,30 @@
 
 #include <string>
 
-#include "content/cp437.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-constexpr std::string_view end_marker = "<END>";
 constexpr int line_height = 12;  // pixels, the font's height
 
 // The last text handed out; the page keeps a copy, so one buffer does.
-std::string page_text;
+std::string text_handed_out;
 
 }  // namespace
 
 extern "C" {
 
 // Page n's lines as UTF-8, each ended by "\n", from line 0 up to the line
-// before its "<END>" (line i of the text is line i of the view); "" outside
-// 1..10. Valid until the next call.
+// before its end marker (line i of the text is line i of the view); ""
+// outside the pages. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* qv_read_page_text(int page) {
-    page_text.clear();
-    if (page < 1 || page > page_count) return page_text.c_str();
-    for (int i = 0; i < page_line_count; ++i) {
-        const std::string& line = PageTable[i][page];
-        if (line == end_marker) break;
-        page_text += cp437_to_utf8(line);
-        page_text += '\n';
-    }
-    return page_text.c_str();
+    text_handed_out = page_text(page);
+    return text_handed_out.c_str();
 }
 
-// The page shown (1..10; 0 before the first page is open).
+// The page shown (1..page_count; 0 before the first page is open).
 EMSCRIPTEN_KEEPALIVE int qv_read_view_page() { return view_page(); }
 
 // The page line at the top of the text window.
@@ -59,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE int qv_read_view_pixel() {
     return ScrollState.top_line * line_height + line_height - ScrollState.pixel_offset;
 }
 
-// Lines of the page shown (its "<END>" line's index).
+// Lines of the page shown (its end marker's index).
 EMSCRIPTEN_KEEPALIVE int qv_read_page_length() { return ScrollState.page_length; }
 
 // Opens a view, or sets the one the viewer starts with while it has not

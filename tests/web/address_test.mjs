@@ -10,13 +10,13 @@ import {test} from 'node:test';
 
 import {clickSplash, openPage, servedSiteAndChromium, waitFrames} from './harness.mjs';
 
-// The menu's titles as the background picture letters them, page 1 first:
-// the page's title must name each page as the menu does.
+// The menu's titles as the issue's menu gives them, page 1 first: the page's
+// title must name each page as the menu does.
 const menuTitles = (() => {
-  const source = readFileSync(new URL('../../tools/artgen/background.cpp', import.meta.url), 'utf8');
-  const list = /menu_titles\[11\] = \{([^}]*)\}/.exec(source);
-  assert.ok(list, 'no menu_titles in tools/artgen/background.cpp');
-  return [...list[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]).slice(0, 10);
+  const source = readFileSync(new URL('../../content/pages/menu.txt', import.meta.url), 'utf8');
+  const titles = [...source.matchAll(/^page\s+\S+\s+\S+\s+\d+\s+(.*?)\s*$/gm)].map((m) => m[1]);
+  assert.ok(titles.length > 0, 'no page rows in content/pages/menu.txt');
+  return titles;
 })();
 const issue =
     /number:\s*(\d+)/.exec(readFileSync(new URL('../../content/issue.txt', import.meta.url), 'utf8'))[1];
