@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "content/issue_shape.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/viewer.h"
@@ -36,6 +37,17 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* qv_read_page_text(int page) {
     text_handed_out = page_text(page);
     return text_handed_out.c_str();
+}
+
+// How many pages the issue has, as its shape says (content/issue_shape.h).
+EMSCRIPTEN_KEEPALIVE int qv_read_page_count() { return content_issue_shape().page_count; }
+
+// The title of page n's menu row as the menu letters it, UTF-8; of the music
+// switch's row for 0; "" where the menu has no such row. Valid for the whole
+// run.
+EMSCRIPTEN_KEEPALIVE const char* qv_read_menu_title(int page) {
+    const IssueMenuRow* row = issue_shape_row(content_issue_shape(), page);
+    return row != nullptr ? row->title.c_str() : "";
 }
 
 // The page shown (1..page_count; 0 before the first page is open).

@@ -1,13 +1,13 @@
 // address.js -- the view in the page's address, and the page's title
 //
-// A view is written #pP-lL: page P (1..10) with its line L at the top of the
+// A view is written #pP-lL: page P (from 1) with its line L at the top of the
 // text window, lines counted from 0 (the first line of a page is l0), as the
 // viewer's view_open and the native --page P --line L take them. #pP alone
 // is line 0 of page P. The address asks and the viewer answers: a page or a
-// line that does not exist opens the nearest view that does (#p0 page 1,
-// #p11 page 10, a line past the end the page's last top line, a negative
-// line line 0), and any other fragment opens page 1; the address is then
-// rewritten to the view that opened.
+// line that does not exist opens the nearest view that does (#p0 page 1, a
+// page past the last the last page, a line past the end the page's last top
+// line, a negative line line 0), and any other fragment opens page 1; the
+// address is then rewritten to the view that opened.
 //
 // While the reader reads, the address follows the view: a new page is a new
 // history entry (so Back returns to the page before), scrolling rewrites the
@@ -18,11 +18,6 @@
 (function() {
 'use strict';
 
-// The pages' titles as the menu names them, page 1 first.
-var titles = [
-  'Editorial & help', 'Group statistics', 'Monthly chart', 'Monthly overview', 'Yearly chart',
-  'Yearly overview', 'All-time chart', 'All-time overview', 'Group of the month', 'Group of the year'
-];
 var rewriteMilliseconds = 300;
 
 // A whole number of the address, kept inside what the viewer's int holds.
@@ -48,7 +43,8 @@ function current() {
 }
 
 function title(view) {
-  var name = titles[view.page - 1] || 'Page ' + view.page;
+  // The menu's title of the page, as the module tells it (read.js).
+  var name = (qvRead.pageCount() && qvRead.titles[view.page - 1]) || 'Page ' + view.page;
   return name + ' \u00b7 QUORVANE ' + Module._qv_read_issue_number();
 }
 
