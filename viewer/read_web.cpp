@@ -18,11 +18,12 @@
 #include "content/issue_shape.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
+#include "viewer/text.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-constexpr int line_height = 12;  // pixels, the font's height
+constexpr int line_height = font_rows;  // pixels: the line pitch is the font's height
 
 // The last text handed out; the page keeps a copy, so one buffer does.
 std::string text_handed_out;
