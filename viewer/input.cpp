@@ -270,6 +270,9 @@ void handle_keys() {
     // P stands the ticker or sets it going again, once per press.
     if ((display_key_state(vk_p) & display_key_pressed) != 0 && !typing) viewer_toggle_ticker_pause();
 
+    // The page's music control asks for the same switch (viewer_switch_music).
+    music_key = music_key || MusicToggle.switch_request != 0;
+    MusicToggle.switch_request = 0;
     if (music_key || InputState.page_request == music_switch_row) switch_music();
 
     if (InputState.page_request >= 1 && InputState.page_request <= page_count) {
@@ -323,3 +326,5 @@ void add_finger(int* pending, int pixels) {
 void viewer_drag_text(int pixels) { add_finger(&Finger.drag_pixels, pixels); }
 
 void viewer_fling_text(int pixels) { add_finger(&Finger.fling_pixels, pixels); }
+
+void viewer_switch_music() { MusicToggle.switch_request = 1; }

@@ -5,14 +5,17 @@
 // Every function here is called from the page between two frames, on the
 // browser's one thread, and takes effect in the next frame as a key or a
 // click would. A page is opened through the view (view_open); the music goes
-// through the same switch as F11, pressed and let go between two frames; the
-// reader leaves through the quit mark's request.
+// through the viewer's switch (viewer_switch_music), as F11 does; the reader
+// leaves through the quit mark's request.
+//
+// Every entry point the page calls is named qv_read_NAME (qvRead.call('NAME')
+// in viewer/web/read.js): these, qv_read_issue_number
+// (viewer/address_web.cpp) and qv_read_tap (display/web_canvas.cpp).
 #include <emscripten.h>
 
 #include <string>
 
-#include "display/display.h"
-#include "display/display_local.h"
+#include "content/issue_shape.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/text.h"
@@ -37,6 +40,17 @@ EMSCRIPTEN_KEEPALIVE const char* qv_read_page_text(int page) {
     return text_handed_out.c_str();
 }
 
+// How many pages the issue has, as its shape says (content/issue_shape.h).
+EMSCRIPTEN_KEEPALIVE int qv_read_page_count() { return content_issue_shape().page_count; }
+
+// The title of page n's menu row as the menu letters it, UTF-8; of the music
+// switch's row for 0; "" where the menu has no such row. Valid for the whole
+// run.
+EMSCRIPTEN_KEEPALIVE const char* qv_read_menu_title(int page) {
+    const IssueMenuRow* row = issue_shape_row(content_issue_shape(), page);
+    return row != nullptr ? row->title.c_str() : "";
+}
+
 // The page shown (1..page_count; 0 before the first page is open).
 EMSCRIPTEN_KEEPALIVE int qv_read_view_page() { return view_page(); }
 
@@ -52,7 +66,15 @@ EMSCRIPTEN_KEEPALIVE int qv_read_view_pixel() {
 // Lines of the page shown (its end marker's index).
 EMSCRIPTEN_KEEPALIVE int qv_read_page_length() { return ScrollState.page_length; }
 
-EMSCRIPTEN_KEEPALIVE void qv_read_open(int page, int line) { view_open(page, line); }
+// Opens a view, or sets the one the viewer starts with while it has not
+// started (a changed address may come first); both are taken to the nearest
+// view that exists.
+EMSCRIPTEN_KEEPALIVE void qv_read_open(int page, int line) {
+    if (view_page() == 0)
+        view_set_start(page, line);
+    else
+        view_open(page, line);
+}
 
 // 1 once the splash is over and the interface takes the reader's input.
 EMSCRIPTEN_KEEPALIVE int qv_read_interface() { return splash_done ? 1 : 0; }
@@ -64,11 +86,8 @@ EMSCRIPTEN_KEEPALIVE int qv_read_mouse_y() { return InputState.mouse_y; }
 // 1 while the find line takes the typed characters.
 EMSCRIPTEN_KEEPALIVE int qv_read_find_open() { return find_line_open() ? 1 : 0; }
 
-// F11, pressed and let go: the music switch of the next frame.
-EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() {
-    display_key_event(vk_f11, true);
-    display_key_event(vk_f11, false);
-}
+// The music switch of the next frame, as F11.
+EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() { viewer_switch_music(); }
 
 // 1 after the music was switched off.
 EMSCRIPTEN_KEEPALIVE int qv_read_music_off() { return MusicToggle.music_off; }

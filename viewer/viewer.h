@@ -80,6 +80,7 @@ extern InputStateRecord InputState;
 struct MusicToggleRecord {
     int music_off;       // 1 after the music was switched off
     int music_debounce;  // frames before the next switch is allowed
+    int switch_request;  // 1 after viewer_switch_music, until the keys of a frame serve it
 };
 // Written by input.cpp (the switch) and frame_loop.cpp (the debounce's
 // count down); read by input.cpp and read_web.cpp.
@@ -184,6 +185,9 @@ void viewer_fling_text(int pixels);
 // on != 0: the splash shows without its dots' flight and glides jump to where
 // they would end (prefers-reduced-motion).
 void viewer_set_reduced_motion(int on);
+// The music switch, as F11 or the menu's last row: the music off, or on again
+// from its beginning.
+void viewer_switch_music();
 // The ticker stands while paused, and moves on from where it stood.
 void viewer_toggle_ticker_pause();
 int viewer_ticker_paused();

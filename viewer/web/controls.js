@@ -1,10 +1,10 @@
 // controls.js -- the reader's controls as real buttons beside the picture:
-// the ten pages and the music switch under their menu titles, the two
+// the issue's pages and the music switch under their menu titles, the two
 // scroll arrows, full screen, the ticker's pause, the whole picture on
 // demand, and leaving
 //
 // Each acts through the viewer as its key or menu row does: a page opens
-// through the view, the music goes through the F11 switch, a scroll button
+// through the view, the music through the viewer's switch as F11, a scroll button
 // glides one text window as Page Down and Page Up do, and leaving is the quit
 // mark's request. On a touch screen they stand beside or under the picture,
 // each at least 44 x 44 CSS pixels; on a desk they show only while one has
@@ -58,17 +58,20 @@ qvRead.controls = (function() {
     document.documentElement.requestFullscreen().catch(function() {});
   }, true);
 
-  qvRead.titles.slice(0, 10).forEach(function(title, i) {
-    add('page-' + (i + 1), title, function() { qvRead.call('open', i + 1, 0); });
+  // The pages and the music switch come first, under the menu's titles, once
+  // the module has told them (read.js), before the question shows.
+  qvRead.onIssue(function() {
+    var first = nav.firstChild, pages = qvRead.pageCount();
+    qvRead.titles.slice(0, pages).forEach(function(title, i) {
+      nav.insertBefore(add('page-' + (i + 1), title, function() { qvRead.call('open', i + 1, 0); }), first);
+    });
+    nav.insertBefore(add('music', qvRead.titles[pages], function() { qvRead.call('music_switch'); }), first);
   });
-  add('music', qvRead.titles[10], function() { qvRead.call('music_switch'); });
   add('scroll-up', 'Scroll up', function() { qvRead.call('glide', -windowGlide); });
   add('scroll-down', 'Scroll down', function() { qvRead.call('glide', windowGlide); });
   add('full-screen', 'Full screen', toggleFullScreen, false);
   add('ticker', 'Pause the ticker', function() { qvRead.call('toggle_ticker'); }, false);
-  add('whole', 'Whole screen', function() {
-    qvRead.layout.setWhole(!qvRead.layout.state.whole);
-  }, false);
+  add('whole', 'Whole screen', function() { qvRead.layout.setWhole(!qvRead.layout.state.whole); }, false);
   add('leave', 'Leave', function() { qvRead.call('leave'); });
 
   // The controls' state as last shown: the page touches them only when it
@@ -85,10 +88,12 @@ qvRead.controls = (function() {
 
   function refresh() {
     show('page', qvRead.call('view_page'), function(page) {
-      for (var n = 1; n <= 10; ++n) {
+      for (var n = 1; n <= qvRead.pageCount(); ++n) {
         var button = buttons['page-' + n];
-        if (n === page) button.setAttribute('aria-current', 'page');
-        else button.removeAttribute('aria-current');
+        if (n === page)
+          button.setAttribute('aria-current', 'page');
+        else
+          button.removeAttribute('aria-current');
       }
     });
     show('full', fullScreen(), pressed(buttons['full-screen']));

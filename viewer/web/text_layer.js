@@ -65,8 +65,10 @@ qvRead.textLayer = (function() {
     // Under the picture the text scrolls sideways and takes the keyboard's
     // focus for it; over the picture a click in it must not give it a focus
     // ring over the text window.
-    if (geometry) lines.removeAttribute('tabindex');
-    else lines.setAttribute('tabindex', '0');
+    if (geometry)
+      lines.removeAttribute('tabindex');
+    else
+      lines.setAttribute('tabindex', '0');
     if (!geometry) {
       style.left = style.top = style.width = style.height = '';
       lines.style.fontSize = lines.style.lineHeight = lines.style.letterSpacing = '';
@@ -159,17 +161,28 @@ qvRead.textLayer = (function() {
   // own cursor there and skips the splash on a click).
   ['mousemove', 'mousedown', 'mouseup', 'wheel', 'contextmenu'].forEach(function(type) {
     section.addEventListener(type, function(event) {
-      var init = {bubbles: true, cancelable: true, clientX: event.clientX, clientY: event.clientY,
-                  screenX: event.screenX, screenY: event.screenY, button: event.button, buttons: event.buttons,
-                  ctrlKey: event.ctrlKey, shiftKey: event.shiftKey, altKey: event.altKey, metaKey: event.metaKey};
+      var init = {
+        bubbles: true,
+        cancelable: true,
+        clientX: event.clientX,
+        clientY: event.clientY,
+        screenX: event.screenX,
+        screenY: event.screenY,
+        button: event.button,
+        buttons: event.buttons,
+        ctrlKey: event.ctrlKey,
+        shiftKey: event.shiftKey,
+        altKey: event.altKey,
+        metaKey: event.metaKey
+      };
       if (type === 'wheel') {
         init.deltaX = event.deltaX;
         init.deltaY = event.deltaY;
         init.deltaZ = event.deltaZ;
         init.deltaMode = event.deltaMode;
       }
-      document.getElementById('screen').dispatchEvent(type === 'wheel' ? new WheelEvent(type, init)
-                                                                      : new MouseEvent(type, init));
+      document.getElementById('screen').dispatchEvent(
+          type === 'wheel' ? new WheelEvent(type, init) : new MouseEvent(type, init));
       if (type === 'wheel' || type === 'contextmenu') event.preventDefault();
     });
   });
