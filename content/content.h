@@ -6,6 +6,8 @@
 //   "page01" .. "page10"  the ten pages: code page 437 bytes, one line per
 //                         "\n"-terminated line, at most 80 characters a line,
 //                         the last line exactly "<END>"
+//   "lines01" .. "lines10"  what each line of that page is, one UTF-8 line per
+//                         page line (tools/pagebuild/pagebuild.h, pages_describe)
 //   "ticker"              the nine ticker messages in order, code page 437,
 //                         each terminated by "\n" (a message holds no "\n")
 //   "font"                25,344 bytes: 768-byte palette, then 12 rows of
