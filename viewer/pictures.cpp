@@ -118,7 +118,12 @@ void splash_dissolve() {
 void splash_update() {
     // Three independent tests, each on a fresh reading of the clock.
     if (splash_clock() > splash_start && !splash_done) {
-        const int clicked = display_left_button();
+        // A click, Space or Enter skips it, so a reader on the keyboard alone
+        // does not wait it out.
+        const int pressed = 0x0001;
+        const bool key =
+            (display_key_state(vk_space) & pressed) != 0 || (display_key_state(vk_return) & pressed) != 0;
+        const int clicked = key ? 1 : display_left_button();
         // With reduced motion no dots fly in: the splash shows whole at once.
         if (reduced_motion) dissolve_step = 1;
         splash_dissolve();

@@ -9,13 +9,16 @@
 // reader leaves through the quit mark's request.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <string>
 
+#include "content/content.h"
 #include "content/cp437.h"
 #include "display/display.h"
 #include "display/display_local.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
+#include "viewer/text.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -45,6 +48,25 @@ EMSCRIPTEN_KEEPALIVE const char* qv_read_page_text(int page) {
     return page_text.c_str();
 }
 
+// What each line of page n is (the page build's description, one line per
+// page line: see tools/pagebuild/pagebuild.h), or "" outside 1..10.
+EMSCRIPTEN_KEEPALIVE const char* qv_read_page_lines(int page) {
+    if (page < 1 || page > page_count) return "";
+    char name[8];
+    std::snprintf(name, sizeof name, "lines%02d", page);
+    const ContentResource* resource = content_find(name);
+    return resource != nullptr ? reinterpret_cast<const char*>(resource->data) : "";
+}
+
+// The font's ink, 12 rows of 9 bits for each of the codes 32..255
+// (GlyphInkMask), for the reading text's pictures of the logos.
+EMSCRIPTEN_KEEPALIVE const uint16_t* qv_read_glyph_masks() { return &GlyphInkMask[0][0]; }
+
+// The colour of page text in the middle of the text window, 0xRRGGBB.
+EMSCRIPTEN_KEEPALIVE int qv_read_text_colour() {
+    return static_cast<int>(RowColourTable[(TextWindow.top + TextWindow.bottom) / 2] & 0xFFFFFF);
+}
+
 // The page shown (1..10; 0 before the first page is open).
 EMSCRIPTEN_KEEPALIVE int qv_read_view_page() { return view_page(); }
 
@@ -71,6 +93,31 @@ EMSCRIPTEN_KEEPALIVE int qv_read_mouse_y() { return InputState.mouse_y; }
 
 // 1 while the find line takes the typed characters.
 EMSCRIPTEN_KEEPALIVE int qv_read_find_open() { return find_line_open() ? 1 : 0; }
+
+// The reading text's own find field: looks for `utf8` anew (as typed into the
+// find line), or goes to the next (+1) or previous (-1) match.
+EMSCRIPTEN_KEEPALIVE void qv_read_find(const char* utf8) { find_set_text(utf8); }
+
+// Where the page writes what it looks for (UTF-8, ended by a 0), and its size.
+namespace {
+char find_field[4 * find_max_length + 8];
+}
+EMSCRIPTEN_KEEPALIVE char* qv_read_find_buffer() { return find_field; }
+EMSCRIPTEN_KEEPALIVE int qv_read_find_room() { return int(sizeof find_field); }
+EMSCRIPTEN_KEEPALIVE void qv_read_find_step(int direction) { find_step(direction); }
+
+// What the find line says right of its text ("3 of 17", "not found", ...).
+EMSCRIPTEN_KEEPALIVE const char* qv_read_find_status() {
+    static std::string status;
+    status = find_status();
+    return status.c_str();
+}
+
+// The page line of the match the status counts, -1 when there is none.
+EMSCRIPTEN_KEEPALIVE int qv_read_find_line() {
+    FindMatch match{};
+    return find_current_match(&match) ? match.line : -1;
+}
 
 // F11, pressed and let go: the music switch of the next frame.
 EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() {
