@@ -113,7 +113,6 @@ async function rowHeight(page) {
 
 const devices = [
   { name: 'phone, landscape', viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, layout: 'text' },
-  { name: 'phone, portrait', viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, layout: 'read' },
   { name: 'tablet', viewport: { width: 1024, height: 1366 }, deviceScaleFactor: 2, layout: 'whole' },
 ];
 
@@ -310,6 +309,11 @@ test('a screen reader meets the canvas by name, the controls by their menu title
   await assertLinesOnRows(page);
   const tree = await page.locator('body').ariaSnapshot();
   assert.match(tree, /img "QUORVANE, the magazine/);
+  // Block letters, logos and rules draw; they do not read as characters.
+  assert.doesNotMatch(tree, /[\u2580-\u259f]/);
+  assert.match(tree, /main/);
+  assert.match(tree, /heading "Page 2: Group statistics" \[level=1\]/);
+  assert.match(tree, /img "Ashgrove Collective"/);
   for (const title of ['Editorial & help', 'Group statistics', 'Group of the year', 'Music on / off',
                        'Scroll down', 'Full screen', 'Pause the ticker', 'Leave'])
     assert.ok(tree.includes(`button "${title}"`), `no button "${title}" in\n${tree.slice(0, 2000)}`);
@@ -433,15 +437,14 @@ test('with prefers-reduced-motion a glide is a jump; otherwise it builds up spee
   }
 });
 
-// Critical and serious violations of axe-core's rules, as "rule: target".
+// Violations of axe-core's rules of any impact, as "rule (impact): target".
 async function audit(page) {
   await page.addScriptTag({ path: axeScript });
   const result = await page.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
-  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-    .flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(' ')}`));
+  return result.violations.flatMap((v) => v.nodes.map((node) => `${v.id} (${v.impact}): ${node.target.join(' ')}`));
 }
 
-test('axe-core finds nothing critical or serious in any phase, on a desk and on phones', async () => {
+test('axe-core finds no violation of any impact in any phase, on a desk and on phones', async () => {
   const { context, page } = await open({ viewport: { width: 800, height: 600 } });
   assert.deepEqual(await audit(page), [], 'the question');
   await page.click('#answer-no');
@@ -456,11 +459,17 @@ test('axe-core finds nothing critical or serious in any phase, on a desk and on 
   await page.waitForSelector('#closed', { state: 'visible', timeout: 5000 });
   assert.deepEqual(await audit(page), [], 'closed');
   await context.close();
-  for (const device of devices.slice(0, 2)) {
+  const phones = [devices[0], { name: 'phone, portrait', viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 }];
+  for (const device of phones) {
     const phone = await open({ viewport: device.viewport, hasTouch: true, isMobile: true,
                                deviceScaleFactor: device.deviceScaleFactor });
     await phone.page.tap('#answer-no');
     await waitFrames(phone.page, 10);
+    assert.deepEqual(await audit(phone.page), [], `the splash on a ${device.name}`);
+    await waitFrames(phone.page, 60);
+    await phone.page.keyboard.press('Space');
+    await framesUntil(phone.page, (v) => v.iface === 1, 5);
+    await waitFrames(phone.page, 3);
     assert.deepEqual(await audit(phone.page), [], `reading on a ${device.name}`);
     await phone.context.close();
   }

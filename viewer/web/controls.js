@@ -109,7 +109,7 @@ qvRead.controls = (function() {
     qvRead.call('find', at);
     showStatus();
   });
-  field.addEventListener('keydown', function(event) {
+  function fieldKey(event) {
     if (event.key === 'Enter') {
       event.preventDefault();
       findStep(event.shiftKey ? -1 : 1);
@@ -117,14 +117,25 @@ qvRead.controls = (function() {
       event.preventDefault();
       openFind(false);
     }
-  });
+  }
   // What is typed into the field is the field's: the viewer's keys (the
   // digits, n, Space) do not see it.
   ['keydown', 'keyup', 'keypress'].forEach(function(type) {
     window.addEventListener(type, function(event) {
-      if (event.target === field) event.stopImmediatePropagation();
+      if (event.target !== field) return;
+      if (type === 'keydown') fieldKey(event);
+      event.stopImmediatePropagation();
     }, true);
   });
+
+  // In the reading edition "/" opens the page's find field: the viewer's
+  // find line lies in the picture, which is not shown there.
+  window.addEventListener('keydown', function(event) {
+    if (event.key !== '/' || event.target === field || !reading() || qvRead.phase() !== 'reading') return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    openFind(true);
+  }, true);
 
   function openFind(open) {
     find.hidden = !open;

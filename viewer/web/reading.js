@@ -135,8 +135,6 @@ qvRead.reading = (function() {
     article.textContent = '';
     blocks = [];
     tops = null;
-    var heading = element('h1', 'title', title);
-    article.appendChild(heading);
     var paragraph = null, table = null, starts = null, lastRow = null, captions = {};
     var artFirst = -1, artRows = [], artName = '', artKey = '', pageArt = 0;
     var headingLevel = 1;
@@ -188,6 +186,9 @@ qvRead.reading = (function() {
         continue;
       }
       flushArt(i);
+      // Block and shade characters outside a logo are ornament: they draw, they do not read.
+      text = text.replace(/[\u2580-\u259f]+/g, ' ').replace(/\s+$/, '');
+      arg = arg.replace(/[\u2580-\u259f]+/g, ' ');
       if (code !== 'p') paragraph = null;
       if (code !== 'd' && code !== 'q') table = null;
       if (code === '-' || code === 's') {
@@ -218,7 +219,8 @@ qvRead.reading = (function() {
         table = element('table');
         if (captions[key]) table.appendChild(element('caption', '', captions[key]));
         var head = element('thead'), row = element('tr');
-        cells(text, starts).forEach(function(cell) {
+        var labels = cells(text, starts);
+        labels.forEach(function(cell) {
           var th = element('th', '', cell);
           th.scope = 'col';
           row.appendChild(th);
@@ -242,8 +244,9 @@ qvRead.reading = (function() {
           continue;
         }
         lastRow = element('tr');
-        values.forEach(function(value) {
+        values.forEach(function(value, k) {
           var td = element('td', /^[\d.,]+$/.test(value) ? 'number' : '', value);
+          td.setAttribute('data-label', labels[k] || '');
           lastRow.appendChild(td);
         });
         table.tBodies[0].appendChild(lastRow);
@@ -257,6 +260,23 @@ qvRead.reading = (function() {
   }
 
   // ---- the place: the text's top against the page's lines ----
+
+  // A table wider than the screen sets each row on two lines or more, each
+  // cell after its column's name; the roles keep it a table for a screen reader.
+  function stackWide() {
+    var tables = article.querySelectorAll('.table');
+    for (var k = 0; k < tables.length; ++k) {
+      var wrap = tables[k];
+      if (wrap.scrollWidth <= wrap.clientWidth + 1) continue;
+      wrap.classList.add('stacked');
+      var table = wrap.querySelector('table');
+      table.setAttribute('role', 'table');
+      table.querySelectorAll('tr').forEach(function(tr) { tr.setAttribute('role', 'row'); });
+      table.querySelectorAll('th').forEach(function(th) { th.setAttribute('role', 'columnheader'); });
+      table.querySelectorAll('td').forEach(function(td) { td.setAttribute('role', 'cell'); });
+      table.querySelectorAll('thead, tbody').forEach(function(group) { group.setAttribute('role', 'rowgroup'); });
+    }
+  }
 
   function measure() {
     tops = blocks.map(function(block) {
@@ -277,8 +297,10 @@ qvRead.reading = (function() {
       else hi = mid - 1;
     }
     var block = blocks[lo], box = tops[lo];
-    var share = Math.max(0, Math.min(1, (y - box.top) / box.height));
-    return y <= 0 ? 0 : block.first + Math.floor(share * (block.last - block.first + 1));
+    var count = block.last - block.first + 1;
+    // A pixel's slack, so the line scrollToLine went to reads back as itself.
+    var share = Math.max(0, Math.min(1, (y - box.top + 1) / box.height));
+    return y <= 0 ? 0 : Math.min(block.last, block.first + Math.floor(share * count));
   }
 
   function scrollToLine(target) {
@@ -290,7 +312,7 @@ qvRead.reading = (function() {
       y = tops[k].top + tops[k].height * Math.min(1, (target - blocks[k].first) / count);
     }
     if (target <= 0) y = 0;
-    window.scrollTo(0, Math.round(y));
+    window.scrollTo(0, Math.ceil(y));
     line = target;
   }
 
@@ -315,6 +337,7 @@ qvRead.reading = (function() {
     if (page !== built) {
       var asked = Module.qvAddress && Module.qvAddress.asked;
       build(page);
+      stackWide();
       measure();
       var start = asked && asked.page === page ? asked.line : viewer;
       if (Module.qvAddress) Module.qvAddress.asked = null;
@@ -366,6 +389,9 @@ qvRead.reading = (function() {
     if (on) {
       built = 0;
       viewerLine = -1;
+      // The keyboard's focus goes from the hidden picture to the text.
+      var focused = document.activeElement;
+      if (!focused || focused === document.body || focused.id === 'screen') main.focus({preventScroll: true});
     } else {
       article.textContent = '';
       blocks = [];
