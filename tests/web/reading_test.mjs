@@ -138,7 +138,7 @@ for (const device of devices) {
 
     // Every control shown takes a finger.
     const small = await page.$$eval('#controls button', (buttons) => buttons
-      .filter((b) => !b.hidden)
+      .filter((b) => b.getClientRects().length > 0)
       .map((b) => [b.textContent, b.getBoundingClientRect()])
       .filter(([, r]) => r.width < 44 || r.height < 44)
       .map(([name, r]) => `${name} ${r.width}x${r.height}`));
@@ -228,7 +228,9 @@ async function assertLinesOnRows(page) {
     const canvas = document.getElementById('screen').getBoundingClientRect(), s = canvas.width / 800;
     const lines = [...document.querySelectorAll('#page-lines .line')];
     const top = qvRead.call('top_line');
-    const n = lines.findIndex((line, i) => i > top && line.textContent.length > 40);
+    // A line of plain text (block letters and rules are kept in spans of their own).
+    const n = lines.findIndex((line, i) => i > top && line.firstChild && line.firstChild.nodeType === Node.TEXT_NODE &&
+                                           line.firstChild.length > 40);
     const range = document.createRange();
     range.setStart(lines[n].firstChild, 0);
     range.setEnd(lines[n].firstChild, 40);
@@ -318,7 +320,9 @@ test('a screen reader meets the canvas by name, the controls by their menu title
                        'Scroll down', 'Full screen', 'Pause the ticker', 'Leave'])
     assert.ok(tree.includes(`button "${title}"`), `no button "${title}" in\n${tree.slice(0, 2000)}`);
   const all = textOf(2);  // its first lines and some near its end
-  const lines = all.filter((line) => line.trim()).slice(0, 12).concat(all.slice(-40, -28));
+  // (block letters and rules draw and are not read)
+  const lines = all.filter((line) => line.trim() && !/[\u2500-\u259f]/.test(line)).slice(0, 12)
+    .concat(all.slice(-40, -28).filter((line) => !/[\u2500-\u259f]/.test(line)));
   // The snapshot gives a run of spaces as one.
   for (const line of lines.map((l) => l.trim().replace(/\s+/g, ' ')))
     assert.ok(tree.includes(line), `"${line}" is not in the tree`);

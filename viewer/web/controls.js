@@ -152,6 +152,7 @@ qvRead.controls = (function() {
   add('pages', 'Pages', function() { openDrawer(drawer.classList.contains('closed')); }, undefined, nav);
   buttons.pages.setAttribute('aria-expanded', 'false');
   buttons.pages.setAttribute('aria-controls', 'drawer');
+  buttons.pages.hidden = true;
   nav.appendChild(drawer);
   qvRead.titles.slice(0, 10).forEach(function(title, i) {
     add('page-' + (i + 1), title, function() {
@@ -211,6 +212,10 @@ qvRead.controls = (function() {
     show('full', fullScreen(), pressed(buttons['full-screen']));
     show('ticker', !!qvRead.call('ticker_paused'), pressed(buttons.ticker));
     var layout = qvRead.layout.state;
+    show('pagesShown', layout.mode === 'read', function(on) {
+      buttons.pages.hidden = !on;
+      if (!on) openDrawer(false);
+    });
     show('wholeShown', layout.mode === 'text' || layout.mode === 'read' || layout.whole,
          function(on) { buttons.whole.hidden = !on; });
     show('whole', layout.whole, pressed(buttons.whole));

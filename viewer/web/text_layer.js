@@ -53,7 +53,7 @@ qvRead.textLayer = (function() {
     var kinds = UTF8ToString(qvRead.call('page_lines', page)).split('\n');
     var title = qvRead.titles[page - 1] || ('Page ' + page);
     var fragment = document.createDocumentFragment();
-    var artKey = null, firstArt = true;
+    var artKey = null, firstArt = true, level = 1;
     rows.forEach(function(row, i) {
       var line = document.createElement('span');
       line.className = 'line';
@@ -64,16 +64,30 @@ qvRead.textLayer = (function() {
           artKey = key;
           var name = arg || (firstArt ? title : '');
           firstArt = false;
+          // The logo's first line stands for the whole picture: one image
+          // named by its group (a heading of its section), its blocks hidden.
+          var drawn = document.createElement('span');
+          drawn.setAttribute('aria-hidden', 'true');
+          drawn.textContent = row;
           if (name) {
-            line.setAttribute('role', 'img');
-            line.setAttribute('aria-label', name);
+            var image = document.createElement('span');
+            image.setAttribute('role', 'img');
+            image.setAttribute('aria-label', name);
+            image.appendChild(drawn);
+            line.appendChild(image);
+            if (arg) {
+              line.setAttribute('role', 'heading');
+              line.setAttribute('aria-level', '2');
+              level = 2;
+            }
           } else {
-            line.setAttribute('aria-hidden', 'true');
+            line.appendChild(drawn);
           }
+          line.appendChild(document.createTextNode('\n'));
         } else {
           line.setAttribute('aria-hidden', 'true');
+          line.textContent = row + '\n';
         }
-        line.textContent = row + '\n';
       } else if (code === 'r' || code === 's' || code === 'q') {
         artKey = null;
         line.setAttribute('aria-hidden', 'true');
@@ -81,8 +95,9 @@ qvRead.textLayer = (function() {
       } else {
         artKey = null;
         if (code === 'h') {
+          level = Math.min(Number(key) || 2, level + 1);
           line.setAttribute('role', 'heading');
-          line.setAttribute('aria-level', key);
+          line.setAttribute('aria-level', String(level));
         }
         silenceBlocks(line, row);
       }
