@@ -52,3 +52,25 @@ if(qv_month LESS 10)
 endif()
 set(QV_RELEASE_DATE "${QV_ISSUE_YEAR}-${qv_month}-01")
 set(QV_RELEASE_DATE_RFC2822 "${qv_day_name}, 01 ${qv_short_month} ${QV_ISSUE_YEAR}")
+
+# How many pages the issue has, from the menu's source (a "page" row each):
+# QV_ISSUE_PAGES (10) and QV_ISSUE_PAGE_NUMBERS (01;02;..;10), for the lists
+# of files the build must know before it runs. The page build checks the
+# same source against the pages and writes the issue's shape from it
+# (content/issue_shape.h), which is what the program and the page read.
+set(qv_menu_file ${CMAKE_SOURCE_DIR}/content/pages/menu.txt)
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qv_menu_file})
+endif()
+file(STRINGS ${qv_menu_file} qv_menu_pages REGEX "^page[ \t]")
+list(LENGTH qv_menu_pages QV_ISSUE_PAGES)
+if(QV_ISSUE_PAGES LESS 1 OR QV_ISSUE_PAGES GREATER 99)
+  message(FATAL_ERROR "${qv_menu_file}: ${QV_ISSUE_PAGES} \"page\" rows; an issue has 1 to 99 pages")
+endif()
+set(QV_ISSUE_PAGE_NUMBERS "")
+foreach(n RANGE 1 ${QV_ISSUE_PAGES})
+  if(n LESS 10)
+    set(n "0${n}")
+  endif()
+  list(APPEND QV_ISSUE_PAGE_NUMBERS ${n})
+endforeach()

@@ -62,3 +62,11 @@ function(qv_import_content_tools)
     add_dependencies(${tool} host_tools)
   endforeach()
 endfunction()
+
+# The page's side of a web backend: a JavaScript library (FILE, an Emscripten
+# --js-library) whose functions the target's C++ calls by name. Whatever
+# links the target links the library too, and links again when it changes.
+function(qv_web_js_library target file)
+  target_link_options(${target} INTERFACE "SHELL:--js-library ${file}")
+  set_property(TARGET ${target} APPEND PROPERTY INTERFACE_LINK_DEPENDS ${file})
+endfunction()

@@ -5,8 +5,9 @@
 #         -DSINGLE=quorvane-17.html -DBASE64=base64 -P web_publish.cmake
 #
 # Writes into SITE:
-#   index.html             the page, with the module's sizes for its progress bar
-#                          (the site's gzip file and the plain module it inflates to)
+#   index.html             the page
+#   its loader script      with the module's sizes for the progress bar (the
+#                          site's gzip file and the plain module it inflates to)
 #   manifest.webmanifest, icon-N.png   what a browser installs the site with
 #   service-worker.js      the offline cache, versioned by a digest of every
 #                          other file of the site, so each build caches anew
@@ -49,11 +50,29 @@ string(REPLACE "|" ";" ICONS "${ICONS}")
 string(REPLACE "|" ";" SCRIPTS "${SCRIPTS}")
 
 # ---- the page ----
+# The module's sizes go into the line of the page's loader script that holds
+# them ("var moduleSizes = {gzip: 0, plain: 0};" in the source), whichever of
+# the scripts that is; a run over a site published before gives them anew.
 file(SIZE "${SITE}/quorvane.wasm" gzip_bytes)
 file(SIZE "${PLAIN}" plain_bytes)
+set(sizes_pattern "var moduleSizes = {gzip: [0-9]+, plain: [0-9]+};")
+set(sizes_given "")
+foreach(name IN LISTS SCRIPTS)
+  file(READ "${SITE}/${name}" script)
+  if(script MATCHES "${sizes_pattern}")
+    string(REGEX REPLACE "${sizes_pattern}" "var moduleSizes = {gzip: ${gzip_bytes}, plain: ${plain_bytes}};"
+           sized "${script}")
+    if(NOT sized STREQUAL script)
+      write_whole("${SITE}/${name}" "${sized}")
+    endif()
+    set(sizes_given ${name})
+  endif()
+endforeach()
+if(NOT sizes_given)
+  message(FATAL_ERROR "web_publish.cmake: no script of the site has the line "
+                      "\"var moduleSizes = {gzip: 0, plain: 0};\" to fill in")
+endif()
 file(READ "${INDEX}" page)
-replace_line(page "${INDEX}" "var moduleSizes = {gzip: 0, plain: 0};"
-             "var moduleSizes = {gzip: ${gzip_bytes}, plain: ${plain_bytes}};")
 write_whole("${SITE}/index.html" "${page}")
 
 # ---- what a browser installs the site with ----

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "content/issue_shape.h"
+
 // From the generated resources.cpp: the table, and where each resource ends.
 extern ContentResource content_resources[];
 extern const int content_resource_count;
@@ -38,4 +40,17 @@ int content_count() { return content_resource_count; }
 const ContentResource* content_at(int i) {
     if (i < 0 || i >= content_resource_count) return nullptr;
     return &content_table()[i];
+}
+
+const IssueShape& content_issue_shape() {
+    static const IssueShape shape = [] {
+        IssueShape read;
+        std::string error;
+        const ContentResource* resource = content_find("issue");
+        if (resource == nullptr ||
+            !issue_shape_read({reinterpret_cast<const char*>(resource->data), resource->size}, read, error))
+            return IssueShape{};
+        return read;
+    }();
+    return shape;
 }

@@ -3,11 +3,14 @@
 // Every piece of the issue is a named, read-only resource assembled into the
 // program; nothing is read from a file at run time. The names and formats:
 //
-//   "page01" .. "page10"  the ten pages: code page 437 bytes, one line per
-//                         "\n"-terminated line, at most 80 characters a line,
-//                         the last line exactly "<END>"
+//   "page01" .. "page10"  the pages (as many as the shape says): code page
+//                         437 bytes, one line per "\n"-terminated line, at
+//                         most 80 characters a line, the last line exactly
+//                         the shape's end marker ("<END>")
 //   "lines01" .. "lines10"  what each line of that page is, one UTF-8 line per
 //                         page line (tools/pagebuild/pagebuild.h, pages_describe)
+//   "issue"               the issue's shape: its pages, the menu's rows, keys
+//                         and titles, the end marker (content/issue_shape.h)
 //   "ticker"              the nine ticker messages in order, code page 437,
 //                         each terminated by "\n" (a message holds no "\n")
 //   "font"                25,344 bytes: 768-byte palette, then 12 rows of

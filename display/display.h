@@ -67,9 +67,12 @@ int display_wheel_steps();
 // clears the count.
 
 int16_t display_key_state(int vk);
-// The key state query, for the virtual-key codes below: bit 15 (0x8000) while
-// the key is down, bit 0 (0x0001) when it was pressed since the previous query
-// of that key; querying clears bit 0. Other codes read 0.
+// The key state query, for the virtual-key codes below: bit 15
+// (display_key_down) while the key is down, bit 0 (display_key_pressed) when
+// it was pressed since the previous query of that key; querying clears bit 0.
+// Other codes read 0.
+inline constexpr int16_t display_key_down = static_cast<int16_t>(0x8000);
+inline constexpr int16_t display_key_pressed = 0x0001;
 
 void display_show_system_cursor(int show);
 // show == 0 hides the system's mouse pointer over the display.
@@ -102,9 +105,10 @@ inline constexpr int vk_end = 0x23;
 inline constexpr int vk_home = 0x24;
 inline constexpr int vk_up = 0x26;
 inline constexpr int vk_down = 0x28;
-inline constexpr int vk_f1 = 0x70;  // F1 .. F11 are 0x70 .. 0x7A
+inline constexpr int vk_f1 = 0x70;  // F1 .. F12 are 0x70 .. 0x7B
 inline constexpr int vk_f10 = 0x79;
 inline constexpr int vk_f11 = 0x7A;
+inline constexpr int vk_f12 = 0x7B;
 // The find line's editing keys, and the letters read with Ctrl (by the
 // character the layout puts on the key, not by its place).
 inline constexpr int vk_back = 0x08;     // Backspace

@@ -89,7 +89,7 @@ void display_input_frame_start() {
 namespace {
 bool known_key(int vk) {
     return vk == vk_shift || vk == vk_space || vk == vk_page_up || vk == vk_page_down || vk == vk_escape ||
-           vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down || (vk >= vk_f1 && vk <= vk_f11) ||
+           vk == vk_end || vk == vk_home || vk == vk_up || vk == vk_down || (vk >= vk_f1 && vk <= vk_f12) ||
            (vk >= vk_0 && vk <= vk_9) || vk == vk_p || vk == vk_back || vk == vk_return || vk == vk_control ||
            vk == vk_c || vk == vk_f;
 }
@@ -109,7 +109,7 @@ void display_release_keys() {
 int16_t display_key_state(int vk) {
     if (!known_key(vk)) return 0;
     KeySlot& key = DisplayState.keys[vk];
-    int state = (key.down ? 0x8000 : 0) | (key.pressed ? 0x0001 : 0);
+    int state = (key.down ? display_key_down : 0) | (key.pressed ? display_key_pressed : 0);
     key.pressed = false;
     return int16_t(uint16_t(state));
 }

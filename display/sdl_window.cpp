@@ -200,7 +200,7 @@ int virtual_key(const SDL_Keysym& key) {
     case SDL_SCANCODE_RCTRL: return vk_control;
     case SDL_SCANCODE_P: return vk_p;
     default:
-        if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F11) return vk_f1 + (code - SDL_SCANCODE_F1);
+        if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return vk_f1 + (code - SDL_SCANCODE_F1);
         return 0;
     }
 }

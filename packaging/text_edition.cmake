@@ -1,9 +1,14 @@
 # Writes the issue's text edition: every page as `quorvane --text N` prints it
 # (UTF-8, without the page store's "<END>" line), so the installed files and
 # the program's own output cannot differ.
-#   cmake -DQUORVANE=<program> -DOUT=<folder> -P text_edition.cmake
+#   cmake -DQUORVANE=<program> -DOUT=<folder> -DPAGES=<count> -P text_edition.cmake
+# (the count is the issue's, cmake/issue.cmake's QV_ISSUE_PAGES)
 file(MAKE_DIRECTORY ${OUT})
-foreach(n 01 02 03 04 05 06 07 08 09 10)
+foreach(page RANGE 1 ${PAGES})
+  set(n ${page})
+  if(page LESS 10)
+    set(n "0${page}")
+  endif()
   execute_process(COMMAND ${QUORVANE} --text ${n}
     OUTPUT_FILE ${OUT}/page${n}.txt.part RESULT_VARIABLE result)
   if(NOT result EQUAL 0)

@@ -1,12 +1,12 @@
-// address_web.cpp -- the view in the page's address: the entry points that
-// viewer/web/address.js calls
+// address_web.cpp -- the view in the page's address: the view it names when
+// the page starts, and the issue's number for the page's title
 //
-// The page's address names a view as #pP-lL: page P (1..10) with its line L
+// The page's address names a view as #pP-lL: page P (1..page_count) with its line L
 // (counted from 0, as view_open takes it) at the top of the text window. The
-// script reads the address, writes it back while the reader reads and opens
-// the view a changed address names; this file only hands it the view. What
-// the address asks for before the viewer has started becomes the view it
-// starts with.
+// script (viewer/web/address.js) reads the address, writes it back while the
+// reader reads and opens the view a changed address names, through the entry
+// points of viewer/read_web.cpp. What the address asks for before the viewer
+// has started becomes the view it starts with.
 #include <emscripten.h>
 
 #include "viewer/viewer.h"
@@ -16,43 +16,13 @@
 #define QV_ISSUE_NUMBER 0
 #endif
 
-// The view the address names when the page starts: Module.qvAddress (the
-// script) turns location.hash into a page and a line, or gives none. From
-// here on the script may call the entry points below.
-// JavaScript inside: clang-format would split its === and !==
-// clang-format off
-EM_JS(int, web_address_start, (int* line), {
-    var address = Module.qvAddress;
-    if (!address) return 0;
-    address.ready = true;
-    var view = address.startView();
-    if (!view) return 0;
-    HEAP32[line >> 2] = view.line;
-    return view.page;
-});
-// clang-format on
-
-extern "C" {
-
-// The page shown, 0 before the viewer opened one.
-EMSCRIPTEN_KEEPALIVE int address_page() { return view_page(); }
-
-// The page line at the top of the text window.
-EMSCRIPTEN_KEEPALIVE int address_line() { return view_top_line(); }
-
-// Opens a view, or sets the one the viewer starts with while it has not
-// started; both are taken to the nearest view that exists.
-EMSCRIPTEN_KEEPALIVE void address_open(int page, int line) {
-    if (view_page() == 0)
-        view_set_start(page, line);
-    else
-        view_open(page, line);
-}
+// The view the address names when the page starts (its page, or 0 for none,
+// and its line into *line); from here on the page's script may open views.
+// In viewer/address_web.js.
+extern "C" int web_address_start(int* line);
 
 // The issue's number.
-EMSCRIPTEN_KEEPALIVE int address_issue_number() { return QV_ISSUE_NUMBER; }
-
-}  // extern "C"
+extern "C" EMSCRIPTEN_KEEPALIVE int qv_read_issue_number() { return QV_ISSUE_NUMBER; }
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-// A page number: only digits, 1 to 10.
+// A page number: only digits, 1 to the last page.
 bool read_page(std::string_view text, int* page) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

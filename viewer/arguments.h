@@ -5,7 +5,7 @@
 //   quorvane --page PAGE [--line LINE]     the reader, opening at that view
 //   quorvane --text PAGE | --help | --version
 //
-// PAGE is 1 to 10. LINE is a line of the page counted from 0 (the first line
+// PAGE is 1 to page_count. LINE is a line of the page counted from 0 (the first line
 // of what `--text PAGE` prints), stood at the top of the text window: the
 // view the web edition's link #pPAGE-lLINE opens, and what view_set_start
 // takes. A line past the page's end opens its end, as the link does.

@@ -34,9 +34,6 @@ constexpr int faded_bottom_rows = 25;
 constexpr int repeat_delay_frames = 30;
 constexpr int repeat_every_frames = 3;
 
-constexpr int16_t key_down_bit = static_cast<int16_t>(0x8000);
-constexpr int16_t key_pressed_bit = 0x0001;
-
 struct FindRecord {
     bool open = false;
     std::string text;                // code page 437 bytes
@@ -63,13 +60,6 @@ constexpr std::array<unsigned char, 256> fold = make_fold();
 
 unsigned char folded(char c) { return fold[static_cast<unsigned char>(c)]; }
 
-// The "<END>" line of page n, found as the view finds it.
-int page_end(int page) {
-    for (int i = 0; i < page_line_count; ++i)
-        if (PageTable[i][page] == "<END>") return i;
-    return 0;
-}
-
 void search() {
     Find.matches.clear();
     Find.current = -1;
@@ -78,7 +68,7 @@ void search() {
     for (char c : Find.text) needle += static_cast<char>(folded(c));
     std::string line;
     for (int page = 1; page <= page_count; ++page) {
-        const int end = page_end(page);
+        const int end = page_end_line(page);
         for (int i = 0; i < end; ++i) {
             const std::string& row = PageTable[i][page];
             line.resize(row.size());
@@ -222,7 +212,9 @@ void draw_line() {
 // ---- input ----
 
 // Ctrl held now, or pressed and let go since the last frame.
-bool control_held() { return (display_key_state(vk_control) & (key_down_bit | key_pressed_bit)) != 0; }
+bool control_held() {
+    return (display_key_state(vk_control) & (display_key_down | display_key_pressed)) != 0;
+}
 
 void read_input() {
     std::string typed;
@@ -235,18 +227,18 @@ void read_input() {
     const int16_t enter = display_key_state(vk_return);
     const int16_t back = display_key_state(vk_back);
 
-    if (control && (c_key & key_pressed_bit)) {
+    if (control && (c_key & display_key_pressed)) {
         const std::string lines = find_lines_in_view();
         display_copy_text(lines.c_str());
     }
-    if (control && (f_key & key_pressed_bit) && !Find.open) open_line();
+    if (control && (f_key & display_key_pressed) && !Find.open) open_line();
 
     if (Find.open) {
         // Backspace repeats while held, as a text field's does.
-        Find.back_held_frames = (back & key_down_bit) ? Find.back_held_frames + 1 : 0;
+        Find.back_held_frames = (back & display_key_down) ? Find.back_held_frames + 1 : 0;
         const int held = Find.back_held_frames - repeat_delay_frames;
-        if ((back & key_pressed_bit) || (held >= 0 && held % repeat_every_frames == 0)) erase_character();
-        if (enter & key_pressed_bit) step(shift ? -1 : 1);
+        if ((back & display_key_pressed) || (held >= 0 && held % repeat_every_frames == 0)) erase_character();
+        if (enter & display_key_pressed) step(shift ? -1 : 1);
     }
     for (std::string_view rest = typed; !rest.empty();) {
         const char32_t code = next_character(rest);

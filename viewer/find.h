@@ -2,7 +2,7 @@
 // the lines in view
 //
 // "/" (or Ctrl+F in the program) opens the find line; what is typed is looked
-// for in all ten pages at once, case-insensitively on the code page's
+// for in all the pages at once, case-insensitively on the code page's
 // letters. The view goes to the first match at or after where the reader
 // was, every match in view is highlighted, and the line says "3 of 17" or
 // "not found". Enter goes to the next match on any page (Shift+Enter to the
@@ -41,7 +41,7 @@ std::string find_status();
 // The text looked for, code page 437 bytes.
 const std::string& find_text();
 
-// Where a match lies: page 1..10, page line from 0, column from 0.
+// Where a match lies: page 1..page_count, page line from 0, column from 0.
 struct FindMatch {
     int page, line, column;
 };

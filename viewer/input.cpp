@@ -63,7 +63,6 @@ bool mouse_on(const PixelRect& rect) { return rect.holds(InputState.mouse_x, Inp
 
 // ---- keys and the scroll law ----
 
-constexpr int music_switch_row = 11;
 constexpr int music_switch_frames = 40;
 constexpr int max_speed = 7;     // pixels per frame
 constexpr int line_height = 12;  // pixels, the font's height
@@ -79,11 +78,8 @@ constexpr int finger_most = page_line_count * line_height;
 // Down now, or pressed and let go since the last frame's query.
 bool key_pressed(int vk) { return display_key_state(vk) != 0; }
 
-constexpr int16_t key_down_bit = static_cast<int16_t>(0x8000);
-constexpr int16_t key_pressed_bit = 0x0001;
-
-// The page key of page n (1..10): its digit, 0 for page 10.
-int page_digit(int page) { return page == page_count ? vk_0 : vk_0 + page; }
+// The keys of a menu row as the issue's shape gives them.
+int function_key(const IssueMenuRow& row) { return vk_f1 + row.function_key - 1; }
 
 // One text window in whole lines, so the line cut at the window's foot shows
 // again whole at its head: 395 pixels give 32 lines.
@@ -178,7 +174,7 @@ void add_travel() {
     const bool idle =
         ScrollTravel.pixels == 0 && (!reduced_motion || Finger.frames_since_jump >= jump_repeat_frames);
     auto asks = [idle](int16_t state) {
-        return (state & key_pressed_bit) != 0 || ((state & key_down_bit) != 0 && idle);
+        return (state & display_key_pressed) != 0 || ((state & display_key_down) != 0 && idle);
     };
     const int window = window_travel_pixels();
     int travel = 0;
@@ -254,20 +250,28 @@ void handle_keys() {
         if (ScrollState.top_line < 0) ScrollState.top_line = 0;
         ScrollTravel.pixels = 0;
     }
-    // Of several held page keys (F1..F10, the digits) the highest page wins,
-    // and any of them overrides a menu click made earlier in the frame. The
-    // digits and P are queried even while the find line takes the typing, so
-    // that what was typed there does not act once it closes.
+    // Of several held page keys (the menu's function keys and digits) the
+    // highest page wins, and any of them overrides a menu click made earlier
+    // in the frame. The digits and P are queried even while the find line
+    // takes the typing, so that what was typed there does not act once it
+    // closes.
     const bool typing = find_line_open();
-    for (int page = 1; page <= page_count; ++page) {
-        const bool f_key = key_pressed(vk_f1 + page - 1);
-        const bool digit = key_pressed(page_digit(page));
-        if (f_key || (digit && !typing)) InputState.page_request = page;
+    bool music_key = false;
+    for (const IssueMenuRow& row : content_issue_shape().rows) {
+        const bool f_key = key_pressed(function_key(row));
+        if (row.page == 0) {
+            music_key = f_key;
+            continue;
+        }
+        const bool digit = row.digit >= 0 && key_pressed(vk_0 + row.digit);
+        if ((f_key || (digit && !typing)) && row.page <= page_count) InputState.page_request = row.page;
     }
     // P stands the ticker or sets it going again, once per press.
-    if ((display_key_state(vk_p) & key_pressed_bit) != 0 && !typing) viewer_toggle_ticker_pause();
+    if ((display_key_state(vk_p) & display_key_pressed) != 0 && !typing) viewer_toggle_ticker_pause();
 
-    const bool music_key = key_pressed(vk_f11);
+    // The page's music control asks for the same switch (viewer_switch_music).
+    music_key = music_key || MusicToggle.switch_request != 0;
+    MusicToggle.switch_request = 0;
     if (music_key || InputState.page_request == music_switch_row) switch_music();
 
     if (InputState.page_request >= 1 && InputState.page_request <= page_count) {
@@ -321,3 +325,5 @@ void add_finger(int* pending, int pixels) {
 void viewer_drag_text(int pixels) { add_finger(&Finger.drag_pixels, pixels); }
 
 void viewer_fling_text(int pixels) { add_finger(&Finger.fling_pixels, pixels); }
+
+void viewer_switch_music() { MusicToggle.switch_request = 1; }

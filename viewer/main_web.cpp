@@ -10,31 +10,14 @@
 
 #include "viewer/viewer.h"
 
+// The page's side, in viewer/main_web.js.
+extern "C" {
 // Frames drawn and the time spent in them, for the page's benchmark: the
 // viewer's own work, conversion and the canvas update included.
-// JavaScript inside: clang-format would split its === and !==
-// clang-format off
-EM_JS(void, web_count_frame, (double milliseconds), {
-    var stats = Module.qvFrames || (Module.qvFrames = {count: 0, milliseconds: 0, last: 0});
-    stats.count += 1;
-    stats.milliseconds += milliseconds;
-    stats.last = milliseconds;
-});
-// clang-format on
-
-// JavaScript inside: clang-format would split its === and !==
-// clang-format off
-EM_JS(void, web_show_closed, (int failed), {
-    var panel = document.getElementById('closed');
-    panel.querySelector('p').textContent = failed ? 'The issue could not be opened in this browser.'
-                                                  : 'The issue was closed.';
-    panel.hidden = false;
-    Module.qvClosed = true;
-    var again = document.getElementById('read-again');
-    again.onclick = function() { location.reload(); };
-    again.focus();
-});
-// clang-format on
+void web_count_frame(double milliseconds);
+// The panel that says the issue was closed, or (failed) could not be opened.
+void web_show_closed(int failed);
+}
 
 namespace {
 

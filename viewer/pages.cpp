@@ -1,7 +1,9 @@
-// pages.cpp -- the issue's ten pages and the current page
+// pages.cpp -- the issue's pages and the current page
 //
-// The pages are resources "page01".."page10": code page 437 text, one
-// "\n"-terminated line per page line, the last one "<END>". build_content
+// The pages are resources "page01", "page02", ..: code page 437 text, one
+// "\n"-terminated line per page line, the last one the issue's end marker
+// ("<END>"); how many there are and the menu's rows come from the issue's
+// shape (content/issue_shape.h). build_content
 // copies them into the PageTable once; load_page copies one column into
 // current_page every time a page is requested.
 #include "viewer/pages.h"
@@ -11,10 +13,12 @@
 #include <string_view>
 
 #include "content/content.h"
+#include "content/cp437.h"
 
 std::string PageTable[page_line_count][page_column_count];
 std::string current_page[page_line_count];
 int menu_row_y[menu_row_count];
+int menu_row_height;
 
 namespace {
 
@@ -28,9 +32,6 @@ ViewRecord View = {0, 1, 0};
 }  // namespace
 
 namespace {
-
-constexpr int menu_row_tops[menu_row_count] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
-constexpr std::string_view end_marker = "<END>";
 
 // Fills column n from its resource; a missing resource leaves the column
 // empty, and lines past the table's last row are dropped.
@@ -54,12 +55,35 @@ void fill_page_column(int n) {
 }  // namespace
 
 void build_content() {
-    for (int i = 0; i < menu_row_count; ++i) menu_row_y[i] = menu_row_tops[i];
+    const IssueShape& shape = content_issue_shape();
+    menu_row_height = shape.row_height;
+    for (int i = 0; i < menu_row_count && i < static_cast<int>(shape.rows.size()); ++i)
+        menu_row_y[i] = shape.rows[i].top;
     for (int n = 1; n <= page_count; ++n) fill_page_column(n);
 }
 
+const std::string& page_end_marker() { return content_issue_shape().end_marker; }
+
+int page_end_line(int page) {
+    if (page < 1 || page > page_count) return 0;
+    const std::string& marker = page_end_marker();
+    for (int i = 0; i < page_line_count; ++i)
+        if (PageTable[i][page] == marker) return i;
+    return 0;
+}
+
+std::string page_text(int page) {
+    std::string text;
+    const int end = page_end_line(page);
+    for (int i = 0; i < end; ++i) {
+        text += cp437_to_utf8(PageTable[i][page]);
+        text += '\n';
+    }
+    return text;
+}
+
 void load_page(int n) {
-    // Column 0 and anything outside the ten pages is never shown.
+    // Column 0 and anything outside the issue's pages is never shown.
     if (n < 1 || n > page_count) return;
     View.page = n;
     ScrollState.page_length = 1;
@@ -70,6 +94,7 @@ void load_page(int n) {
     // each string's storage, so a page held down costs no allocation.
     // A length of 1 also means "no marker yet", so a marker on line 1 can be
     // overtaken by a later one.
+    const std::string& end_marker = page_end_marker();
     for (int i = 0; i < page_line_count; ++i) {
         current_page[i].assign(PageTable[i][n]);
         if (ScrollState.page_length == 1 && current_page[i] == end_marker) ScrollState.page_length = i;
@@ -80,16 +105,7 @@ int view_page() { return View.page; }
 
 int view_top_line() { return ScrollState.top_line; }
 
-int view_last_top_line(int page) {
-    if (page < 1 || page > page_count) return 0;
-    int length = 1;  // the "<END>" line's index, found as load_page finds it
-    for (int i = 0; i < page_line_count; ++i)
-        if (PageTable[i][page] == end_marker) {
-            length = i;
-            break;
-        }
-    return std::max(0, length - end_tail_lines);
-}
+int view_last_top_line(int page) { return std::max(0, page_end_line(page) - end_tail_lines); }
 
 void view_open(int page, int line) {
     page = std::clamp(page, 1, page_count);
@@ -111,4 +127,5 @@ void pages_reset() {
         for (auto& cell : row) cell.clear();
     for (auto& line : current_page) line.clear();
     for (int& y : menu_row_y) y = 0;
+    menu_row_height = 0;
 }

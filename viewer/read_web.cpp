@@ -5,17 +5,19 @@
 // Every function here is called from the page between two frames, on the
 // browser's one thread, and takes effect in the next frame as a key or a
 // click would. A page is opened through the view (view_open); the music goes
-// through the same switch as F11, pressed and let go between two frames; the
-// reader leaves through the quit mark's request.
+// through the viewer's switch (viewer_switch_music), as F11 does; the reader
+// leaves through the quit mark's request.
+//
+// Every entry point the page calls is named qv_read_NAME (qvRead.call('NAME')
+// in viewer/web/read.js): these, qv_read_issue_number
+// (viewer/address_web.cpp) and qv_read_tap (display/web_canvas.cpp).
 #include <emscripten.h>
 
 #include <cstdio>
 #include <string>
 
 #include "content/content.h"
-#include "content/cp437.h"
-#include "display/display.h"
-#include "display/display_local.h"
+#include "content/issue_shape.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
 #include "viewer/text.h"
@@ -23,38 +25,41 @@
 
 namespace {
 
-constexpr std::string_view end_marker = "<END>";
 constexpr int line_height = 12;  // pixels, the font's height
 
 // The last text handed out; the page keeps a copy, so one buffer does.
-std::string page_text;
+std::string text_handed_out;
 
 }  // namespace
 
 extern "C" {
 
 // Page n's lines as UTF-8, each ended by "\n", from line 0 up to the line
-// before its "<END>" (line i of the text is line i of the view); "" outside
-// 1..10. Valid until the next call.
+// before its end marker (line i of the text is line i of the view); ""
+// outside the issue's pages. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* qv_read_page_text(int page) {
-    page_text.clear();
-    if (page < 1 || page > page_count) return page_text.c_str();
-    for (int i = 0; i < page_line_count; ++i) {
-        const std::string& line = PageTable[i][page];
-        if (line == end_marker) break;
-        page_text += cp437_to_utf8(line);
-        page_text += '\n';
-    }
-    return page_text.c_str();
+    text_handed_out = page_text(page);
+    return text_handed_out.c_str();
+}
+
+// How many pages the issue has, as its shape says (content/issue_shape.h).
+EMSCRIPTEN_KEEPALIVE int qv_read_page_count() { return content_issue_shape().page_count; }
+
+// The title of page n's menu row as the menu letters it, UTF-8; of the music
+// switch's row for 0; "" where the menu has no such row. Valid for the whole
+// run.
+EMSCRIPTEN_KEEPALIVE const char* qv_read_menu_title(int page) {
+    const IssueMenuRow* row = issue_shape_row(content_issue_shape(), page);
+    return row != nullptr ? row->title.c_str() : "";
 }
 
 // What each line of page n is (the page build's description, one line per
-// page line: see tools/pagebuild/pagebuild.h), or "" outside 1..10.
+// page line: see tools/pagebuild/pagebuild.h), or "" where the issue has no
+// such page.
 EMSCRIPTEN_KEEPALIVE const char* qv_read_page_lines(int page) {
-    if (page < 1 || page > page_count) return "";
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "lines%02d", page);
-    const ContentResource* resource = content_find(name);
+    const ContentResource* resource = page >= 1 && page <= 99 ? content_find(name) : nullptr;
     return resource != nullptr ? reinterpret_cast<const char*>(resource->data) : "";
 }
 
@@ -67,7 +72,7 @@ EMSCRIPTEN_KEEPALIVE int qv_read_text_colour() {
     return static_cast<int>(RowColourTable[(TextWindow.top + TextWindow.bottom) / 2] & 0xFFFFFF);
 }
 
-// The page shown (1..10; 0 before the first page is open).
+// The page shown (1..page_count; 0 before the first page is open).
 EMSCRIPTEN_KEEPALIVE int qv_read_view_page() { return view_page(); }
 
 // The page line at the top of the text window.
@@ -79,10 +84,18 @@ EMSCRIPTEN_KEEPALIVE int qv_read_view_pixel() {
     return ScrollState.top_line * line_height + line_height - ScrollState.pixel_offset;
 }
 
-// Lines of the page shown (its "<END>" line's index).
+// Lines of the page shown (its end marker's index).
 EMSCRIPTEN_KEEPALIVE int qv_read_page_length() { return ScrollState.page_length; }
 
-EMSCRIPTEN_KEEPALIVE void qv_read_open(int page, int line) { view_open(page, line); }
+// Opens a view, or sets the one the viewer starts with while it has not
+// started (a changed address may come first); both are taken to the nearest
+// view that exists.
+EMSCRIPTEN_KEEPALIVE void qv_read_open(int page, int line) {
+    if (view_page() == 0)
+        view_set_start(page, line);
+    else
+        view_open(page, line);
+}
 
 // 1 once the splash is over and the interface takes the reader's input.
 EMSCRIPTEN_KEEPALIVE int qv_read_interface() { return splash_done ? 1 : 0; }
@@ -97,6 +110,7 @@ EMSCRIPTEN_KEEPALIVE int qv_read_find_open() { return find_line_open() ? 1 : 0; 
 // The reading text's own find field: looks for `utf8` anew (as typed into the
 // find line), or goes to the next (+1) or previous (-1) match.
 EMSCRIPTEN_KEEPALIVE void qv_read_find(const char* utf8) { find_set_text(utf8); }
+EMSCRIPTEN_KEEPALIVE void qv_read_find_step(int direction) { find_step(direction); }
 
 // Where the page writes what it looks for (UTF-8, ended by a 0), and its size.
 namespace {
@@ -104,7 +118,6 @@ char find_field[4 * find_max_length + 8];
 }
 EMSCRIPTEN_KEEPALIVE char* qv_read_find_buffer() { return find_field; }
 EMSCRIPTEN_KEEPALIVE int qv_read_find_room() { return int(sizeof find_field); }
-EMSCRIPTEN_KEEPALIVE void qv_read_find_step(int direction) { find_step(direction); }
 
 // What the find line says right of its text ("3 of 17", "not found", ...).
 EMSCRIPTEN_KEEPALIVE const char* qv_read_find_status() {
@@ -119,11 +132,8 @@ EMSCRIPTEN_KEEPALIVE int qv_read_find_line() {
     return find_current_match(&match) ? match.line : -1;
 }
 
-// F11, pressed and let go: the music switch of the next frame.
-EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() {
-    display_key_event(vk_f11, true);
-    display_key_event(vk_f11, false);
-}
+// The music switch of the next frame, as F11.
+EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() { viewer_switch_music(); }
 
 // 1 after the music was switched off.
 EMSCRIPTEN_KEEPALIVE int qv_read_music_off() { return MusicToggle.music_off; }

@@ -22,9 +22,9 @@ self.addEventListener('install', function(event) {
 
 self.addEventListener('activate', function(event) {
   event.waitUntil(caches.keys().then(function(names) {
-    return Promise.all(names.filter(function(name) {
-      return name.indexOf('quorvane-') === 0 && name !== cacheName;
-    }).map(function(name) { return caches.delete(name); }));
+    return Promise.all(
+        names.filter(function(name) { return name.indexOf('quorvane-') === 0 && name !== cacheName; })
+            .map(function(name) { return caches.delete(name); }));
   }));
 });
 
@@ -33,8 +33,6 @@ self.addEventListener('fetch', function(event) {
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   // The page's own query (?record=...) names no other file.
   event.respondWith(caches.open(cacheName).then(function(cache) {
-    return cache.match(request, {ignoreSearch: true}).then(function(kept) {
-      return kept || fetch(request);
-    });
+    return cache.match(request, {ignoreSearch: true}).then(function(kept) { return kept || fetch(request); });
   }));
 });

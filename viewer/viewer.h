@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "content/issue_shape.h"
+
 inline constexpr int frame_width = 800;
 inline constexpr int frame_height = 600;
 
@@ -45,7 +47,7 @@ extern ScrollTravelRecord ScrollTravel;
 struct InputStateRecord {
     int mouse_x, mouse_y;  // FrameBuffer pixels, read once per frame
     int left_button;       // 1 while down
-    int page_request;      // 0 none, 1..10 a page, 11 the music switch
+    int page_request;      // 0 none, 1..page_count a page, page_count + 1 the music switch
     int scroll_request;    // 0 none, 1 towards the end, -1 towards the start
     int quit_request;      // 1 after a click on the quit mark
     // 1 when either Shift was down at any time since the last frame, read once
@@ -59,6 +61,7 @@ extern InputStateRecord InputState;
 struct MusicToggleRecord {
     int music_off;       // 1 after the music was switched off
     int music_debounce;  // frames before the next switch is allowed
+    int switch_request;  // 1 after viewer_switch_music, until the keys of a frame serve it
 };
 extern MusicToggleRecord MusicToggle;
 
@@ -72,8 +75,8 @@ extern uint32_t cursor_pixels[cursor_entry_count];  // colours row by row, 0 = t
 extern std::string ticker_text;                     // code page 437 bytes
 extern bool reduced_motion;                         // set by viewer_set_reduced_motion
 
-// The issue's pages are 1..page_count.
-inline constexpr int page_count = 10;
+// The issue's pages are 1..page_count (the issue's shape, content/issue_shape.h).
+inline constexpr int page_count = issue_page_count;
 
 // The page being shown: lines 0..5000 of one page, copied by load_page; the
 // lines below ScrollState.page_length are the visible ones.
@@ -105,15 +108,15 @@ void load_page(int n);
 // (--page, --line), the web address (#pP-lL), find and the web's text layer.
 // Lines count from 0, as ScrollState.top_line does.
 
-// The page shown, 1..10 (0 before the first load_page).
+// The page shown, 1..page_count (0 before the first load_page).
 int view_page();
 // The page line at the top of the text window.
 int view_top_line();
 // The last line that can stand at the top of page n's text window (the line
-// END goes to); 0 for a page shorter than a window or outside 1..10.
+// END goes to); 0 for a page shorter than a window or outside 1..page_count.
 int view_last_top_line(int page);
 // Shows `page` with `line` at the top of the text window, both taken to the
-// nearest that exists: a page below 1 opens page 1, above 10 page 10, a line
+// nearest that exists: a page below 1 opens page 1, above the last the last, a line
 // below 0 line 0, past the end the last top line. A travel under way ends.
 void view_open(int page, int line);
 // The view viewer_start opens (under the splash, which still shows first),
@@ -139,6 +142,9 @@ void viewer_fling_text(int pixels);
 // on != 0: the splash shows without its dots' flight and glides jump to where
 // they would end (prefers-reduced-motion).
 void viewer_set_reduced_motion(int on);
+// The music switch, as F11 or the menu's last row: the music off, or on again
+// from its beginning.
+void viewer_switch_music();
 // The ticker stands while paused, and moves on from where it stood.
 void viewer_toggle_ticker_pause();
 int viewer_ticker_paused();

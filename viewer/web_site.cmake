@@ -27,6 +27,11 @@ list(SORT web_scripts)
 add_executable(quorvane ${web_sources})
 target_link_libraries(quorvane PRIVATE viewer display_web music_audio_web content)
 set_target_properties(quorvane PROPERTIES SUFFIX ".js")
+# The page's side of main_web.cpp and address_web.cpp.
+add_library(viewer_web_page INTERFACE)
+qv_web_js_library(viewer_web_page ${CMAKE_CURRENT_SOURCE_DIR}/main_web.js)
+qv_web_js_library(viewer_web_page ${CMAKE_CURRENT_SOURCE_DIR}/address_web.js)
+target_link_libraries(quorvane PRIVATE viewer_web_page)
 target_link_options(quorvane PRIVATE
   -sENVIRONMENT=web -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=0
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1

@@ -1,7 +1,7 @@
 // common.mjs -- what the web benchmarks share: the repository's root, the
 // command line's options, and a median with its range.
-import { resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import {resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
 
 export const root = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 
@@ -18,5 +18,5 @@ export function median(values) {
 }
 
 // "median M (range LO .. HI)", each with `digits` decimals.
-export const summary = (values, digits = 2) =>
-  `median ${median(values).toFixed(digits)} (range ${Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)})`;
+export const summary = (values, digits = 2) => `median ${median(values).toFixed(digits)} (range ${
+    Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)})`;

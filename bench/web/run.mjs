@@ -18,34 +18,38 @@
 //     device's underruns during a reading of 20 seconds at 60 frames a second;
 //   - the sizes of the site's files on disk (target: under 2 MB in all), and
 //     the module that quorvane.wasm inflates to.
-import { execFileSync } from 'node:child_process';
-import { readdirSync, statSync } from 'node:fs';
-import { gunzipSync } from 'node:zlib';
-import { readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { root, option, summary } from './common.mjs';
+import {execFileSync} from 'node:child_process';
+import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {join, resolve} from 'node:path';
+import {gunzipSync} from 'node:zlib';
+
+import {option, root, summary} from './common.mjs';
 
 const rounds = Number(option('--rounds', 5));
 const nativeTree = resolve(option('--native-tree', join(root, 'build')));
 const webTree = resolve(option('--web-tree', join(root, 'build-web')));
 process.env.QV_NODE_MODULES ||= join(webTree, 'npm/node_modules');
-const { serveSite, launchChromium, openPage, waitFrames } = await import(join(root, 'tests/web/harness.mjs'));
+const {serveSite, launchChromium, openPage, waitFrames} = await import(join(root, 'tests/web/harness.mjs'));
 const module = join(webTree, 'content/gen/module.xm');
 
 
 // Milliseconds a frame, standing and scrolling with frames back to back, and
 // standing with one frame every 1/60 s.
 function nativeFrameMs() {
-  const out = execFileSync(join(nativeTree, 'bench/web/web_frame_native_bench'),
-                           ['--benchmark_format=json'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const out = execFileSync(
+      join(nativeTree, 'bench/web/web_frame_native_bench'), ['--benchmark_format=json'],
+      {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
   const runs = JSON.parse(out).benchmarks;
   const time = (prefix) => runs.find((run) => run.name.startsWith(prefix)).real_time;
-  return { standing: time('BM_ViewerFrameOnPage2/scrolling:0'), scrolling: time('BM_ViewerFrameOnPage2/scrolling:1'),
-           paced: time('BM_ViewerFrameOnPage2Paced') };
+  return {
+    standing: time('BM_ViewerFrameOnPage2/scrolling:0'),
+    scrolling: time('BM_ViewerFrameOnPage2/scrolling:1'),
+    paced: time('BM_ViewerFrameOnPage2Paced')
+  };
 }
 
 function engineSeconds(command, args) {
-  const out = execFileSync(command, args, { encoding: 'utf8' });
+  const out = execFileSync(command, args, {encoding: 'utf8'});
   return Number(/seconds ([0-9.]+)/.exec(out)[1]);
 }
 
@@ -53,7 +57,7 @@ function engineSeconds(command, args) {
 // at rest, frames measured in the page; then 20 seconds of reading for the
 // underruns.
 async function pageRound(browser, site, longReading) {
-  const { page, context, problems } = await openPage(browser, site.url);
+  const {page, context, problems} = await openPage(browser, site.url);
   await page.waitForSelector('#answer-no');
   const questionMs = await page.evaluate(() => Module.qvQuestionAt);
   await page.click('#answer-no');
@@ -65,24 +69,26 @@ async function pageRound(browser, site, longReading) {
   await page.mouse.move(790, 300);
   await page.keyboard.press('F2');
   await waitFrames(page, 30);
-  const before = await page.evaluate(() => ({ ...Module.qvFrames, layers: { ...Module.qvLayers } }));
+  const before = await page.evaluate(() => ({...Module.qvFrames, layers: {...Module.qvLayers}}));
   const start = Date.now();
   await waitFrames(page, 300);
-  const after = await page.evaluate(() => ({ ...Module.qvFrames, layers: { ...Module.qvLayers } }));
+  const after = await page.evaluate(() => ({...Module.qvFrames, layers: {...Module.qvLayers}}));
   const fps = (after.count - before.count) / ((Date.now() - start) / 1000);
   const frameMs = (after.milliseconds - before.milliseconds) / (after.count - before.count);
   // The layers beside the picture (the page's text, the controls), in their own animation frame.
-  const layersMs = (after.layers.milliseconds - before.layers.milliseconds) / (after.layers.count - before.layers.count);
+  const layersMs =
+      (after.layers.milliseconds - before.layers.milliseconds) / (after.layers.count - before.layers.count);
   // Scrolling: Down and Up held by turns for 60 frames each.
-  const scrollStart = await page.evaluate(() => ({ ...Module.qvFrames }));
+  const scrollStart = await page.evaluate(() => ({...Module.qvFrames}));
   for (let turn = 0; turn < 5; ++turn) {
     const key = turn % 2 ? 'ArrowUp' : 'ArrowDown';
     await page.keyboard.down(key);
     await waitFrames(page, 60);
     await page.keyboard.up(key);
   }
-  const scrollEnd = await page.evaluate(() => ({ ...Module.qvFrames }));
-  const scrollMs = (scrollEnd.milliseconds - scrollStart.milliseconds) / (scrollEnd.count - scrollStart.count);
+  const scrollEnd = await page.evaluate(() => ({...Module.qvFrames}));
+  const scrollMs =
+      (scrollEnd.milliseconds - scrollStart.milliseconds) / (scrollEnd.count - scrollStart.count);
   let underruns = null;
   if (longReading) {
     const keys = ['F3', 'ArrowDown', 'F5', 'ArrowDown', 'F7', 'End', 'Home', 'F9', 'ArrowDown', 'F1'];
@@ -96,14 +102,14 @@ async function pageRound(browser, site, longReading) {
   }
   await context.close();
   if (problems.length) throw new Error(problems.join('\n'));
-  return { questionMs, frameMs, layersMs, scrollMs, fps, underruns };
+  return {questionMs, frameMs, layersMs, scrollMs, fps, underruns};
 }
 
 // A tablet read with touch alone: which frame after a tap first draws the
 // new page, for a tap on the menu's row in the picture and on a control.
 async function tapRound(browser, site) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 1366 }, deviceScaleFactor: 2,
-                                             hasTouch: true, isMobile: true });
+  const context = await browser.newContext(
+      {viewport: {width: 1024, height: 1366}, deviceScaleFactor: 2, hasTouch: true, isMobile: true});
   const page = await context.newPage();
   await page.goto(site.url);
   await page.waitForSelector('#answer-no');
@@ -116,22 +122,27 @@ async function tapRound(browser, site) {
   const toPage = async (n, tap) => {
     await page.evaluate(() => {
       window.qvTapFrame = -1;
-      window.addEventListener('pointerup', () => { window.qvTapFrame = Module.qvFrames.count; },
-                              { capture: true, once: true });
+      window.addEventListener('pointerup', () => {
+        window.qvTapFrame = Module.qvFrames.count;
+      }, {capture: true, once: true});
     });
     await tap();
-    return page.evaluate((n) => new Promise((resolve) => {
-      const look = () => {
-        if (qvRead.call('view_page') === n && window.qvTapFrame >= 0) resolve(Module.qvFrames.count - window.qvTapFrame + 1);
-        else requestAnimationFrame(look);
-      };
-      look();
-    }), n);
+    return page.evaluate(
+        (n) => new Promise((resolve) => {
+          const look = () => {
+            if (qvRead.call('view_page') === n && window.qvTapFrame >= 0)
+              resolve(Module.qvFrames.count - window.qvTapFrame + 1);
+            else
+              requestAnimationFrame(look);
+          };
+          look();
+        }),
+        n);
   };
   const menu = await toPage(3, () => page.touchscreen.tap(...frame(650, 37)));
   const control = await toPage(5, () => page.tap('#page-5'));
   await context.close();
-  return { menu, control };
+  return {menu, control};
 }
 
 const site = await serveSite(join(webTree, 'site'));
@@ -161,21 +172,29 @@ for (let round = 0; round < rounds; ++round) {
   fpss.push(web.fps);
   if (web.underruns !== null) underruns.push(web.underruns);
   const nativeEngine = engineSeconds(join(nativeTree, 'bench/web/engine_throughput'), [module, '600']);
-  const wasmEngine = engineSeconds(process.execPath, ['--no-experimental-fetch',
-    join(webTree, 'bench/web/engine_throughput.js'), module, '600']);
+  const wasmEngine = engineSeconds(
+      process.execPath,
+      ['--no-experimental-fetch', join(webTree, 'bench/web/engine_throughput.js'), module, '600']);
   engineRatios.push(nativeEngine / wasmEngine);
-  console.log(`round ${round + 1}: frame ${web.frameMs.toFixed(3)} ms in the page, ${native.standing.toFixed(3)} ms native; ` +
-              `scrolling ${web.scrollMs.toFixed(3)} ms, ${native.scrolling.toFixed(3)} ms native; ` +
-              `engine ${wasmEngine.toFixed(3)} s wasm, ${nativeEngine.toFixed(3)} s native for 600 s of music`);
+  console.log(
+      `round ${round + 1}: frame ${web.frameMs.toFixed(3)} ms in the page, ${
+          native.standing.toFixed(3)} ms native; ` +
+      `scrolling ${web.scrollMs.toFixed(3)} ms, ${native.scrolling.toFixed(3)} ms native; ` +
+      `engine ${wasmEngine.toFixed(3)} s wasm, ${nativeEngine.toFixed(3)} s native for 600 s of music`);
 }
 await browser.close();
 await site.close();
 
-console.log(`frame cost, page / native:        ${summary(frameRatios)}  (page ${summary(webFrames, 3)} ms, native ${summary(nativeFrames, 3)} ms)`);
-console.log(`frame cost scrolling, page / native: ${summary(scrollRatios)}  (page ${summary(webScrolls, 3)} ms, native ${summary(nativeScrolls, 3)} ms)`);
-console.log(`frame cost, page / native at 60 frames a second: ${summary(pacedRatios)}  (native ${summary(nativePaced, 3)} ms)`);
-console.log(`layers beside the picture:        ${summary(layerMs, 4)} ms a frame, ${summary(layerShares)} of the page's frame`);
-console.log(`frames from a tap to the new page: menu row ${summary(tapMenus, 0)}, control ${summary(tapControls, 0)}`);
+console.log(`frame cost, page / native:        ${summary(frameRatios)}  (page ${
+    summary(webFrames, 3)} ms, native ${summary(nativeFrames, 3)} ms)`);
+console.log(`frame cost scrolling, page / native: ${summary(scrollRatios)}  (page ${
+    summary(webScrolls, 3)} ms, native ${summary(nativeScrolls, 3)} ms)`);
+console.log(`frame cost, page / native at 60 frames a second: ${summary(pacedRatios)}  (native ${
+    summary(nativePaced, 3)} ms)`);
+console.log(`layers beside the picture:        ${summary(layerMs, 4)} ms a frame, ${
+    summary(layerShares)} of the page's frame`);
+console.log(`frames from a tap to the new page: menu row ${summary(tapMenus, 0)}, control ${
+    summary(tapControls, 0)}`);
 console.log(`engine throughput, wasm / native: ${summary(engineRatios)}`);
 console.log(`navigation to question:           ${summary(questions, 0)} ms`);
 console.log(`frames a second in the page:      ${summary(fpss, 1)}`);
@@ -191,4 +210,5 @@ for (const name of readdirSync(join(webTree, 'site'))) {
   const inflated = body[0] === 0x1f && body[1] === 0x8b ? `, ${gunzipSync(body).length} bytes inflated` : '';
   console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(9)} bytes on disk${inflated}`);
 }
-console.log(`site:                             ${total} bytes on disk (target: under 2 MB, ${2 * 1024 * 1024} bytes)`);
+console.log(`site:                             ${total} bytes on disk (target: under 2 MB, ${
+    2 * 1024 * 1024} bytes)`);

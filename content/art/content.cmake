@@ -4,13 +4,18 @@ set(QV_ART_GLYPHS ${CMAKE_SOURCE_DIR}/content/font/glyphs.txt)
 # the badge, the caption and the splash name the issue the file gives
 set(QV_ART_ISSUE ${CMAKE_SOURCE_DIR}/content/issue.txt)
 set(QV_ART_PREVIEWS ${CMAKE_BINARY_DIR}/content/previews)
+# the background letters the menu from the issue's shape, which the page
+# build writes (content/CMakeLists.txt names it)
 foreach(picture background splash)
+  set(shape "")
+  if(picture STREQUAL "background")
+    set(shape ${QV_ISSUE_SHAPE})
+  endif()
   add_custom_command(
     OUTPUT ${QV_CONTENT_GEN}/${picture}.bmp
-    COMMAND artgen ${picture} ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${QV_CONTENT_GEN}/${picture}.bmp
-    DEPENDS artgen ${QV_ART_GLYPHS} ${QV_ART_ISSUE}
+    COMMAND artgen ${picture} ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${shape} ${QV_CONTENT_GEN}/${picture}.bmp
+    DEPENDS artgen ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${shape}
     COMMENT "Making the ${picture} picture"
-    USES_TERMINAL
     USES_TERMINAL
   VERBATIM)
   list(APPEND QV_RESOURCES "${picture}=${QV_CONTENT_GEN}/${picture}.bmp")
@@ -32,10 +37,10 @@ add_custom_target(content_art_files DEPENDS
 #   cmake --build <tree> --target content_art_previews   -> <tree>/content/previews/
 add_custom_target(content_art_previews
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_ART_PREVIEWS}
-  COMMAND artgen background ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${QV_ART_PREVIEWS}/background.bmp ${QV_ART_PREVIEWS}/background.png
+  COMMAND artgen background ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${QV_ISSUE_SHAPE} ${QV_ART_PREVIEWS}/background.bmp ${QV_ART_PREVIEWS}/background.png
   COMMAND artgen splash ${QV_ART_GLYPHS} ${QV_ART_ISSUE} ${QV_ART_PREVIEWS}/splash.bmp ${QV_ART_PREVIEWS}/splash.png
   COMMAND artgen font-sheet ${QV_ART_GLYPHS} ${QV_ART_PREVIEWS}/font.png
-  DEPENDS artgen
+  DEPENDS artgen ${QV_ISSUE_SHAPE}
   COMMENT "Writing PNG previews to ${QV_ART_PREVIEWS}"
   USES_TERMINAL
   VERBATIM)

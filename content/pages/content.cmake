@@ -1,4 +1,4 @@
-# content/pages: the issue's ten pages and its ticker.
+# content/pages: the issue's pages, its menu and its ticker.
 #
 # pagebuild reads every source of this folder (the page texts, the chart data,
 # the previous charts and the ticker messages) and letters the logos from
@@ -15,7 +15,8 @@ qv_content_sources(qv_pages_sources ${qv_pages_dir} *.txt)
 
 set(qv_pages_outputs "")
 set(qv_pages_previews "")
-foreach(n 01 02 03 04 05 06 07 08 09 10)
+# the pages the menu (menu.txt) names, counted by cmake/issue.cmake
+foreach(n IN LISTS QV_ISSUE_PAGE_NUMBERS)
   list(APPEND qv_pages_outputs ${qv_pages_out}/page${n}.cp437)
   list(APPEND qv_pages_previews ${qv_pages_out}/page${n}.txt)
   list(APPEND QV_RESOURCES "page${n}=${qv_pages_out}/page${n}.cp437")
@@ -25,6 +26,10 @@ foreach(n 01 02 03 04 05 06 07 08 09 10)
 endforeach()
 list(APPEND qv_pages_outputs ${qv_pages_out}/ticker.cp437)
 list(APPEND QV_RESOURCES "ticker=${qv_pages_out}/ticker.cp437")
+# the issue's shape: its pages, the menu's rows and keys, the end marker
+# (content/issue_shape.h); artgen letters the menu from it too
+list(APPEND qv_pages_outputs ${QV_ISSUE_SHAPE})
+list(APPEND QV_RESOURCES "issue=${QV_ISSUE_SHAPE}")
 
 # Two steps, so that a failed check names one file, not every page: pagebuild
 # writes every output and then the stamp (nothing at all when it fails); the

@@ -117,8 +117,9 @@ TEST(Background, MenuLetteringStaysInsideItsZones) {
 TEST(Pictures, GeneratorGivesTheSameBytesEveryRun) {
     for (const char* picture : {"background", "splash"}) {
         const std::string again = std::string(QV_TEST_DIR) + "/" + picture + "_again.bmp";
-        const std::string command =
-            std::string(QV_ARTGEN) + " " + picture + " " + QV_FONT_GLYPHS + " " + QV_ISSUE_FILE + " " + again;
+        const std::string shape = picture == std::string("background") ? QV_ISSUE_SHAPE " " : "";
+        const std::string command = std::string(QV_ARTGEN) + " " + picture + " " + QV_FONT_GLYPHS + " " +
+                                    QV_ISSUE_FILE + " " + shape + again;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(again, std::ios::binary);
         const std::vector<unsigned char> made((std::istreambuf_iterator<char>(in)),

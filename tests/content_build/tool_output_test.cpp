@@ -141,7 +141,8 @@ TEST(ToolOutput, ABrokenSourceKeepsTheEarlierOutputAndNamesThePlace) {
              shell_quoted(fs::path(QV_SOURCE) / "content/issue.txt") + " " + shell_quoted(out),
          glyphs_at + "the header of glyph 66 shows 'A', the character of code 65; code 66 shows 'B'"},
         {artgen + " background " + shell_quoted(fs::path(QV_SOURCE) / "content/font/glyphs.txt") + " " +
-             shell_quoted(dir / "issue.txt") + " " + shell_quoted(out),
+             shell_quoted(dir / "issue.txt") + " " + shell_quoted(dir / "issue.shape") + " " +
+             shell_quoted(out),
          (dir / "issue.txt").string() + ":2:8: error: \"Januar\" is not a month (january .. december)"},
         {artgen + " cursor " + shell_quoted(dir / "cursor.txt") + " " + shell_quoted(out),
          (dir / "cursor.txt").string() + ":" + std::to_string(line_at(cursor, row)) +

@@ -329,6 +329,22 @@ void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\
     for (const char* n : {"04", "08", "09", "10"})
         file_write(dir / ("page" + std::string(n) + ".txt"), blank_lines(3) + "Prose.\n" + blank_lines(3));
     file_write(dir / "ticker.txt", ticker_source(good_messages()));
+    file_write(dir / "menu.txt", file_read(fs::path(ISSUE_PAGES_DIR) / "menu.txt"));
+}
+
+// The tree's menu with line `number` (1-based, counting its notes) replaced.
+std::string menu_with(int number, const std::string& line) {
+    std::vector<std::string> lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "menu.txt"));
+    lines.at(number - 1) = line;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+int menu_line_of(const std::string& start) {
+    const std::vector<std::string> lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "menu.txt"));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(start, 0) == 0) return static_cast<int>(i) + 1;
+    return 0;
 }
 
 TEST(Issue, BuildsEveryPageFromTheData) {
@@ -371,6 +387,20 @@ TEST(Issue, BuildsEveryPageFromTheData) {
     EXPECT_NE(stats.find("  04-02  Alder                         A Title Long Enough To Wrap"),
               std::string::npos);
     EXPECT_LT(stats.find("  04-09  Alder                         Short"), stats.find("  04-11  Birch"));
+
+    // the shape the viewer, the menu's picture and the web page read
+    IssueShape shape;
+    std::string error;
+    ASSERT_TRUE(issue_shape_read(file_read(dir / "out" / "issue.shape"), shape, error)) << error;
+    EXPECT_EQ(shape.page_count, 10);
+    EXPECT_EQ(shape.end_marker, monthly.back());
+    ASSERT_EQ(shape.rows.size(), 11u);
+    EXPECT_EQ(shape.rows[9].page, 10);
+    EXPECT_EQ(shape.rows[9].digit, 0);
+    EXPECT_EQ(shape.rows[9].title, "Group of the year");
+    EXPECT_EQ(shape.rows[10].page, 0) << "the music switch last";
+    EXPECT_EQ(shape.rows[10].function_key, 11);
+    EXPECT_EQ(shape.rows[10].digit, -1);
 
     // the next issue builds on this one's history
     const History next = history_read(source_read((dir / "out" / "next-history.txt").string()));
@@ -466,7 +496,7 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         const char* name;
         const char* file;
         std::string text;
-        const char* where;  // file:line:column
+        std::string where;  // file:line:column
         const char* says;
     };
     const Case cases[] = {
@@ -504,6 +534,18 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         {"a lettered logo file left in the folder", "logos.txt", "=== alder\nA\n", "logos.txt",
          "the build letters the logos from content/art/logo-designs.txt itself"},
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
+        {"a key two rows share", "menu.txt", menu_with(menu_line_of("page   F2 "), "page F1 2 20 Stats"),
+         ("menu.txt:" + std::to_string(menu_line_of("page   F2 ")) + ":6"),
+         "F1 already shows the row of line"},
+        {"a row over the one above", "menu.txt",
+         menu_with(menu_line_of("page   F3 "), "page F3 3 25 Monthly"),
+         ("menu.txt:" + std::to_string(menu_line_of("page   F3 ")) + ":11"),
+         "overlap the one above: its top is 31 or more"},
+        {"a title the menu cannot fit", "menu.txt",
+         menu_with(menu_line_of("page   F4 "), "page F4 4 43 A title far too long to fit"),
+         ("menu.txt:" + std::to_string(menu_line_of("page   F4 ")) + ":33"), "the menu fits 19"},
+        {"a page the menu does not name", "menu.txt", menu_with(menu_line_of("page   F10 "), "# gone"),
+         "page10.txt", "the issue build does not read this file"},
         {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
          "\"smarch\" is not a month"},
     };

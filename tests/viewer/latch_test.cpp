@@ -95,6 +95,7 @@ TEST_F(LatchTest, TapsShorterThanAFrameActOnceAndHoldsEveryFrame) {
         {"tap 0: page 10", [] { tap(vk_0); }, 0, nullptr, {.page_length = 110}},
         {"tap END", [] { tap(vk_end); }, 0, nullptr, {.top_line = 107 - 33}},
         {"tap F11", [] { tap(vk_f11); }, 0, nullptr, {.music_off = 1}},
+        {"the page's music switch", [] { viewer_switch_music(); }, 0, nullptr, {.music_off = 1}},
         {"tap P", [] { tap(vk_p); }, 0, nullptr, {.ticker_paused = true}},
         // Five frames of the law: 12, 10, 7, 3, then a line on at 10.
         {"down arrow held 5 frames",

@@ -7,15 +7,16 @@
 // QV_NODE_MODULES, QV_SHOT (the
 // native tree's quorvane-shot, for the reference frame), QV_WORK (a scratch
 // folder); QV_FIREFOX names another Firefox than firefox-esr on PATH.
-import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { delimiter, join, resolve } from 'node:path';
-import { tmpdir } from 'node:os';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { serveSite, canvasPixels, decodePng, textWindow, firstDifference } from './harness.mjs';
+import {execFileSync} from 'node:child_process';
+import {accessSync, constants, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
+import {delimiter, join, resolve} from 'node:path';
+import {after, before, test} from 'node:test';
+import {fileURLToPath, pathToFileURL} from 'node:url';
+
+import {canvasPixels, decodePng, firstDifference, serveSite, textWindow} from './harness.mjs';
 
 const restX = 790, restY = 300;
 
@@ -26,7 +27,9 @@ function firefox() {
     try {
       accessSync(candidate, constants.X_OK);
       return candidate;
-    } catch {}
+    } catch {
+      // not there, or not a program: the next folder
+    }
   }
   throw new Error('no firefox-esr on PATH (Debian\'s firefox-esr package; QV_FIREFOX names another)');
 }
@@ -37,18 +40,23 @@ const problems = [];
 before(async () => {
   work = mkdtempSync(join(process.env.QV_WORK || tmpdir(), 'web-firefox-'));
   // Page 2 at its top, after the splash was clicked away, as the headless viewer draws it.
-  execFileSync(process.env.QV_SHOT, ['--out', work, '--exec',
-    `frame 70: mouse 400 300; left down; frame 73: left up; mouse ${restX} ${restY}; ` +
-    'frame 80: tap F2; frame 90: shot top.png; frame 91: end'], { stdio: 'pipe' });
+  execFileSync(
+      process.env.QV_SHOT,
+      [
+        '--out', work, '--exec',
+        `frame 70: mouse 400 300; left down; frame 73: left up; mouse ${restX} ${restY}; ` +
+            'frame 80: tap F2; frame 90: shot top.png; frame 91: end'
+      ],
+      {stdio: 'pipe'});
   reference = textWindow(decodePng(readFileSync(join(work, 'top.png'))).pixels);
   site = await serveSite(process.env.QV_SITE);
   const folder = process.env.QV_NODE_MODULES ||
-                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
+      fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
   const puppeteer = createRequire(join(resolve(folder), 'index.js'))('puppeteer-core');
   // As root too, Firefox needs no flag to run headless.
-  browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefox(), headless: true });
+  browser = await puppeteer.launch({browser: 'firefox', executablePath: firefox(), headless: true});
   page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 600 });
+  await page.setViewport({width: 800, height: 600});
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
   });
@@ -58,24 +66,29 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (site) await site.close();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, {recursive: true, force: true});
 });
 
 async function waitFrames(count) {
   const start = await page.evaluate(() => (Module.qvFrames ? Module.qvFrames.count : 0));
-  await page.waitForFunction((target) => Module.qvFrames && Module.qvFrames.count >= target,
-                             { timeout: 20000, polling: 20 }, start + count);
+  await page.waitForFunction(
+      (target) => Module.qvFrames && Module.qvFrames.count >= target, {timeout: 20000, polling: 20},
+      start + count);
 }
 
-const view = () => page.evaluate(() => ({ page: Module._address_page(), line: Module._address_line(),
-                                          hash: location.hash, title: document.title }));
+const view = () => page.evaluate(() => ({
+                                   page: Module._qv_read_view_page(),
+                                   line: Module._qv_read_top_line(),
+                                   hash: location.hash,
+                                   title: document.title
+                                 }));
 
 test('Firefox: the question, the splash clicked away, page 2, scrolling and ESC', async () => {
   await page.goto(site.url);
-  await page.waitForSelector('#answer-no', { timeout: 20000 });
+  await page.waitForSelector('#answer-no', {timeout: 20000});
   assert.equal(await page.$eval('#question p', (p) => p.textContent), 'GO FULL SCREEN?');
   await page.click('#answer-no');
-  await page.waitForSelector('#screen', { visible: true, timeout: 5000 });
+  await page.waitForSelector('#screen', {visible: true, timeout: 5000});
 
   await waitFrames(70);
   await page.mouse.move(400, 300);
@@ -85,32 +98,34 @@ test('Firefox: the question, the splash clicked away, page 2, scrolling and ESC'
   await page.mouse.move(restX, restY);
   await page.keyboard.press('F2');
   await waitFrames(10);
-  assert.deepEqual(await view(), { page: 2, line: 0, hash: '#p2-l0', title: 'Group statistics · QUORVANE 17' });
+  assert.deepEqual(await view(), {page: 2, line: 0, hash: '#p2-l0', title: 'Group statistics · QUORVANE 17'});
   assert.equal(firstDifference(textWindow(await canvasPixels(page)), reference), null, 'page 2 at its top');
 
   await page.keyboard.down('ArrowDown');
   await waitFrames(20);
   await page.keyboard.up('ArrowDown');
-  await page.waitForFunction(() => location.hash === `#p2-l${Module._address_line()}`, { timeout: 5000 });
+  await page.waitForFunction(() => location.hash === `#p2-l${Module._qv_read_top_line()}`, {timeout: 5000});
   assert.ok((await view()).line > 0, 'holding Down did not move the page');
-  assert.ok(firstDifference(textWindow(await canvasPixels(page)), reference) !== null, 'the picture did not move');
-  const audio = await page.evaluate(() => Module.qvAudio && { kind: Module.qvAudio.kind, played: Module.qvAudio.played,
-                                                              state: Module.qvAudio.context.state });
+  assert.ok(
+      firstDifference(textWindow(await canvasPixels(page)), reference) !== null, 'the picture did not move');
+  const audio = await page.evaluate(
+      () => Module.qvAudio &&
+          {kind: Module.qvAudio.kind, played: Module.qvAudio.played, state: Module.qvAudio.context.state});
   console.log(`# sound in Firefox: ${JSON.stringify(audio)}`);
 
   await page.keyboard.down('Escape');
   await waitFrames(2).catch(() => {});  // the loop may stop first
   await page.keyboard.up('Escape');
-  await page.waitForSelector('#closed', { visible: true, timeout: 10000 });
+  await page.waitForSelector('#closed', {visible: true, timeout: 10000});
   assert.equal(await page.$eval('#closed p', (p) => p.textContent), 'The issue was closed.');
   assert.deepEqual(problems, []);
 });
 
 test('Firefox: the one-file edition opens from file:// at the view its link names', async () => {
   await page.goto(`${pathToFileURL(process.env.QV_SINGLE).href}#p3`);
-  await page.waitForSelector('#answer-no', { timeout: 20000 });
+  await page.waitForSelector('#answer-no', {timeout: 20000});
   await page.click('#answer-no');
   await waitFrames(10);
-  assert.deepEqual(await view(), { page: 3, line: 0, hash: '#p3-l0', title: 'Monthly chart · QUORVANE 17' });
+  assert.deepEqual(await view(), {page: 3, line: 0, hash: '#p3-l0', title: 'Monthly chart · QUORVANE 17'});
   assert.deepEqual(problems, []);
 });

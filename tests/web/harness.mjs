@@ -3,13 +3,13 @@
 //
 // The server serves one folder, nothing else, and records every request, so
 // a test can say that the page asked only for its own three files.
-import { before, after } from 'node:test';
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, resolve } from 'node:path';
-import { createRequire } from 'node:module';
-import { inflateSync } from 'node:zlib';
-import { fileURLToPath } from 'node:url';
+import {readFile} from 'node:fs/promises';
+import {createServer} from 'node:http';
+import {createRequire} from 'node:module';
+import {extname, join, normalize, resolve} from 'node:path';
+import {after, before} from 'node:test';
+import {fileURLToPath} from 'node:url';
+import {inflateSync} from 'node:zlib';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -29,8 +29,9 @@ export async function serveSite(folder, port = 0, headers = () => ({})) {
     try {
       if (name.includes('..')) throw new Error('outside the site');
       const body = await readFile(join(folder, name));
-      response.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream',
-                                ...headers(name.slice(1)) });
+      response.writeHead(
+          200,
+          {'Content-Type': types[extname(name)] || 'application/octet-stream', ...headers(name.slice(1))});
       response.end(body);
     } catch {
       response.writeHead(404);
@@ -52,9 +53,9 @@ export async function serveSite(folder, port = 0, headers = () => ({})) {
 // by default build-web/npm/node_modules), driving the system's Chromium.
 export async function launchChromium() {
   const folder = process.env.QV_NODE_MODULES ||
-                 fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
+      fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
   const require = createRequire(join(resolve(folder), 'index.js'));
-  const { chromium } = require('playwright-core');
+  const {chromium} = require('playwright-core');
   return chromium.launch({
     executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -66,8 +67,11 @@ export async function launchChromium() {
 
 // A page of 800 x 600 CSS pixels, so the canvas shows the frame 1:1, with
 // every console error and failed request collected.
-export async function openPage(browser, url, size = { width: 800, height: 600 }) {
-  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1 });
+export async function openPage(browser, url, size = {
+  width: 800,
+  height: 600
+}) {
+  const context = await browser.newContext({viewport: size, deviceScaleFactor: 1});
   const page = await context.newPage();
   const problems = [];
   page.on('console', (message) => {
@@ -79,7 +83,7 @@ export async function openPage(browser, url, size = { width: 800, height: 600 })
     if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
   });
   await page.goto(url);
-  return { page, context, problems };
+  return {page, context, problems};
 }
 
 // The canvas's pixels as 0x00RRGGBB numbers, read back in the page. A WebGL
@@ -87,25 +91,29 @@ export async function openPage(browser, url, size = { width: 800, height: 600 })
 // an animation frame of its own, which runs after the page's frame has
 // drawn: what the page drew is what the screen shows next.
 export async function canvasPixels(page) {
-  const bytes = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
-    const canvas = document.getElementById('screen');
-    const width = canvas.width, height = canvas.height;
-    const gl = canvas.getContext('webgl2');  // the page's own, or null where it draws in 2D
-    let data;
-    if (gl) {
-      const rows = new Uint8Array(width * height * 4);
-      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rows);
-      data = new Uint8Array(rows.length);  // bottom-up into top-down
-      for (let y = 0; y < height; ++y)
-        data.set(rows.subarray((height - 1 - y) * width * 4, (height - y) * width * 4), y * width * 4);
-    } else {
-      data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    }
-    let text = '';
-    for (let i = 0; i < data.length; i += 32768)
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
-    resolve(btoa(text));
-  })));
+  const bytes = await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => {
+                          const canvas = document.getElementById('screen');
+                          const width = canvas.width, height = canvas.height;
+                          const gl =
+                              canvas.getContext('webgl2');  // the page's own, or null where it draws in 2D
+                          let data;
+                          if (gl) {
+                            const rows = new Uint8Array(width * height * 4);
+                            gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rows);
+                            data = new Uint8Array(rows.length);  // bottom-up into top-down
+                            for (let y = 0; y < height; ++y)
+                              data.set(
+                                  rows.subarray((height - 1 - y) * width * 4, (height - y) * width * 4),
+                                  y * width * 4);
+                          } else {
+                            data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+                          }
+                          let text = '';
+                          for (let i = 0; i < data.length; i += 32768)
+                            text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
+                          resolve(btoa(text));
+                        })));
   const rgba = Buffer.from(bytes, 'base64');
   const pixels = new Uint32Array(rgba.length / 4);
   for (let i = 0; i < pixels.length; ++i)
@@ -116,12 +124,18 @@ export async function canvasPixels(page) {
 // Waits until the page's frame counter has moved on by count frames.
 export async function waitFrames(page, count) {
   const start = await page.evaluate(() => (Module.qvFrames ? Module.qvFrames.count : 0));
-  await page.waitForFunction((target) => Module.qvFrames && Module.qvFrames.count >= target,
-                             start + count, { timeout: 20000, polling: 'raf' });
+  await page.waitForFunction(
+      (target) => Module.qvFrames && Module.qvFrames.count >= target, start + count,
+      {timeout: 20000, polling: 'raf'});
 }
 
 // The text window of the frame, inclusive, and its pixels row by row.
-export const textWindowArea = { left: 42, right: 765, top: 185, bottom: 579 };
+export const textWindowArea = {
+  left: 42,
+  right: 765,
+  top: 185,
+  bottom: 579
+};
 
 export function textWindow(pixels) {
   const area = textWindowArea, out = [];
@@ -138,7 +152,7 @@ export function firstDifference(a, b) {
   for (let i = 0; i < a.length; ++i)
     if (a[i] !== b[i])
       return `first at (${area.left + (i % w)}, ${area.top + Math.floor(i / w)}): ` +
-             `${a[i].toString(16)} against ${b[i].toString(16)}`;
+          `${a[i].toString(16)} against ${b[i].toString(16)}`;
   return null;
 }
 
@@ -155,7 +169,7 @@ export async function clickSplash(page) {
 // tests, both ended after them. The returned record's site and browser are
 // set once the tests run.
 export function servedSiteAndChromium() {
-  const shared = { site: null, browser: null };
+  const shared = {site: null, browser: null};
   before(async () => {
     shared.site = await serveSite(process.env.QV_SITE);
     shared.browser = await launchChromium();
@@ -195,20 +209,25 @@ export function decodePng(file) {
       const left = i >= channels ? row[i - channels] : 0, up = previous[i];
       const corner = i >= channels ? previous[i - channels] : 0;
       let value = line[i];
-      if (filter === 1) value += left;
-      else if (filter === 2) value += up;
-      else if (filter === 3) value += (left + up) >> 1;
+      if (filter === 1)
+        value += left;
+      else if (filter === 2)
+        value += up;
+      else if (filter === 3)
+        value += (left + up) >> 1;
       else if (filter === 4) {
-        const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
+        const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up),
+              pc = Math.abs(p - corner);
         value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
       }
       row[i] = value & 0xFF;
     }
     for (let x = 0; x < width; ++x)
-      pixels[y * width + x] = (row[x * channels] << 16) | (row[x * channels + 1] << 8) | row[x * channels + 2];
+      pixels[y * width + x] =
+          (row[x * channels] << 16) | (row[x * channels + 1] << 8) | row[x * channels + 2];
     [previous, row] = [row, previous];
   }
-  return { width, height, pixels };
+  return {width, height, pixels};
 }
 
 // The 16-bit samples of a PCM WAV file's data chunk.

@@ -5,14 +5,15 @@
 // Environment: QV_SITE (the site folder), QV_SINGLE (the one-file edition),
 // QV_NODE_MODULES, QV_XM and QV_MODULE (the offline render of the site's
 // music), QV_WORK (a scratch folder).
-import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { tmpdir } from 'node:os';
-import { pathToFileURL } from 'node:url';
-import { serveSite, launchChromium, openPage, waitFrames, wavSamples, clickSplash } from './harness.mjs';
+import {execFileSync} from 'node:child_process';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
+
+import {clickSplash, launchChromium, openPage, serveSite, waitFrames, wavSamples} from './harness.mjs';
 
 let browser, work;
 
@@ -23,18 +24,18 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, {recursive: true, force: true});
 });
 
 // Answers No, clicks the splash away and opens page 2: the issue is read.
 async function read(page) {
-  await page.waitForSelector('#answer-no', { timeout: 15000 });
+  await page.waitForSelector('#answer-no', {timeout: 15000});
   await page.click('#answer-no');
   await waitFrames(page, 70);
   await clickSplash(page);
   await waitFrames(page, 3);
   await page.keyboard.press('F2');
-  await page.waitForFunction(() => Module._address_page() === 2, null, { timeout: 5000 });
+  await page.waitForFunction(() => Module._qv_read_view_page() === 2, null, {timeout: 5000});
 }
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
@@ -42,15 +43,16 @@ const cacheNames = (page) => page.evaluate(() => caches.keys());
 test('a second visit opens with no network, from the cache; a new build replaces the cache', async () => {
   // A copy of the site, so that a new build can be made of it.
   const folder = join(work, 'site');
-  cpSync(process.env.QV_SITE, folder, { recursive: true });
+  cpSync(process.env.QV_SITE, folder, {recursive: true});
   const site = await serveSite(folder);
-  const { page: first, context, problems } = await openPage(browser, site.url);
-  await first.waitForSelector('#answer-no', { timeout: 15000 });
+  const {page: first, context, problems} = await openPage(browser, site.url);
+  await first.waitForSelector('#answer-no', {timeout: 15000});
   // Installed and active, with every file of the site kept.
   await first.evaluate(() => navigator.serviceWorker.ready);
   const [firstCache] = await cacheNames(first);
-  const kept = await first.evaluate(async (name) =>
-    (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname).sort(), firstCache);
+  const kept = await first.evaluate(
+      async (name) => (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname).sort(),
+      firstCache);
   const worker = readFileSync(join(folder, 'service-worker.js'), 'utf8');
   const listed = JSON.parse(/var files = (\[.*\]);/.exec(worker)[1].replaceAll("'", '"'));
   assert.deepEqual(kept, listed.map((f) => (f === './' ? '/' : `/${f}`)).sort());
@@ -58,10 +60,12 @@ test('a second visit opens with no network, from the cache; a new build replaces
   // A new build: another page and another version. The new worker takes
   // over once the old one's pages are closed, and only its cache remains.
   writeFileSync(join(folder, 'index.html'), readFileSync(join(folder, 'index.html'), 'utf8') + '\n');
-  writeFileSync(join(folder, 'service-worker.js'), worker.replace(/var version = '[^']*'/, "var version = 'next'"));
+  writeFileSync(
+      join(folder, 'service-worker.js'), worker.replace(/var version = '[^']*'/, "var version = 'next'"));
   await first.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
-  await first.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
-                              { timeout: 10000, polling: 100 });
+  await first.waitForFunction(
+      async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null,
+      {timeout: 10000, polling: 100});
   await first.close();
   const page = await context.newPage();
   page.on('console', (message) => {
@@ -72,7 +76,7 @@ test('a second visit opens with no network, from the cache; a new build replaces
   await page.waitForFunction(async () => {
     const names = await caches.keys();
     return names.length === 1 && names[0] === 'quorvane-next';
-  }, null, { timeout: 10000, polling: 100 });
+  }, null, {timeout: 10000, polling: 100});
   assert.notEqual(firstCache, 'quorvane-next');
 
   await context.setOffline(true);
@@ -88,30 +92,35 @@ test('a second visit opens with no network, from the cache; a new build replaces
 
 test('the one-file edition opens from file:// alone, and plays its music', async () => {
   const seconds = 2;
-  const { page, context, problems } = await openPage(browser, 'about:blank');
+  const {page, context, problems} = await openPage(browser, 'about:blank');
   const requested = [];
   page.on('request', (request) => requested.push(request.url()));
   const url = pathToFileURL(process.env.QV_SINGLE).href;
   await page.goto(`${url}?record=${seconds}`);
   await read(page);
-  assert.deepEqual(requested.filter((r) => !r.startsWith(url) && !/^(blob|data):/.test(r)), [],
-                   'the page asked for other files');
+  assert.deepEqual(
+      requested.filter((r) => !r.startsWith(url) && !/^(blob|data):/.test(r)), [],
+      'the page asked for other files');
   // The sound it was handed is the issue's module as the native player renders it.
-  await page.waitForFunction(() => Module.qvAudio.recorded === Module.qvAudio.record.length, null,
-                             { timeout: 20000 });
-  const handed = Buffer.from(await page.evaluate(() => {
-    const bytes = new Uint8Array(Module.qvAudio.record.buffer);
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-    return btoa(text);
-  }), 'base64');
+  await page.waitForFunction(
+      () => Module.qvAudio.recorded === Module.qvAudio.record.length, null, {timeout: 20000});
+  const handed = Buffer.from(
+      await page.evaluate(() => {
+        const bytes = new Uint8Array(Module.qvAudio.record.buffer);
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 32768)
+          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+        return btoa(text);
+      }),
+      'base64');
   const wav = join(work, 'offline.wav');
   execFileSync(process.env.QV_XM, ['render', process.env.QV_MODULE, wav, '--seconds', String(seconds + 1)]);
   const offline = wavSamples(readFileSync(wav)).subarray(0, seconds * 44100 * 2);
-  assert.ok(Buffer.from(handed).equals(Buffer.from(offline.buffer, offline.byteOffset, offline.byteLength)),
-            'the music differs from the offline render');
+  assert.ok(
+      Buffer.from(handed).equals(Buffer.from(offline.buffer, offline.byteOffset, offline.byteLength)),
+      'the music differs from the offline render');
   const played = await page.evaluate(() => Module.qvAudio.played);
-  await page.waitForFunction((before) => Module.qvAudio.played > before + 4410, played, { timeout: 5000 });
+  await page.waitForFunction((before) => Module.qvAudio.played > before + 4410, played, {timeout: 5000});
   console.log(`# the one-file edition plays through: ${await page.evaluate(() => Module.qvAudio.kind)}`);
   // Its links work as the site's do.
   assert.equal(await page.evaluate(() => location.hash), '#p2-l0');

@@ -13,13 +13,12 @@ file(REMOVE_RECURSE ${site})
 file(MAKE_DIRECTORY ${site})
 file(WRITE ${site}/template.html [[<html><head>
 <link rel="manifest" href="manifest.webmanifest">
-</head><body><script>
-  var moduleSizes = {gzip: 0, plain: 0};
-</script>
+</head><body><script src="load.js"></script>
 <script src="a.js"></script>
 <script src="quorvane.js"></script>
 </body></html>
 ]])
+file(WRITE ${site}/load.js "var moduleSizes = {gzip: 0, plain: 0};\n")
 file(WRITE ${site}/a.js "var markup = '<p></p></script><script>alert(1)</script>';\n")
 file(WRITE ${site}/quorvane.js "var engine = 1;\n")
 file(WRITE ${site}/quorvane.wasm "packed")
@@ -31,7 +30,7 @@ file(WRITE ${site}/icon.png "png")
 function(publish index result_variable error_variable)
   execute_process(COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DINDEX=${index} -DPLAIN=${site}/plain.wasm
                           -DWORKER=${site}/worker.js -DMANIFEST=${site}/manifest.json -DICONS=16=${site}/icon.png
-                          -DSCRIPTS=a.js -DSINGLE=${site}/single/one.html -DBASE64=base64 -P ${PUBLISH}
+                          -DSCRIPTS=load.js|a.js -DSINGLE=${site}/single/one.html -DBASE64=base64 -P ${PUBLISH}
                   RESULT_VARIABLE result ERROR_VARIABLE error)
   set(${result_variable} ${result} PARENT_SCOPE)
   set(${error_variable} "${error}" PARENT_SCOPE)
@@ -63,7 +62,7 @@ if(NOT at LESS 0)
   message(FATAL_ERROR "the one-file page still names the manifest:\n${single}")
 endif()
 file(READ ${site}/service-worker.js worker)
-if(NOT worker MATCHES "var version = '[0-9a-f]+';\nvar files = \\['./', 'index.html', 'a.js', 'quorvane.js', 'quorvane.wasm', 'manifest.webmanifest', 'icon-16.png'\\];")
+if(NOT worker MATCHES "var version = '[0-9a-f]+';\nvar files = \\['./', 'index.html', 'load.js', 'a.js', 'quorvane.js', 'quorvane.wasm', 'manifest.webmanifest', 'icon-16.png'\\];")
   message(FATAL_ERROR "the service worker does not name the build's files:\n${worker}")
 endif()
 

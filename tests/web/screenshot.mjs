@@ -2,7 +2,7 @@
 // headless Chromium window of 1024 x 640, the question answered No, the
 // splash clicked away, page 4 open with the mouse on the menu.
 //   node tests/web/screenshot.mjs SITE_FOLDER OUT.png
-import { serveSite, launchChromium, openPage, waitFrames } from './harness.mjs';
+import {launchChromium, openPage, serveSite, waitFrames} from './harness.mjs';
 
 const [folder, out] = process.argv.slice(2);
 if (!folder || !out) {
@@ -11,7 +11,7 @@ if (!folder || !out) {
 }
 const site = await serveSite(folder);
 const browser = await launchChromium();
-const { page, problems } = await openPage(browser, site.url, { width: 1024, height: 640 });
+const {page, problems} = await openPage(browser, site.url, {width: 1024, height: 640});
 await page.waitForSelector('#answer-no');
 await page.click('#answer-no');
 await waitFrames(page, 70);
@@ -25,7 +25,7 @@ await page.mouse.up();
 await page.keyboard.press('F4');
 await page.mouse.move(...at(690, 49));
 await waitFrames(page, 150);
-await page.screenshot({ path: out });
+await page.screenshot({path: out});
 await browser.close();
 await site.close();
 if (problems.length) {

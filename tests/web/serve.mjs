@@ -1,7 +1,7 @@
 // serve.mjs -- serves the web edition's static folder on 127.0.0.1
 //   node serve.mjs FOLDER [PORT]
 // Prints the address and serves until interrupted.
-import { serveSite } from './harness.mjs';
+import {serveSite} from './harness.mjs';
 
 const [folder, port] = process.argv.slice(2);
 if (!folder) {

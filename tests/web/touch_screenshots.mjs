@@ -5,9 +5,10 @@
 // controls.
 //   node tests/web/touch_screenshots.mjs SITE_FOLDER OUT_FOLDER
 // writes web-phone-portrait.png, web-phone-landscape.png and web-tablet.png.
-import { renameSync } from 'node:fs';
-import { join } from 'node:path';
-import { serveSite, launchChromium, waitFrames } from './harness.mjs';
+import {renameSync} from 'node:fs';
+import {join} from 'node:path';
+
+import {launchChromium, serveSite, waitFrames} from './harness.mjs';
 
 const [folder, out] = process.argv.slice(2);
 if (!folder || !out) {
@@ -17,15 +18,16 @@ if (!folder || !out) {
 const shots = [
   // Taller than the phone, to show the text under the picture and the
   // controls; the layout is the same, the width decides it.
-  { file: 'web-phone-portrait.png', viewport: { width: 390, height: 1150 } },
-  { file: 'web-phone-landscape.png', viewport: { width: 844, height: 390 } },
-  { file: 'web-tablet.png', viewport: { width: 1024, height: 1366 } },
+  {file: 'web-phone-portrait.png', viewport: {width: 390, height: 1150}},
+  {file: 'web-phone-landscape.png', viewport: {width: 844, height: 390}},
+  {file: 'web-tablet.png', viewport: {width: 1024, height: 1366}},
 ];
 const site = await serveSite(folder);
 const browser = await launchChromium();
 const problems = [];
 for (const shot of shots) {
-  const context = await browser.newContext({ viewport: shot.viewport, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  const context = await browser.newContext(
+      {viewport: shot.viewport, deviceScaleFactor: 2, hasTouch: true, isMobile: true});
   const page = await context.newPage();
   page.on('pageerror', (error) => problems.push(`${shot.file}: ${error.message}`));
   await page.goto(site.url);
@@ -39,7 +41,7 @@ for (const shot of shots) {
   await waitFrames(page, 60);
   // Written beside and renamed, so a failed run leaves the last good picture.
   const path = join(out, shot.file);
-  await page.screenshot({ path: `${path}.part.png` });
+  await page.screenshot({path: `${path}.part.png`});
   renameSync(`${path}.part.png`, path);
   await context.close();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/issue_shape.h"
 #include "tools/artgen/picture.h"
 #include "tools/common/issue_identity.h"
 #include "tools/fontbuild/glyph_art.h"
@@ -18,8 +19,9 @@ std::string issue_date_title(const IssueIdentity& issue);
 
 // The interface background: the frame, the title artwork and the issue's
 // badge and caption across the top, the printed menu, the quit mark, the two
-// scroll arrows and the black text window. The lettering of the menu comes from the pages' font.
-Picture artgen_background(const GlyphArt& font, const IssueIdentity& issue);
+// scroll arrows and the black text window. The menu's rows, keys and titles
+// come from the issue's shape; their lettering from the pages' font.
+Picture artgen_background(const GlyphArt& font, const IssueIdentity& issue, const IssueShape& shape);
 
 // The splash: the title piece on black, large soft shapes that still read
 // when only every n-th pixel of them is shown.

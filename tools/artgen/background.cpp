@@ -2,8 +2,8 @@
 //
 // Where things lie is fixed by the viewer: the text window (42..765 x
 // 185..579) stays pure black because the page text fades assume black; the
-// menu titles sit on the rows whose tops the menu's hot zones use, 199 pixels
-// wide from x = 583, 11 rows high; the quit mark fills the 10 x 10 corner;
+// menu titles sit on the rows whose tops the menu's hot zones use (the
+// issue's shape gives them), 199 pixels wide from x = 583; the quit mark fills the 10 x 10 corner;
 // the two arrows fill their 17 x 16 zones, hanging into the window's top
 // rows (text scrolled up there passes behind them); the status bar (38..762
 // x 584..599) is the viewer's own.
@@ -30,13 +30,6 @@ const Colour steel_dark = colour_hex(0x1A2350);
 
 constexpr int window_left = 42, window_right = 765, window_top = 185, window_bottom = 579;
 constexpr int menu_left = 583, menu_right = 781;
-constexpr int menu_row_top[11] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
-constexpr int menu_row_height = 11;  // top .. top + 10
-const char* const menu_keys[11] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11"};
-const char* const menu_titles[11] = {"Editorial & help",  "Group statistics",  "Monthly chart",
-                                     "Monthly overview",  "Yearly chart",      "Yearly overview",
-                                     "All-time chart",    "All-time overview", "Group of the month",
-                                     "Group of the year", "Music on / off"};
 
 // A small deterministic generator for the stars, so every build draws the same sky.
 struct Random {
@@ -233,14 +226,14 @@ void paint_tagline(Picture& picture, const GlyphArt& font, const IssueIdentity& 
 // The menu's lettering: the font's rows 0 and 1 share the first pixel row
 // (only the dots of i and j and the marks live in row 0), so a title with
 // ascenders and descenders fits the 11 rows of its zone at the font's own size.
-void paint_menu_row(Picture& picture, const GlyphArt& font, int row) {
-    const int top = menu_row_top[row];
+void paint_menu_row(Picture& picture, const GlyphArt& font, const IssueMenuRow& row, int row_height) {
+    const int top = row.top;
     const int key_x = 590, title_x = key_x + 4 * 8;
     // the row's plate: a faint band that shows the zone without competing with the title
-    paint_rounded_box(picture, menu_left + 1, top, menu_right, top + menu_row_height, 3, colour_hex(0x10194A),
+    paint_rounded_box(picture, menu_left + 1, top, menu_right, top + row_height, 3, colour_hex(0x10194A),
                       colour_hex(0x080C2A), 0.8f);
-    const std::string key = menu_keys[row];
-    const std::string title = menu_titles[row];
+    const std::string key = issue_key_name(row.function_key);
+    const std::string& title = row.title;
     // shadow first, one pixel to the right
     for (int pass = 0; pass < 2; ++pass) {
         auto ink = [&](const std::string& text, int x, Colour light, Colour dark) {
@@ -257,11 +250,13 @@ void paint_menu_row(Picture& picture, const GlyphArt& font, int row) {
     }
 }
 
-void paint_menu(Picture& picture, const GlyphArt& font) {
+void paint_menu(Picture& picture, const GlyphArt& font, const IssueShape& shape) {
     paint_glow(picture, 684, 70, 110, 70, blue, 0.10f);
-    paint_rounded_box(picture, 576, 2, 790, 140, 7, colour_hex(0x070B2A), colour_hex(0x0A1036), 0.88f);
-    paint_rounded_outline(picture, 576, 2, 790, 140, 7, 1.2f, colour_hex(0x3F5FD8), 0.7f);
-    for (int row = 0; row < 11; ++row) paint_menu_row(picture, font, row);
+    // the plate reaches 6 pixels below the last row
+    const float bottom = shape.rows.empty() ? 140 : shape.rows.back().top + shape.row_height + 6;
+    paint_rounded_box(picture, 576, 2, 790, bottom, 7, colour_hex(0x070B2A), colour_hex(0x0A1036), 0.88f);
+    paint_rounded_outline(picture, 576, 2, 790, bottom, 7, 1.2f, colour_hex(0x3F5FD8), 0.7f);
+    for (const IssueMenuRow& row : shape.rows) paint_menu_row(picture, font, row, shape.row_height);
 }
 
 // The quit mark: a small red button with a white cross in the 10 x 10 corner.
@@ -304,7 +299,7 @@ void paint_arrow(Picture& picture, int left, int top, bool down) {
 
 }  // namespace
 
-Picture artgen_background(const GlyphArt& font, const IssueIdentity& issue) {
+Picture artgen_background(const GlyphArt& font, const IssueIdentity& issue, const IssueShape& shape) {
     Picture picture;
     paint_sky(picture);
     paint_hills(picture);
@@ -312,7 +307,7 @@ Picture artgen_background(const GlyphArt& font, const IssueIdentity& issue) {
     paint_logo(picture);
     paint_badge(picture, issue);
     paint_tagline(picture, font, issue);
-    paint_menu(picture, font);
+    paint_menu(picture, font, shape);
     // the window is pure black: the page text and its fades are drawn on black
     picture_fill(picture, window_left, window_top, window_right, window_bottom, Colour{0, 0, 0});
     paint_arrow(picture, 712, 182, true);

@@ -1,6 +1,6 @@
 // artgen -- makes the issue's pictures and cursor resources
 //
-//   artgen background <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]
+//   artgen background <glyphs.txt> <issue.txt> <issue.shape> <out.bmp> [<preview.png>]
 //   artgen splash <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]
 //   artgen cursor <cursor.txt> <out.bin>
 //   artgen font-sheet <glyphs.txt> <preview.png>
@@ -112,7 +112,8 @@ int write_text_sheet(const GlyphArt& font, const std::string& glyphs_path, const
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if ((command == "background" || command == "splash") && (argc == 5 || argc == 6)) {
+    const bool background = command == "background";
+    if ((background && (argc == 6 || argc == 7)) || (command == "splash" && (argc == 5 || argc == 6))) {
         static GlyphArt font;
         std::vector<std::string> errors;
         if (!glyph_art_load(argv[2], font, errors)) return fail(errors);
@@ -123,9 +124,19 @@ int main(int argc, char** argv) {
         ToolFault fault;
         if (!issue_identity_parse(issue_text, issue, fault))
             return fail({tool_error_text(argv[3], fault.line, fault.column, fault.message)});
+        // the menu's rows and titles come from the issue's shape, which the page build writes
+        IssueShape shape;
+        if (background) {
+            std::string shape_text, error;
+            if (!tool_file_read(argv[4], shape_text, reason))
+                return fail({tool_error_text(argv[4], 0, 0, reason)});
+            if (!issue_shape_read(shape_text, shape, error))
+                return fail({std::string(argv[4]) + ": " + error});
+        }
         const Picture picture =
-            command == "background" ? artgen_background(font, issue) : artgen_splash(font, issue);
-        return write_picture(picture, argv[4], argc == 6 ? argv[5] : nullptr);
+            background ? artgen_background(font, issue, shape) : artgen_splash(font, issue);
+        const int out = background ? 5 : 4;
+        return write_picture(picture, argv[out], argc == out + 2 ? argv[out + 1] : nullptr);
     }
     if (command == "cursor" && argc == 4) {
         std::string text, reason;
@@ -159,7 +170,8 @@ int main(int argc, char** argv) {
         return write_files({{argv[3], logos}});
     }
     std::fprintf(stderr,
-                 "usage: artgen background|splash <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]\n"
+                 "usage: artgen background <glyphs.txt> <issue.txt> <issue.shape> <out.bmp> [<preview.png>]\n"
+                 "       artgen splash <glyphs.txt> <issue.txt> <out.bmp> [<preview.png>]\n"
                  "       artgen cursor <cursor.txt> <out.bin>\n"
                  "       artgen font-sheet <glyphs.txt> <preview.png>\n"
                  "       artgen logo-art <logo-designs.txt> <logos.txt>\n"

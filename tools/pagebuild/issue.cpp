@@ -24,6 +24,9 @@ std::vector<fs::path> text_files(const std::string& folder) {
     return present;
 }
 
+// "01" .. "99": how the pages' files are numbered.
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
 }  // namespace
 
 std::vector<std::string> pagebuild_warnings;
@@ -76,10 +79,17 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
     // every page and the ticker are filled and checked, so that one run lists
     // every line whose placeholders, names of issues and months or page rules
     // are wrong; without the chart data they are read for their characters
+    // the menu says how many pages there are; when it does not read, the
+    // pages present are checked all the same
+    IssueShape shape;
+    attempt([&] { shape = menu_read(source_read(dir + "menu.txt"), &faults); });
+    int page_total = shape.page_count;
+    if (page_total == 0)
+        for (const fs::path& path : text_files(source_dir))
+            if (path.filename().string() == "page" + two_digits(page_total + 1) + ".txt") ++page_total;
     std::vector<std::pair<std::string, std::vector<PageLine>>> pages;
-    for (int n = 1; n <= 10; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "page%02d", n);
+    for (int n = 1; n <= page_total; ++n) {
+        const std::string name = "page" + two_digits(n);
         const std::string path = dir + name + ".txt";
         attempt([&] {
             const SourceFile source = source_read(path);
@@ -149,6 +159,7 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
         outputs[name + ".lines"] = pages_describe(page, logos, issue);
     }
     outputs["ticker.cp437"] = ticker_encode(messages);
+    outputs["issue.shape"] = issue_shape_write(shape);
     outputs["next-history.txt"] = history_write(history, almanac->months.back());
     return outputs;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "content/cp437.h"
+#include "content/issue_shape.h"
 #include "tools/common/issue_identity.h"
 
 // ---- errors ----
@@ -346,7 +347,11 @@ std::vector<PageLine> pages_expand(const SourceFile& source, const PageContext& 
 void pages_check(const std::vector<PageLine>& page, const std::string& path,
                  std::vector<TextFault>* faults = nullptr);
 
-// The resource bytes: every line and "\n", then "<END>\n".
+// The line that ends every page in the store; the issue's shape carries it
+// to the viewer.
+inline const std::string pages_end_marker = "<END>";
+
+// The resource bytes: every line and "\n", then the end marker and "\n".
 std::string pages_encode(const std::vector<PageLine>& page);
 
 // What each line of a finished page is, one UTF-8 line per page line, for
@@ -380,13 +385,22 @@ std::vector<std::string> ticker_check(const SourceFile& file, const Almanac* alm
 // The resource bytes: each message and "\n".
 std::string ticker_encode(const std::vector<std::string>& messages);
 
+// ---- the menu, and with it the issue's shape ----
+
+// The menu's source (content/pages/menu.txt): a "page" row for each page in
+// order, then the "music" row, each with its key, digit, top and title.
+// Each fault is gathered in `faults` (thrown when it is null); the shape
+// holds the rows that read.
+IssueShape menu_read(const SourceFile& file, std::vector<TextFault>* faults = nullptr);
+
 // ---- the whole issue ----
 
-// Builds every output of the issue from a folder of sources (page01.txt ..
-// page10.txt, ticker.txt, charts.txt, history.txt), the issue's identity in
+// Builds every output of the issue from a folder of sources (menu.txt, a
+// page01.txt .. for each page its menu names, ticker.txt, charts.txt,
+// history.txt), the issue's identity in
 // issue.txt one folder up and the logos' designs in art/logo-designs.txt
 // beside it. The map goes from output file
-// name to its bytes: page01.cp437 .. page10.cp437 and ticker.cp437 (the
+// name to its bytes: page01.cp437 .., ticker.cp437 and issue.shape (the
 // resources), pageNN.txt (UTF-8 previews of the finished pages) and
 // next-history.txt (the history the next issue builds on).
 std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir);

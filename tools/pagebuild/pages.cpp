@@ -16,7 +16,6 @@ constexpr int title_column = 9;  // 0-based: after "  MM-DD  "
 constexpr int title_width = 60;  // the points follow in the last 9 columns
 constexpr int comment_width = 76;
 
-const std::string end_marker = "<END>";
 const std::string thin_rule = "  " + std::string(rule_width, '\xC4');  // ─
 const std::string full_rule(page_width, '\xCD');                       // ═
 
@@ -628,7 +627,7 @@ void pages_check(const std::vector<PageLine>& page, const std::string& path, std
             break;
         }
     for (const PageLine& line : page) {
-        if (line.text == end_marker)
+        if (line.text == pages_end_marker)
             fault_note(
                 faults,
                 BuildError(line.file, line.line, 1,
@@ -669,5 +668,5 @@ void pages_check(const std::vector<PageLine>& page, const std::string& path, std
 std::string pages_encode(const std::vector<PageLine>& page) {
     std::string bytes;
     for (const PageLine& line : page) bytes += line.text + '\n';
-    return bytes + end_marker + '\n';
+    return bytes + pages_end_marker + '\n';
 }

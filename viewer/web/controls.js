@@ -1,22 +1,22 @@
 // controls.js -- the reader's controls as real buttons beside the picture:
-// the ten pages and the music switch under their menu titles, the two
+// the issue's pages and the music switch under their menu titles, the two
 // scroll arrows, full screen, the ticker's pause, the whole picture on
 // demand, and leaving
 //
 // Each acts through the viewer as its key or menu row does: a page opens
-// through the view, the music goes through the F11 switch, a scroll button
+// through the view, the music through the viewer's switch as F11, a scroll button
 // glides one text window as Page Down and Page Up do, and leaving is the quit
 // mark's request. On a touch screen they stand beside or under the picture,
 // each at least 44 x 44 CSS pixels; on a desk they show only while one has
 // the keyboard focus, so the picture looks as it always has.
 //
 // In the reading edition of a narrow screen they stand in a bar at the foot
-// of the screen, always in reach: Pages (opening the drawer with the ten
-// pages and the rest), Find, the music switch and Leave; the scroll buttons
+// of the screen, always in reach: Pages (opening the drawer with the
+// issue's pages and the rest), Find, the music switch and Leave; the scroll buttons
 // scroll the reading text there.
 //
 // Find opens a field of the page's own: what is typed there is looked for
-// in all ten pages as the find line does, Enter (or Next) goes on, and the
+// in all the issue's pages as the find line does, Enter (or Next) goes on, and the
 // status ("3 of 17") is said by a live region.
 //
 // Keys: f (or F) goes in and out of full screen, except while the find line
@@ -154,27 +154,34 @@ qvRead.controls = (function() {
   buttons.pages.setAttribute('aria-controls', 'drawer');
   buttons.pages.hidden = true;
   nav.appendChild(drawer);
-  qvRead.titles.slice(0, 10).forEach(function(title, i) {
-    add('page-' + (i + 1), title, function() {
-      qvRead.call('open', i + 1, 0);
-      openDrawer(false);
-    });
-  });
   add('find', 'Find', function() { openFind(find.hidden); }, undefined, nav);
   buttons.find.setAttribute('aria-expanded', 'false');
-  add('music', qvRead.titles[10], function() { qvRead.call('music_switch'); }, true, nav);
+  // The pages (in the drawer, first) and the music switch (in the bar, before
+  // Leave) come under the menu's titles, once the module has told them
+  // (read.js), before the question shows.
+  qvRead.onIssue(function() {
+    var first = drawer.firstChild, pages = qvRead.pageCount();
+    qvRead.titles.slice(0, pages).forEach(function(title, i) {
+      drawer.insertBefore(add('page-' + (i + 1), title, function() {
+                            qvRead.call('open', i + 1, 0);
+                            openDrawer(false);
+                          }), first);
+    });
+    var music = add('music', qvRead.titles[pages], function() { qvRead.call('music_switch'); }, true, nav);
+    if (buttons.leave) nav.insertBefore(music, buttons.leave);
+  });
   // A screen of the reading text, or one text window of the picture.
   function scroll(direction) {
-    if (reading()) window.scrollBy({top: direction * Math.round(window.innerHeight * 0.8), behavior: 'smooth'});
-    else qvRead.call('glide', direction * windowGlide);
+    if (reading())
+      window.scrollBy({top: direction * Math.round(window.innerHeight * 0.8), behavior: 'smooth'});
+    else
+      qvRead.call('glide', direction * windowGlide);
   }
   add('scroll-up', 'Scroll up', function() { scroll(-1); });
   add('scroll-down', 'Scroll down', function() { scroll(1); });
   add('full-screen', 'Full screen', toggleFullScreen, false);
   add('ticker', 'Pause the ticker', function() { qvRead.call('toggle_ticker'); }, false);
-  add('whole', 'Whole screen', function() {
-    qvRead.layout.setWhole(!qvRead.layout.state.whole);
-  }, false);
+  add('whole', 'Whole screen', function() { qvRead.layout.setWhole(!qvRead.layout.state.whole); }, false);
   add('leave', 'Leave', function() { qvRead.call('leave'); }, undefined, nav);
   nav.appendChild(find);
   ['previous', 'next'].forEach(function(name, i) {
@@ -202,13 +209,15 @@ qvRead.controls = (function() {
 
   function refresh() {
     show('page', qvRead.call('view_page'), function(page) {
-      for (var n = 1; n <= 10; ++n) {
+      for (var n = 1; n <= qvRead.pageCount(); ++n) {
         var button = buttons['page-' + n];
-        if (n === page) button.setAttribute('aria-current', 'page');
-        else button.removeAttribute('aria-current');
+        if (n === page)
+          button.setAttribute('aria-current', 'page');
+        else
+          button.removeAttribute('aria-current');
       }
     });
-    show('music', !qvRead.call('music_off'), pressed(buttons.music));
+    if (buttons.music) show('music', !qvRead.call('music_off'), pressed(buttons.music));
     show('full', fullScreen(), pressed(buttons['full-screen']));
     show('ticker', !!qvRead.call('ticker_paused'), pressed(buttons.ticker));
     var layout = qvRead.layout.state;
@@ -216,8 +225,9 @@ qvRead.controls = (function() {
       buttons.pages.hidden = !on;
       if (!on) openDrawer(false);
     });
-    show('wholeShown', layout.mode === 'text' || layout.mode === 'read' || layout.whole,
-         function(on) { buttons.whole.hidden = !on; });
+    show(
+        'wholeShown', layout.mode === 'text' || layout.mode === 'read' || layout.whole,
+        function(on) { buttons.whole.hidden = !on; });
     show('whole', layout.whole, pressed(buttons.whole));
   }
 
@@ -231,7 +241,8 @@ qvRead.controls = (function() {
   // whole window; on a focused button they press the button instead.
   window.addEventListener('keydown', function(event) {
     var target = event.target;
-    if (target && target.tagName === 'BUTTON' && nav.contains(target) && (event.key === ' ' || event.key === 'Enter'))
+    if (target && target.tagName === 'BUTTON' && nav.contains(target) &&
+        (event.key === ' ' || event.key === 'Enter'))
       event.stopImmediatePropagation();
   }, true);
   window.addEventListener('keyup', function(event) {

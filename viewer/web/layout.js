@@ -30,18 +30,16 @@ qvRead.layout = (function() {
   // The text window, inclusive bounds in frame pixels.
   var win = {left: 42, top: 185, width: 724, height: 395};
   var rowPixels = 12;
-  var readableRow = 11;  // CSS pixels a text row needs at least on a touch screen
-  var stripWidth = 120;  // the column of controls beside the picture
-  var belowHeight = 150; // the rows of controls under it
+  var readableRow = 11;   // CSS pixels a text row needs at least on a touch screen
+  var stripWidth = 120;   // the column of controls beside the picture
+  var belowHeight = 150;  // the rows of controls under it
   // The text layout may cut this many frame rows off the window's faded foot
   // and head, so a 390 CSS-pixel phone shows it at one CSS pixel per pixel.
   var cropRows = 12;
   // whole: "Whole screen" was chosen, in the orientation wholeSide (true: landscape).
   var state = {mode: 'desk', scale: 1, whole: false, wholeSide: false, canvas: {left: 0, top: 0}, text: null};
 
-  function touchScreen() {
-    return window.matchMedia && matchMedia('(pointer: coarse)').matches;
-  }
+  function touchScreen() { return window.matchMedia && matchMedia('(pointer: coarse)').matches; }
 
   // The largest whole number of device pixels per frame pixel that fits
   // w x h CSS pixels, as CSS pixels per frame pixel; the exact fit where not
@@ -107,9 +105,8 @@ qvRead.layout = (function() {
       stageW = frameW * s;
       stageH = frameH * s;
     }
-    ['desk', 'whole', 'text', 'read'].forEach(function(name) {
-      body.classList.toggle('qv-' + name, name === mode);
-    });
+    ['desk', 'whole', 'text', 'read'].forEach(function(
+        name) { body.classList.toggle('qv-' + name, name === mode); });
     body.classList.toggle('qv-side', side && mode !== 'read');
     document.documentElement.classList.toggle('qv-read-root', mode === 'read');
     stage.style.width = px(stageW);
@@ -119,8 +116,9 @@ qvRead.layout = (function() {
     state.scale = s;
     state.canvas = {left: left, top: top};
     // The text window's place in the stage, for the text lying over it.
-    state.text = mode === 'read' ? null : {left: left + win.left * s, top: top + win.top * s,
-                                            width: win.width * s, height: win.height * s};
+    state.text = mode === 'read' ?
+        null :
+        {left: left + win.left * s, top: top + win.top * s, width: win.width * s, height: win.height * s};
     listeners.forEach(function(listener) { listener(state); });
   }
 

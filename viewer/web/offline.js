@@ -4,17 +4,19 @@
 // edition) carries everything itself and registers nothing; browsers give
 // service workers only to pages from HTTPS or the machine itself.
 (function() {
-  'use strict';
-  if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
-  // Once the page and the module have come, so that fetching the files into
-  // the cache never shares the network with the first reading.
-  var loaded = new Promise(function(resolve) {
-    if (document.readyState === 'complete') resolve();
-    else window.addEventListener('load', resolve);
-  });
-  Promise.all([loaded, Module.qvModuleLoaded]).then(function() {
-    return navigator.serviceWorker.register('service-worker.js');
-  }).catch(function(error) {
-    console.warn('the issue will not be kept for reading offline: ' + (error && error.message || error));
-  });
+'use strict';
+if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+// Once the page and the module have come, so that fetching the files into
+// the cache never shares the network with the first reading.
+var loaded = new Promise(function(resolve) {
+  if (document.readyState === 'complete')
+    resolve();
+  else
+    window.addEventListener('load', resolve);
+});
+Promise.all([loaded, Module.qvModuleLoaded])
+    .then(function() { return navigator.serviceWorker.register('service-worker.js'); })
+    .catch(function(error) {
+      console.warn('the issue will not be kept for reading offline: ' + (error && error.message || error));
+    });
 })();

@@ -1,6 +1,7 @@
 // read.js -- what the page's reading layers share: the viewer's entry points
-// (viewer/read_web.cpp), the phase the page is in, and the hooks every layer
-// runs in each animation frame, beside the viewer's own frame
+// (viewer/read_web.cpp), the issue's pages and menu titles as the module
+// tells them, the phase the page is in, and the hooks every layer runs in
+// each animation frame, beside the viewer's own frame
 //
 // The layers beside the canvas (layout.js, text_layer.js, controls.js,
 // touch.js) never draw into the picture: they read the view, and ask the
@@ -10,13 +11,12 @@
 var qvRead = (function() {
   var hooks = [];
   var phaseHooks = [];
+  var issueHooks = [];
   var phase = 'loading';
 
   // The viewer answers once its first frame has run (viewer_start is done:
   // the page store is filled and the first page is open).
-  function ready() {
-    return typeof Module !== 'undefined' && !!Module.qvFrames && !Module.qvClosed;
-  }
+  function ready() { return typeof Module !== 'undefined' && !!Module.qvFrames && !Module.qvClosed; }
 
   // 'loading', 'question', 'reading' (the splash included) or 'closed'.
   function currentPhase() {
@@ -33,6 +33,22 @@ var qvRead = (function() {
     return f.apply(null, Array.prototype.slice.call(arguments, 1));
   }
 
+  // The issue's shape, asked of the module once it runs (before the question
+  // shows): how many pages, and the titles of the menu's rows, pages 1 to N,
+  // then the music switch's. The array is filled in place.
+  var titles = [];
+  var pageCount = 0;
+  function learnIssue() {
+    if (titles.length > 0 || typeof Module === 'undefined' || !Module.calledRun || Module.qvClosed) {
+      return titles.length > 0;
+    }
+    pageCount = call('page_count');
+    for (var page = 1; page <= pageCount; ++page) titles.push(UTF8ToString(call('menu_title', page)));
+    titles.push(UTF8ToString(call('menu_title', 0)));
+    issueHooks.forEach(function(hook) { hook(); });
+    return true;
+  }
+
   // The reader's wish for less motion (the splash without its dots' flight,
   // glides as jumps) goes to the viewer from its first frame on, and again
   // whenever the wish changes.
@@ -46,6 +62,7 @@ var qvRead = (function() {
   }
 
   function tick() {
+    learnIssue();
     if (ready()) sendMotion();
     // The stage holds the canvas and takes room only while the canvas shows.
     var canvas = document.getElementById('screen'), stage = document.getElementById('stage');
@@ -77,10 +94,19 @@ var qvRead = (function() {
     onFrame: function(hook) { hooks.push(hook); },
     // hook(phase) whenever the phase changes.
     onPhase: function(hook) { phaseHooks.push(hook); },
-    // The titles of the menu's rows, as the background picture letters them:
-    // pages 1 to 10, then the music switch.
-    titles: ['Editorial & help', 'Group statistics', 'Monthly chart', 'Monthly overview', 'Yearly chart',
-             'Yearly overview', 'All-time chart', 'All-time overview', 'Group of the month',
-             'Group of the year', 'Music on / off'],
+    // The titles of the menu's rows as the menu letters them: pages 1 to
+    // pageCount(), then the music switch; empty until the module runs.
+    titles: titles,
+    // How many pages the issue has (0 until the module runs).
+    pageCount: function() {
+      learnIssue();
+      return pageCount;
+    },
+    // hook() once the issue's pages and titles are known, before the phase
+    // leaves 'loading' (at once where they are known already).
+    onIssue: function(hook) {
+      issueHooks.push(hook);
+      if (titles.length > 0) hook();
+    },
   };
 })();

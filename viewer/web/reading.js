@@ -17,14 +17,14 @@
 qvRead.reading = (function() {
   var main = document.getElementById('reading');
   var article = document.getElementById('reading-text');
-  var blocks = [];     // {element, first, last}: the page lines each element shows
-  var tops = null;     // the blocks' document offsets, measured after a layout
-  var built = 0;       // the page the text shows
-  var line = 0;        // the page line at the text's top, as the reader left it
-  var viewerLine = -1; // the viewer's top line when the text last followed it
+  var blocks = [];      // {element, first, last}: the page lines each element shows
+  var tops = null;      // the blocks' document offsets, measured after a layout
+  var built = 0;        // the page the text shows
+  var line = 0;         // the page line at the text's top, as the reader left it
+  var viewerLine = -1;  // the viewer's top line when the text last followed it
   var scrolled = false;
   var active = false;
-  var art = null;      // the font's ink and the text's colour, once read
+  var art = null;  // the font's ink and the text's colour, once read
 
   function kindsOf(page) {
     var rows = UTF8ToString(qvRead.call('page_lines', page)).split('\n');
@@ -51,8 +51,10 @@ qvRead.reading = (function() {
     if (art) return art;
     var masks = qvRead.call('glyph_masks') >> 1;
     var colour = qvRead.call('text_colour');
-    art = {masks: Module.HEAPU16.subarray(masks, masks + 224 * 12),
-           rgb: [(colour >> 16) & 255, (colour >> 8) & 255, colour & 255]};
+    art = {
+      masks: Module.HEAPU16.subarray(masks, masks + 224 * 12),
+      rgb: [(colour >> 16) & 255, (colour >> 8) & 255, colour & 255]
+    };
     return art;
   }
 
@@ -143,7 +145,9 @@ qvRead.reading = (function() {
       article.appendChild(node);
       blocks.push({element: node, first: first, last: first});
     }
-    function extend(last) { if (blocks.length) blocks[blocks.length - 1].last = last; }
+    function extend(last) {
+      if (blocks.length) blocks[blocks.length - 1].last = last;
+    }
 
     function flushArt(next) {
       if (artFirst < 0) return;
@@ -151,8 +155,10 @@ qvRead.reading = (function() {
       // Block letters of the page itself: its first is the page's title;
       // later ones name the line of words under them.
       if (!name) {
-        if (pageArt++ === 0) name = title;
-        else if (next < kinds.length && kinds[next] === 'l') name = lines[next].trim();
+        if (pageArt++ === 0)
+          name = title;
+        else if (next < kinds.length && kinds[next] === 'l')
+          name = lines[next].trim();
       }
       var picture = artPicture(artRows, name);
       var node;
@@ -274,7 +280,8 @@ qvRead.reading = (function() {
       table.querySelectorAll('tr').forEach(function(tr) { tr.setAttribute('role', 'row'); });
       table.querySelectorAll('th').forEach(function(th) { th.setAttribute('role', 'columnheader'); });
       table.querySelectorAll('td').forEach(function(td) { td.setAttribute('role', 'cell'); });
-      table.querySelectorAll('thead, tbody').forEach(function(group) { group.setAttribute('role', 'rowgroup'); });
+      table.querySelectorAll('thead, tbody')
+          .forEach(function(group) { group.setAttribute('role', 'rowgroup'); });
     }
   }
 
@@ -293,8 +300,10 @@ qvRead.reading = (function() {
     if (hi < 0) return 0;
     while (lo < hi) {
       var mid = (lo + hi + 1) >> 1;
-      if (tops[mid].top <= y + 1) lo = mid;
-      else hi = mid - 1;
+      if (tops[mid].top <= y + 1)
+        lo = mid;
+      else
+        hi = mid - 1;
     }
     var block = blocks[lo], box = tops[lo];
     var count = block.last - block.first + 1;
@@ -370,7 +379,9 @@ qvRead.reading = (function() {
     }
   }
 
-  window.addEventListener('scroll', function() { if (active) scrolled = true; }, {passive: true});
+  window.addEventListener('scroll', function() {
+    if (active) scrolled = true;
+  }, {passive: true});
   window.addEventListener('resize', function() {
     if (!active) return;
     tops = null;
@@ -414,7 +425,9 @@ qvRead.reading = (function() {
       if (marked) marked.qvLine = found;
     }
   });
-  qvRead.onPhase(function(phase) { if (phase !== 'reading') setActive(false); });
+  qvRead.onPhase(function(phase) {
+    if (phase !== 'reading') setActive(false);
+  });
 
   return {
     active: function() { return active; },

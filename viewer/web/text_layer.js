@@ -58,7 +58,8 @@ qvRead.textLayer = (function() {
       var line = document.createElement('span');
       line.className = 'line';
       var kind = kinds[i] || '', tab = kind.indexOf('\t'), code = kind.charAt(0);
-      var key = tab < 0 ? kind.substring(1) : kind.substring(1, tab), arg = tab < 0 ? '' : kind.substring(tab + 1);
+      var key = tab < 0 ? kind.substring(1) : kind.substring(1, tab),
+          arg = tab < 0 ? '' : kind.substring(tab + 1);
       if (code === 'a') {
         if (key !== artKey) {
           artKey = key;
@@ -106,7 +107,6 @@ qvRead.textLayer = (function() {
     document.getElementById('title').textContent = 'Page ' + page + ': ' + title;
     lines.textContent = '';
     lines.appendChild(fragment);
-    var title = qvRead.titles[page - 1] || ('Page ' + page);
     section.setAttribute('aria-label', 'Page ' + page + ': ' + title);
     shown.page = page;
     shown.pixel = null;
@@ -132,8 +132,10 @@ qvRead.textLayer = (function() {
     // Under the picture the text scrolls sideways and takes the keyboard's
     // focus for it; over the picture a click in it must not give it a focus
     // ring over the text window.
-    if (geometry) lines.removeAttribute('tabindex');
-    else lines.setAttribute('tabindex', '0');
+    if (geometry)
+      lines.removeAttribute('tabindex');
+    else
+      lines.setAttribute('tabindex', '0');
     if (!geometry) {
       style.left = style.top = style.width = style.height = '';
       lines.style.fontSize = lines.style.lineHeight = lines.style.letterSpacing = '';
@@ -226,17 +228,28 @@ qvRead.textLayer = (function() {
   // own cursor there and skips the splash on a click).
   ['mousemove', 'mousedown', 'mouseup', 'wheel', 'contextmenu'].forEach(function(type) {
     section.addEventListener(type, function(event) {
-      var init = {bubbles: true, cancelable: true, clientX: event.clientX, clientY: event.clientY,
-                  screenX: event.screenX, screenY: event.screenY, button: event.button, buttons: event.buttons,
-                  ctrlKey: event.ctrlKey, shiftKey: event.shiftKey, altKey: event.altKey, metaKey: event.metaKey};
+      var init = {
+        bubbles: true,
+        cancelable: true,
+        clientX: event.clientX,
+        clientY: event.clientY,
+        screenX: event.screenX,
+        screenY: event.screenY,
+        button: event.button,
+        buttons: event.buttons,
+        ctrlKey: event.ctrlKey,
+        shiftKey: event.shiftKey,
+        altKey: event.altKey,
+        metaKey: event.metaKey
+      };
       if (type === 'wheel') {
         init.deltaX = event.deltaX;
         init.deltaY = event.deltaY;
         init.deltaZ = event.deltaZ;
         init.deltaMode = event.deltaMode;
       }
-      document.getElementById('screen').dispatchEvent(type === 'wheel' ? new WheelEvent(type, init)
-                                                                      : new MouseEvent(type, init));
+      document.getElementById('screen').dispatchEvent(
+          type === 'wheel' ? new WheelEvent(type, init) : new MouseEvent(type, init));
       if (type === 'wheel' || type === 'contextmenu') event.preventDefault();
     });
   });
@@ -285,7 +298,7 @@ qvRead.textLayer = (function() {
     }
     if (phase === 'closed') {
       // The tab, the heading and the live region say so.
-      var issue = Module._address_issue_number ? ' ' + Module._address_issue_number() : '';
+      var issue = ' ' + qvRead.call('issue_number');
       document.title = 'Closed \u00b7 QUORVANE' + issue;
       document.getElementById('title').textContent = 'QUORVANE' + issue + ': the issue was closed';
       announce.textContent = 'The issue was closed.';

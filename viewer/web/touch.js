@@ -15,10 +15,10 @@
 
 qvRead.touch = (function() {
   var stage = document.getElementById('stage');
-  var slop = 8;            // CSS pixels a tap may wander
-  var sampleSpan = 100;    // ms of movement the release speed is measured over
-  var glideTime = 325;     // ms: the glide travels the release speed times this
-  var leastGlide = 12;     // frame pixels: a slower release just stops
+  var slop = 8;          // CSS pixels a tap may wander
+  var sampleSpan = 100;  // ms of movement the release speed is measured over
+  var glideTime = 325;   // ms: the glide travels the release speed times this
+  var leastGlide = 12;   // frame pixels: a slower release just stops
   var finger = null;
 
   // Where the picture stands: the canvas, or in the canvas's own full
@@ -28,8 +28,13 @@ qvRead.touch = (function() {
     var canvas = document.getElementById('screen'), rect = canvas.getBoundingClientRect();
     if (document.fullscreenElement !== canvas) return rect;
     var s = Math.min(rect.width / 800, rect.height / 600);
-    return {left: rect.left + (rect.width - 800 * s) / 2, top: rect.top + (rect.height - 600 * s) / 2,
-            width: 800 * s, height: 600 * s, canvas: rect};
+    return {
+      left: rect.left + (rect.width - 800 * s) / 2,
+      top: rect.top + (rect.height - 600 * s) / 2,
+      width: 800 * s,
+      height: 600 * s,
+      canvas: rect
+    };
   }
 
   // CSS pixels per frame pixel.
@@ -47,9 +52,16 @@ qvRead.touch = (function() {
     event.preventDefault();
     if (finger) return;  // a second finger is not a gesture of its own
     var rect = canvasRect();
-    finger = {id: event.pointerId, x: event.clientX, y: event.clientY, lastY: event.clientY,
-              text: onText(rect, event.clientX, event.clientY), dragging: false, carry: 0,
-              samples: [{t: event.timeStamp, y: event.clientY}]};
+    finger = {
+      id: event.pointerId,
+      x: event.clientX,
+      y: event.clientY,
+      lastY: event.clientY,
+      text: onText(rect, event.clientX, event.clientY),
+      dragging: false,
+      carry: 0,
+      samples: [{t: event.timeStamp, y: event.clientY}]
+    };
     if (stage.setPointerCapture) stage.setPointerCapture(event.pointerId);
   });
 
@@ -80,7 +92,7 @@ qvRead.touch = (function() {
       // The canvas maps its own CSS pixels to the frame, bars included.
       var canvas = rect.canvas || rect;
       if (Math.hypot(event.clientX - done.x, event.clientY - done.y) <= slop)
-        Module._qv_touch_tap(done.x - canvas.left, done.y - canvas.top);
+        qvRead.call('tap', done.x - canvas.left, done.y - canvas.top);
       return;
     }
     var first = done.samples[0], last = {t: event.timeStamp, y: event.clientY};
