@@ -302,18 +302,13 @@ std::string find_lines_in_view() {
 void find_set_text(std::string_view utf8) {
     Find.text.clear();
     Find.refusal = nullptr;
-    const char* refused = nullptr;
-    // Each character as if typed, so a text the font cannot show is refused
-    // as the find line refuses it; the last refusal is the one said.
-    for (std::string_view rest = utf8; !rest.empty();) {
-        type_character(next_character(rest));
-        if (Find.refusal != nullptr) refused = Find.refusal;
-    }
+    // Each character as if typed, so what the font cannot show is refused as
+    // the find line refuses it.
+    for (std::string_view rest = utf8; !rest.empty();) type_character(next_character(rest));
     if (Find.text.empty()) {
         Find.matches.clear();
         Find.current = -1;
     }
-    Find.refusal = refused;
 }
 
 void find_step(int direction) { step(direction < 0 ? -1 : 1); }

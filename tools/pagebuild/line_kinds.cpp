@@ -209,7 +209,9 @@ std::string pages_describe(const std::vector<PageLine>& page, const LogoBook& lo
             if (!inside.empty() && static_cast<unsigned char>(inside.back()) == box_vertical)
                 inside.pop_back();
             kinds[i] = "l\t" + cp437_to_utf8(trimmed(inside));
-        } else if (indent_of(text) == 2 && trimmed(text).find("   ") == std::string::npos) {
+        } else if (indent_of(text) == 2 && trimmed(text).find("   ") == std::string::npos &&
+                   std::none_of(text.begin(), text.end(),
+                                [](char c) { return is_block(static_cast<unsigned char>(c)); })) {
             kinds[i] = "p";
         } else {
             kinds[i] = "l";
