@@ -72,6 +72,17 @@ EMSCRIPTEN_KEEPALIVE int qv_read_text_colour() {
     return static_cast<int>(RowColourTable[(TextWindow.top + TextWindow.bottom) / 2] & 0xFFFFFF);
 }
 
+// The font's glyphs as a web font (WOFF2), for the reading text, and its
+// size in bytes; null and 0 where the build made none.
+EMSCRIPTEN_KEEPALIVE const unsigned char* qv_read_webfont() {
+    const ContentResource* font = content_find("webfont");
+    return font != nullptr ? font->data : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int qv_read_webfont_size() {
+    const ContentResource* font = content_find("webfont");
+    return font != nullptr ? static_cast<int>(font->size) : 0;
+}
+
 // The page shown (1..page_count; 0 before the first page is open).
 EMSCRIPTEN_KEEPALIVE int qv_read_view_page() { return view_page(); }
 

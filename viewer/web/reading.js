@@ -385,12 +385,41 @@ qvRead.reading = (function() {
   window.addEventListener('resize', function() {
     if (!active) return;
     tops = null;
+    sizeType();
     var keep = line;
     requestAnimationFrame(function() {
       tops = null;
       scrollToLine(keep);
     });
   });
+
+  // The issue's own face: the font's glyphs, from the module, as a web font.
+  // Where it cannot serve (a character outside the code page) the browser's
+  // fixed-width font stands in, character by character.
+  var face = null;
+  function loadFace() {
+    if (face || typeof FontFace === 'undefined') return;
+    var at = qvRead.call('webfont'), size = qvRead.call('webfont_size');
+    if (!at || !size) return;
+    face = new FontFace('Quorvane', Module.HEAPU8.slice(at, at + size));
+    face.load().then(
+        function(loaded) {
+          document.fonts.add(loaded);
+          if (!active) return;
+          tops = null;
+          scrollToLine(line);
+        },
+        function(error) { console.warn('the issue\'s font could not be used: ' + error); });
+  }
+
+  // Type at a whole number of device pixels per font pixel, one at least
+  // (12 CSS px rows), larger where the screen holds 45 characters and more.
+  function sizeType() {
+    var dpr = window.devicePixelRatio || 1, width = document.documentElement.clientWidth - 24;
+    var device = Math.floor(Math.min(2, width / (9 * 45)) * dpr + 1e-9);
+    var scale = Math.max(Math.ceil(dpr - 1e-9), device) / dpr;
+    main.style.fontSize = 12 * Math.max(1, scale) + 'px';
+  }
 
   function setActive(on) {
     if (on === active) return;
@@ -400,6 +429,11 @@ qvRead.reading = (function() {
     if (on) {
       built = 0;
       viewerLine = -1;
+      loadFace();
+      sizeType();
+      // The text in the colour the text window draws it in.
+      var colour = qvRead.call('text_colour');
+      main.style.color = 'rgb(' + [(colour >> 16) & 255, (colour >> 8) & 255, colour & 255].join(',') + ')';
       // The keyboard's focus goes from the hidden picture to the text.
       var focused = document.activeElement;
       if (!focused || focused === document.body || focused.id === 'screen') main.focus({preventScroll: true});
