@@ -124,7 +124,7 @@ int viewer_frame() {
         find_frame();
         handle_keys();
     }
-    draw_cursor(InputState.mouse_x, InputState.mouse_y);
+    if (cursor_drawn) draw_cursor(InputState.mouse_x, InputState.mouse_y);
     display_update(FrameBuffer);
     return 1;
 }

@@ -160,6 +160,9 @@ EMSCRIPTEN_KEEPALIVE void qv_read_drag(int pixels) { viewer_drag_text(pixels); }
 
 EMSCRIPTEN_KEEPALIVE void qv_read_reduced_motion(int on) { viewer_set_reduced_motion(on); }
 
+// 0 on a screen with no mouse: the frame draws no cursor of its own.
+EMSCRIPTEN_KEEPALIVE void qv_read_drawn_cursor(int on) { viewer_set_drawn_cursor(on); }
+
 EMSCRIPTEN_KEEPALIVE void qv_read_toggle_ticker() { viewer_toggle_ticker_pause(); }
 
 EMSCRIPTEN_KEEPALIVE int qv_read_ticker_paused() { return viewer_ticker_paused(); }

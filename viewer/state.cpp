@@ -24,6 +24,7 @@ const unsigned char* module_bytes;
 uint32_t cursor_pixels[cursor_entry_count];
 std::string ticker_text;
 bool reduced_motion;
+bool cursor_drawn = true;
 FingerRecord Finger = finger_start;
 
 // The display layer's clock: a steady high-resolution clock in the program,
@@ -44,6 +45,7 @@ void viewer_reset() {
     std::fill(std::begin(cursor_pixels), std::end(cursor_pixels), 0u);
     ticker_text.clear();
     reduced_motion = false;
+    cursor_drawn = true;
     pages_reset();
     ticker_reset();
     text_reset();
@@ -54,3 +56,5 @@ void viewer_reset() {
 }
 
 void viewer_set_reduced_motion(int on) { reduced_motion = on != 0; }
+
+void viewer_set_drawn_cursor(int on) { cursor_drawn = on != 0; }

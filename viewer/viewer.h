@@ -74,6 +74,7 @@ inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and
 extern uint32_t cursor_pixels[cursor_entry_count];  // colours row by row, 0 = transparent
 extern std::string ticker_text;                     // code page 437 bytes
 extern bool reduced_motion;                         // set by viewer_set_reduced_motion
+extern bool cursor_drawn;                           // set by viewer_set_drawn_cursor
 
 // The issue's pages are 1..page_count (the issue's shape, content/issue_shape.h).
 inline constexpr int page_count = issue_page_count;
@@ -142,6 +143,9 @@ void viewer_fling_text(int pixels);
 // on != 0: the splash shows without its dots' flight and glides jump to where
 // they would end (prefers-reduced-motion).
 void viewer_set_reduced_motion(int on);
+// on == 0: the frame shows no cursor of its own (a screen with no mouse,
+// where a finger points and nothing follows it); on by default.
+void viewer_set_drawn_cursor(int on);
 // The music switch, as F11 or the menu's last row: the music off, or on again
 // from its beginning.
 void viewer_switch_music();
