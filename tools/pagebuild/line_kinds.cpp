@@ -112,9 +112,9 @@ bool boxed_heading(const std::vector<PageLine>& page, std::size_t i, std::string
 
 // Where the columns of a table start: positions where some line of the
 // table (header or row, dot leaders taken as space) has a character after a
-// gap that every line leaves blank. A gap of one column splits only where
-// the header has a single space between two of its words there ("POINTS
-// RELEASES"), so a title's spaces never split it.
+// gap that every line leaves blank. A gap of one column splits only where a
+// word of the header starts right after it ("POINTS RELEASES", a name as
+// long as its column), so a title's spaces never split it.
 std::vector<int> column_starts(const std::vector<PageLine>& page, std::size_t header, std::size_t end) {
     std::vector<bool> used(81, false);
     for (std::size_t i = header; i < end; ++i) {
@@ -136,8 +136,7 @@ std::vector<int> column_starts(const std::vector<PageLine>& page, std::size_t he
         int gap = 0;
         while (p - gap - 1 >= 0 && !used[std::size_t(p - gap - 1)]) ++gap;
         const bool first = starts.empty();
-        const bool split =
-            gap >= 2 || (gap == 1 && head_at(p - 1) == ' ' && head_at(p - 2) != ' ' && head_at(p) != ' ');
+        const bool split = gap >= 2 || (gap == 1 && head_at(p) != ' ');
         if (first || split) starts.push_back(p);
     }
     return starts;

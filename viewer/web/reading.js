@@ -262,6 +262,15 @@ qvRead.reading = (function() {
       }
     }
     flushArt(kinds.length);
+    // A column of numbers stands right, its header over it.
+    article.querySelectorAll('table').forEach(function(node) {
+      node.querySelectorAll('th').forEach(function(th, k) {
+        var column = [].map.call(node.tBodies[0].rows, function(row) { return row.cells[k]; });
+        if (column.every(function(
+                cell) { return !cell || !cell.textContent || cell.className === 'number'; }))
+          th.className = 'number';
+      });
+    });
     built = page;
   }
 
@@ -415,7 +424,7 @@ qvRead.reading = (function() {
   // Type at a whole number of device pixels per font pixel, one at least
   // (12 CSS px rows), larger where the screen holds 45 characters and more.
   function sizeType() {
-    var dpr = window.devicePixelRatio || 1, width = document.documentElement.clientWidth - 24;
+    var dpr = window.devicePixelRatio || 1, width = document.documentElement.clientWidth - 16;
     var device = Math.floor(Math.min(2, width / (9 * 45)) * dpr + 1e-9);
     var scale = Math.max(Math.ceil(dpr - 1e-9), device) / dpr;
     main.style.fontSize = 12 * Math.max(1, scale) + 'px';
