@@ -7,6 +7,10 @@
 //                         437 bytes, one line per "\n"-terminated line, at
 //                         most 80 characters a line, the last line exactly
 //                         the shape's end marker ("<END>")
+//   "lines01" .. "lines10"  what each line of that page is, one UTF-8 line per
+//                         page line (tools/pagebuild/pagebuild.h, pages_describe)
+//   "webfont"             the web edition only: the font's glyphs as a WOFF2
+//                         web font (tools/fontbuild/webfont.py)
 //   "issue"               the issue's shape: its pages, the menu's rows, keys
 //                         and titles, the end marker (content/issue_shape.h)
 //   "ticker"              the nine ticker messages in order, code page 437,

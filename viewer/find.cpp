@@ -299,4 +299,18 @@ std::string find_lines_in_view() {
     return text;
 }
 
+void find_set_text(std::string_view utf8) {
+    Find.text.clear();
+    Find.refusal = nullptr;
+    // Each character as if typed, so what the font cannot show is refused as
+    // the find line refuses it.
+    for (std::string_view rest = utf8; !rest.empty();) type_character(next_character(rest));
+    if (Find.text.empty()) {
+        Find.matches.clear();
+        Find.current = -1;
+    }
+}
+
+void find_step(int direction) { step(direction < 0 ? -1 : 1); }
+
 void find_reset() { Find = FindRecord{}; }

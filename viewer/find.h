@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // True while the find line is open: it takes the typed characters, so the
 // single-character keys of the reader (the digits, n, N) do not act then.
@@ -50,6 +51,12 @@ bool find_current_match(FindMatch* match);
 // The page lines the text window shows (at least half of each line's rows
 // inside it) as UTF-8, each line ended by "\n"; what Ctrl+C copies.
 std::string find_lines_in_view();
+
+// What the web edition's own find field asks: looks for `utf8` (well-formed
+// UTF-8) as if it had been typed into the find line anew, and goes to the
+// next or previous match (direction +1 or -1) as Enter and Shift+Enter do.
+void find_set_text(std::string_view utf8);
+void find_step(int direction);
 
 // Closed, nothing looked for, for tests.
 void find_reset();

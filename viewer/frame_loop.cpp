@@ -96,7 +96,14 @@ int viewer_frame() {
     if (elapsed() > interface_under_splash_seconds) draw_page();
     // A finger's drag or fling moves the text only once the interface is up.
     if (!splash_done) input_drop_finger();
-    if (elapsed() > splash_start_seconds && !splash_done) splash_update();
+    if (elapsed() > splash_start_seconds && !splash_done) {
+        splash_update();
+    } else if (!splash_done) {
+        // The Enter or Space that answered the start-up question is not the
+        // one that skips the splash: the black second forgets them.
+        display_key_state(vk_space);
+        display_key_state(vk_return);
+    }
     if (splash_done) {
         // Keys read here, and the page or scroll changes made here, show in
         // the next frame's drawing.
@@ -107,7 +114,7 @@ int viewer_frame() {
         find_frame();
         handle_keys();
     }
-    draw_cursor(InputState.mouse_x, InputState.mouse_y);
+    if (cursor_drawn) draw_cursor(InputState.mouse_x, InputState.mouse_y);
     display_update(FrameBuffer);
     return 1;
 }

@@ -116,7 +116,11 @@ void splash_dissolve() {
 void splash_update() {
     // Three independent tests, each on a fresh reading of the clock.
     if (splash_clock() > splash_start_seconds && !splash_done) {
-        const int clicked = display_left_button();
+        // A click, Space or Enter skips it, so a reader on the keyboard alone
+        // does not wait it out.
+        const bool key = (display_key_state(vk_space) & display_key_pressed) != 0 ||
+                         (display_key_state(vk_return) & display_key_pressed) != 0;
+        const int clicked = key ? 1 : display_left_button();
         // With reduced motion no dots fly in: the splash shows whole at once.
         if (reduced_motion) dissolve_step = 1;
         splash_dissolve();

@@ -13,8 +13,10 @@
 // (viewer/address_web.cpp) and qv_read_tap (display/web_canvas.cpp).
 #include <emscripten.h>
 
+#include <cstdio>
 #include <string>
 
+#include "content/content.h"
 #include "content/issue_shape.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
@@ -49,6 +51,36 @@ EMSCRIPTEN_KEEPALIVE int qv_read_page_count() { return content_issue_shape().pag
 EMSCRIPTEN_KEEPALIVE const char* qv_read_menu_title(int page) {
     const IssueMenuRow* row = issue_shape_row(content_issue_shape(), page);
     return row != nullptr ? row->title.c_str() : "";
+}
+
+// What each line of page n is (the page build's description, one line per
+// page line: see tools/pagebuild/pagebuild.h), or "" where the issue has no
+// such page.
+EMSCRIPTEN_KEEPALIVE const char* qv_read_page_lines(int page) {
+    char name[16];
+    std::snprintf(name, sizeof name, "lines%02d", page);
+    const ContentResource* resource = page >= 1 && page <= 99 ? content_find(name) : nullptr;
+    return resource != nullptr ? reinterpret_cast<const char*>(resource->data) : "";
+}
+
+// The font's ink, 12 rows of 9 bits for each of the codes 32..255
+// (GlyphInkMask), for the reading text's pictures of the logos.
+EMSCRIPTEN_KEEPALIVE const uint16_t* qv_read_glyph_masks() { return &GlyphInkMask[0][0]; }
+
+// The colour of page text in the middle of the text window, 0xRRGGBB.
+EMSCRIPTEN_KEEPALIVE int qv_read_text_colour() {
+    return static_cast<int>(RowColourTable[(TextWindow.top + TextWindow.bottom) / 2] & 0xFFFFFF);
+}
+
+// The font's glyphs as a web font (WOFF2), for the reading text, and its
+// size in bytes; null and 0 where the build made none.
+EMSCRIPTEN_KEEPALIVE const unsigned char* qv_read_webfont() {
+    const ContentResource* font = content_find("webfont");
+    return font != nullptr ? font->data : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int qv_read_webfont_size() {
+    const ContentResource* font = content_find("webfont");
+    return font != nullptr ? static_cast<int>(font->size) : 0;
 }
 
 // The page shown (1..page_count; 0 before the first page is open).
@@ -86,6 +118,31 @@ EMSCRIPTEN_KEEPALIVE int qv_read_mouse_y() { return InputState.mouse_y; }
 // 1 while the find line takes the typed characters.
 EMSCRIPTEN_KEEPALIVE int qv_read_find_open() { return find_line_open() ? 1 : 0; }
 
+// The reading text's own find field: looks for `utf8` anew (as typed into the
+// find line), or goes to the next (+1) or previous (-1) match.
+EMSCRIPTEN_KEEPALIVE void qv_read_find(const char* utf8) { find_set_text(utf8); }
+EMSCRIPTEN_KEEPALIVE void qv_read_find_step(int direction) { find_step(direction); }
+
+// Where the page writes what it looks for (UTF-8, ended by a 0), and its size.
+namespace {
+char find_field[4 * find_max_length + 8];
+}
+EMSCRIPTEN_KEEPALIVE char* qv_read_find_buffer() { return find_field; }
+EMSCRIPTEN_KEEPALIVE int qv_read_find_room() { return int(sizeof find_field); }
+
+// What the find line says right of its text ("3 of 17", "not found", ...).
+EMSCRIPTEN_KEEPALIVE const char* qv_read_find_status() {
+    static std::string status;
+    status = find_status();
+    return status.c_str();
+}
+
+// The page line of the match the status counts, -1 when there is none.
+EMSCRIPTEN_KEEPALIVE int qv_read_find_line() {
+    FindMatch match{};
+    return find_current_match(&match) ? match.line : -1;
+}
+
 // The music switch of the next frame, as F11.
 EMSCRIPTEN_KEEPALIVE void qv_read_music_switch() { viewer_switch_music(); }
 
@@ -102,6 +159,9 @@ EMSCRIPTEN_KEEPALIVE void qv_read_glide(int pixels) { viewer_fling_text(pixels);
 EMSCRIPTEN_KEEPALIVE void qv_read_drag(int pixels) { viewer_drag_text(pixels); }
 
 EMSCRIPTEN_KEEPALIVE void qv_read_reduced_motion(int on) { viewer_set_reduced_motion(on); }
+
+// 0 on a screen with no mouse: the frame draws no cursor of its own.
+EMSCRIPTEN_KEEPALIVE void qv_read_drawn_cursor(int on) { viewer_set_drawn_cursor(on); }
 
 EMSCRIPTEN_KEEPALIVE void qv_read_toggle_ticker() { viewer_toggle_ticker_pause(); }
 

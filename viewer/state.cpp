@@ -25,6 +25,7 @@ uint32_t cursor_pixels[cursor_entry_count];
 std::string ticker_text;
 bool reduced_motion;
 bool quick_open;
+bool cursor_drawn = true;
 FingerRecord Finger = finger_start;
 
 // The display layer's clock: a steady high-resolution clock in the program,
@@ -45,6 +46,7 @@ void viewer_reset() {
     std::fill(std::begin(cursor_pixels), std::end(cursor_pixels), 0u);
     ticker_text.clear();
     reduced_motion = false;
+    cursor_drawn = true;
     pages_reset();
     ticker_reset();
     text_reset();
@@ -58,3 +60,4 @@ void viewer_reset() {
 void viewer_set_reduced_motion(int on) { reduced_motion = on != 0; }
 
 void viewer_set_quick_open(int on) { quick_open = on != 0; }
+void viewer_set_drawn_cursor(int on) { cursor_drawn = on != 0; }

@@ -105,6 +105,7 @@ extern std::string ticker_text;                     // code page 437 bytes
 // jump) and pictures.cpp (the splash without its dots' flight).
 extern bool reduced_motion;
 extern bool quick_open;                             // set by viewer_set_quick_open: no question, no splash
+extern bool cursor_drawn;                           // set by viewer_set_drawn_cursor
 
 // The issue's pages are 1..page_count (the issue's shape, content/issue_shape.h).
 inline constexpr int page_count = issue_page_count;
@@ -185,6 +186,9 @@ void viewer_fling_text(int pixels);
 // on != 0: the splash shows without its dots' flight and glides jump to where
 // they would end (prefers-reduced-motion).
 void viewer_set_reduced_motion(int on);
+// on == 0: the frame shows no cursor of its own (a screen with no mouse,
+// where a finger points and nothing follows it); on by default.
+void viewer_set_drawn_cursor(int on);
 // The music switch, as F11 or the menu's last row: the music off, or on again
 // from its beginning.
 void viewer_switch_music();

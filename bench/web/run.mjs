@@ -14,6 +14,11 @@
 //   - the cost of the layers beside the picture (the page's text, the
 //     controls) a frame, and on a tablet with touch alone which frame after a
 //     tap first draws the new page (a menu row, a control);
+//   - the reading edition of a phone held upright (390 x 844) against the
+//     desk layout, both scrolling page 2 for 120 frames: the page's main
+//     thread busy a frame (Chromium's TaskDuration: script, style, layout and
+//     paint together), as a ratio; and which frame after a tap on a page
+//     control shows the new page's reading text;
 //   - the time from navigation to the start-up question, and the sound
 //     device's underruns during a reading of 20 seconds at 60 frames a second;
 //   - the sizes of the site's files on disk (target: under 2 MB in all), and
@@ -145,6 +150,84 @@ async function tapRound(browser, site) {
   return {menu, control};
 }
 
+// Milliseconds of the page's main thread a frame while `scroll` runs for
+// `frames` animation frames (Chromium's own count of its tasks).
+async function busyPerFrame(page, scroll, frames) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const busy = async () =>
+      (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const before = await busy();
+  await scroll(frames);
+  const after = await busy();
+  await cdp.detach();
+  return (after - before) * 1000 / frames;
+}
+
+// Page 2 scrolled on a desk (Down held: the viewer's own scrolling) and in
+// the reading edition of a phone (the document scrolled 6 CSS px a frame, as
+// a slow finger moves it), side by side; and the frames from a tap on a page
+// control to the new page's reading text.
+async function readingRound(browser, site) {
+  const frames = 120;
+  const desk = await openPage(browser, site.url);
+  await desk.page.waitForSelector('#answer-no');
+  await desk.page.click('#answer-no');
+  await waitFrames(desk.page, 70);
+  await desk.page.keyboard.press('Space');
+  await desk.page.keyboard.press('F2');
+  await waitFrames(desk.page, 30);
+  const deskMs = await busyPerFrame(desk.page, async (n) => {
+    await desk.page.keyboard.down('ArrowDown');
+    await waitFrames(desk.page, n);
+    await desk.page.keyboard.up('ArrowDown');
+  }, frames);
+  await desk.context.close();
+
+  const context = await browser.newContext(
+      {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true});
+  const page = await context.newPage();
+  await page.goto(site.url + '#p2');
+  await page.waitForSelector('#answer-no');
+  await page.tap('#answer-no');
+  await waitFrames(page, 70);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => qvRead.reading.active());
+  await waitFrames(page, 30);
+  const readingMs = await busyPerFrame(
+      page,
+      (n) => page.evaluate(
+          (n) => new Promise((resolve) => {
+            let left = n;
+            const step = () => {
+              window.scrollBy(0, 6);
+              if (--left > 0)
+                requestAnimationFrame(step);
+              else
+                resolve();
+            };
+            requestAnimationFrame(step);
+          }),
+          n),
+      frames);
+  const tapFrames =
+      await page.evaluate(() => new Promise((resolve) => {
+                            document.getElementById('pages').click();
+                            const start = Module.qvFrames.count;
+                            document.getElementById('page-9').click();
+                            const look = () => {
+                              const view = qvRead.reading.view();
+                              if (view && view.page === 9 && document.querySelector('#reading-text img'))
+                                resolve(Module.qvFrames.count - start);
+                              else
+                                requestAnimationFrame(look);
+                            };
+                            look();
+                          }));
+  await context.close();
+  return {deskMs, readingMs, tapFrames};
+}
+
 const site = await serveSite(join(webTree, 'site'));
 const browser = await launchChromium();
 const frameRatios = [], webFrames = [], nativeFrames = [], engineRatios = [], questions = [], fpss = [];
@@ -152,7 +235,13 @@ const scrollRatios = [], webScrolls = [], nativeScrolls = [];
 const pacedRatios = [], nativePaced = [];
 const underruns = [];
 const layerMs = [], layerShares = [], tapMenus = [], tapControls = [];
+const readingMs = [], deskMs = [], readingRatios = [], readingTaps = [];
 for (let round = 0; round < rounds; ++round) {
+  const reading = await readingRound(browser, site);
+  readingMs.push(reading.readingMs);
+  deskMs.push(reading.deskMs);
+  readingRatios.push(reading.readingMs / reading.deskMs);
+  readingTaps.push(reading.tapFrames);
   const web = await pageRound(browser, site, round === 0);
   layerMs.push(web.layersMs);
   layerShares.push(web.layersMs / web.frameMs);
@@ -195,6 +284,10 @@ console.log(`layers beside the picture:        ${summary(layerMs, 4)} ms a frame
     summary(layerShares)} of the page's frame`);
 console.log(`frames from a tap to the new page: menu row ${summary(tapMenus, 0)}, control ${
     summary(tapControls, 0)}`);
+console.log(
+    `scrolling page 2, reading edition / desk: ${summary(readingRatios)}  (main thread a frame: reading ${
+        summary(readingMs, 3)} ms, desk ${summary(deskMs, 3)} ms)`);
+console.log(`frames from a tap on a page control to its reading text: ${summary(readingTaps, 0)}`);
 console.log(`engine throughput, wasm / native: ${summary(engineRatios)}`);
 console.log(`navigation to question:           ${summary(questions, 0)} ms`);
 console.log(`frames a second in the page:      ${summary(fpss, 1)}`);

@@ -135,6 +135,29 @@ TEST_F(FindTest, TypingAndSteppingGoToTheMatches) {
     }
 }
 
+TEST_F(FindTest, TheWebFieldsTextIsFoundAsTypedAndStepsGoOn) {
+    find_reset();
+    for (auto [page, line] : {std::pair{2, 5}, {4, 40}, {9, 3}})
+        PageTable[line][page] = "  the Quasar Drift crew";
+    view_open(3, 0);
+    // Each edit of the field is the whole text anew, from the match shown.
+    for (const char* text : {"Q", "Qua", "QUASAR D"}) find_set_text(text);
+    EXPECT_EQ(find_status(), "2 of 3");
+    EXPECT_EQ(view_page(), 4);
+    EXPECT_TRUE(current_in_view());
+    find_step(1);
+    EXPECT_EQ(find_status(), "3 of 3");
+    EXPECT_EQ(view_page(), 9);
+    find_step(-1);
+    find_step(-1);
+    EXPECT_EQ(find_status(), "1 of 3");
+    find_set_text("\xE2\x82\xAC");  // not in the code page
+    EXPECT_EQ(find_status(), "not in the font");
+    find_set_text("");
+    EXPECT_EQ(find_status(), "");
+    EXPECT_FALSE(find_current_match(nullptr));
+}
+
 TEST_F(FindTest, AccentedCapitalsMatchTheirSmallLetters) {
     PageTable[8][5] =
         "\x8E"

@@ -129,3 +129,47 @@ test('Firefox: the one-file edition opens from file:// at the view its link name
   assert.deepEqual(await view(), {page: 3, line: 0, hash: '#p3-l0', title: 'Monthly chart · QUORVANE 17'});
   assert.deepEqual(problems, []);
 });
+
+test('Firefox: the reading edition of a phone held upright, its address and the find by touch', async () => {
+  // A screen whose only pointer is coarse, as a phone's.
+  const puppeteer = createRequire(join(
+      resolve(
+          process.env.QV_NODE_MODULES ||
+          fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url))),
+      'index.js'))('puppeteer-core');
+  const phone = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: firefox(),
+    headless: true,
+    extraPrefsFirefox: {'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1}
+  });
+  try {
+    const reader = await phone.newPage();
+    const seen = [];
+    reader.on('pageerror', (error) => seen.push(`page error: ${error.message}`));
+    await reader.setViewport({width: 390, height: 844, deviceScaleFactor: 3});
+    await reader.goto(`${site.url}#p2-l400`);
+    await reader.waitForSelector('#answer-no', {timeout: 20000});
+    await reader.click('#answer-no');
+    await reader.waitForFunction(() => Module.qvFrames && Module.qvFrames.count > 70, {timeout: 20000});
+    await reader.keyboard.press(' ');  // a key skips the splash
+    await reader.waitForFunction(() => qvRead.reading.active() && qvRead.reading.view(), {timeout: 5000});
+    // The link's line is at the top, and nothing reaches past the screen's edge.
+    const shown = await reader.evaluate(
+        () => ({
+          top: qvRead.reading.lineAtTop(),
+          wide: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+          size: parseFloat(getComputedStyle(document.querySelector('#reading-text p')).fontSize)
+        }));
+    assert.ok(Math.abs(shown.top - 400) <= 1, `the text opened at line ${shown.top}`);
+    assert.ok(shown.wide <= 0 && shown.size >= 11, JSON.stringify(shown));
+    await reader.evaluate(() => window.scrollBy(0, 3000));
+    await reader.waitForFunction(
+        () => location.hash === `#p2-l${qvRead.reading.lineAtTop()}` && qvRead.reading.lineAtTop() > 450,
+        {timeout: 5000});
+    await reader.click('#find');
+    await reader.keyboard.type('Wirewood');
+    await reader.waitForFunction(() => document.querySelector('#reading-text .found'), {timeout: 5000});
+    assert.deepEqual(seen, []);
+  } finally { await phone.close(); }
+});

@@ -121,7 +121,6 @@ async function rowHeight(page) {
 
 const devices = [
   {name: 'phone, landscape', viewport: {width: 844, height: 390}, deviceScaleFactor: 3, layout: 'text'},
-  {name: 'phone, portrait', viewport: {width: 390, height: 844}, deviceScaleFactor: 3, layout: 'read'},
   {name: 'tablet', viewport: {width: 1024, height: 1366}, deviceScaleFactor: 2, layout: 'whole'},
 ];
 
@@ -155,7 +154,7 @@ for (const device of devices) {
     // Every control shown takes a finger.
     const small = await page.$$eval(
         '#controls button',
-        (buttons) => buttons.filter((b) => !b.hidden)
+        (buttons) => buttons.filter((b) => b.getClientRects().length > 0)
                          .map((b) => [b.textContent, b.getBoundingClientRect()])
                          .filter(([, r]) => r.width < 44 || r.height < 44)
                          .map(([name, r]) => `${name} ${r.width}x${r.height}`));
@@ -256,7 +255,10 @@ async function assertLinesOnRows(page) {
     const canvas = document.getElementById('screen').getBoundingClientRect(), s = canvas.width / 800;
     const lines = [...document.querySelectorAll('#page-lines .line')];
     const top = qvRead.call('top_line');
-    const n = lines.findIndex((line, i) => i > top && line.textContent.length > 40);
+    // A line of plain text (block letters and rules are kept in spans of their own).
+    const n = lines.findIndex(
+        (line, i) => i > top && line.firstChild && line.firstChild.nodeType === Node.TEXT_NODE &&
+            line.firstChild.length > 40);
     const range = document.createRange();
     range.setStart(lines[n].firstChild, 0);
     range.setEnd(lines[n].firstChild, 40);
@@ -359,12 +361,18 @@ test(
       await assertLinesOnRows(page);
       const tree = await page.locator('body').ariaSnapshot();
       assert.match(tree, /img "QUORVANE, the magazine/);
+      // Block letters, logos and rules draw; they do not read as characters.
+      assert.doesNotMatch(tree, /[\u2580-\u259f]/);
+      assert.match(tree, /heading "Page 2: Group statistics" \[level=1\]/);
+      assert.match(tree, /img "Ashgrove Collective"/);
       for (const title
                of ['Editorial & help', 'Group statistics', 'Group of the year', 'Music on / off',
                    'Scroll down', 'Full screen', 'Pause the ticker', 'Leave'])
         assert.ok(tree.includes(`button "${title}"`), `no button "${title}" in\n${tree.slice(0, 2000)}`);
       const all = textOf(2);  // its first lines and some near its end
-      const lines = all.filter((line) => line.trim()).slice(0, 12).concat(all.slice(-40, -28));
+      // (block letters and rules draw and are not read)
+      const read = (line) => line.trim() && !/[\u2500-\u259f]/.test(line);
+      const lines = all.filter(read).slice(0, 12).concat(all.slice(-40, -28).filter(read));
       // The snapshot gives a run of spaces as one.
       for (const line of lines.map((l) => l.trim().replace(/\s+/g, ' ')))
         assert.ok(tree.includes(line), `"${line}" is not in the tree`);
@@ -499,15 +507,15 @@ test('with prefers-reduced-motion a glide is a jump; otherwise it builds up spee
   }
 });
 
-// Critical and serious violations of axe-core's rules, as "rule: target".
+// Violations of axe-core's rules of any impact, as "rule (impact): target".
 async function audit(page) {
   await page.addScriptTag({path: axeScript});
   const result = await page.evaluate(() => axe.run(document, {resultTypes: ['violations']}));
-  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-      .flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(' ')}`));
+  return result.violations.flatMap(
+      (v) => v.nodes.map((node) => `${v.id} (${v.impact}): ${node.target.join(' ')}`));
 }
 
-test('axe-core finds nothing critical or serious in any phase, on a desk and on phones', async () => {
+test('axe-core finds no violation of any impact in any phase, on a desk and on phones', async () => {
   const {context, page} = await open({viewport: {width: 800, height: 600}});
   assert.deepEqual(await audit(page), [], 'the question');
   await page.click('#answer-no');
@@ -522,7 +530,8 @@ test('axe-core finds nothing critical or serious in any phase, on a desk and on 
   await page.waitForSelector('#closed', {state: 'visible', timeout: 5000});
   assert.deepEqual(await audit(page), [], 'closed');
   await context.close();
-  for (const device of devices.slice(0, 2)) {
+  const portrait = {name: 'phone, portrait', viewport: {width: 390, height: 844}, deviceScaleFactor: 3};
+  for (const device of [devices[0], portrait]) {
     const phone = await open({
       viewport: device.viewport,
       hasTouch: true,
@@ -531,6 +540,11 @@ test('axe-core finds nothing critical or serious in any phase, on a desk and on 
     });
     await phone.page.tap('#answer-no');
     await waitFrames(phone.page, 10);
+    assert.deepEqual(await audit(phone.page), [], `the splash on a ${device.name}`);
+    await waitFrames(phone.page, 60);
+    await phone.page.keyboard.press('Space');  // a key skips the splash
+    await framesUntil(phone.page, (v) => v.iface === 1, 5);
+    await waitFrames(phone.page, 3);
     assert.deepEqual(await audit(phone.page), [], `reading on a ${device.name}`);
     await phone.context.close();
   }

@@ -301,6 +301,7 @@ std::map<std::string, std::string> pagebuild_issue(const std::string& source_dir
         const std::string bytes = pages_encode(page);
         outputs[name + ".cp437"] = bytes;
         outputs[name + ".txt"] = cp437_to_utf8(bytes);
+        outputs[name + ".lines"] = pages_describe(page, logos, issue);
     }
     outputs["ticker.cp437"] = ticker_encode(messages);
     outputs["issue.shape"] = issue_shape_write(shape);

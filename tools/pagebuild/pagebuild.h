@@ -364,6 +364,20 @@ inline const std::string pages_end_marker = "<END>";
 // The resource bytes: every line and "\n", then the end marker and "\n".
 std::string pages_encode(const std::vector<PageLine>& page);
 
+// What each line of a finished page is, one UTF-8 line per page line, for
+// the web edition's reading text (line_kinds.cpp):
+//   -          a blank line
+//   p          prose: consecutive p lines are one paragraph
+//   l[\tTEXT]  a line of its own (TEXT: its words without a box's sides)
+//   r          a rule; s: the frame of a heading, drawn only
+//   hN\tTEXT   a heading of level N (2, 3)
+//   aK\tNAME   a line of art block K: a logo (NAME: its group) or block letters
+//   cK\tTEXT   the caption of table K; qK: a rule inside it
+//   tK\tC,C..  the column header of table K, with the column each cell starts at
+//   dK         a row of table K
+// Block numbers K count art blocks and tables together, from 0.
+std::string pages_describe(const std::vector<PageLine>& page, const LogoBook& logos, const IssueData& issue);
+
 // ---- ticker ----
 
 inline constexpr int ticker_message_count = 9;  // the viewer reads nine

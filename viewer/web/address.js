@@ -38,6 +38,10 @@ var rewrittenAt = -1e9;  // when the address was last rewritten while scrolling
 
 function current() {
   if (!Module.qvAddress.ready || Module.qvClosed) return null;
+  // The reading edition of a narrow screen keeps its own top line, which
+  // may lie past where the text window can go near a page's end.
+  var reading = qvRead.reading && qvRead.reading.view();
+  if (reading) return reading;
   var page = Module._qv_read_view_page();
   return page ? {page: page, line: Module._qv_read_top_line()} : null;
 }
@@ -82,6 +86,7 @@ function arrive() {
   if (shown && location.hash === format(shown)) return;
   var asked = parse(location.hash);
   if (!Module.qvAddress.ready) return;  // not started yet: startView reads it
+  Module.qvAddress.asked = asked;       // the reading edition goes to the very line
   Module._qv_read_open(asked.page, asked.line);
   var view = current();
   if (view) write(view, false);
@@ -96,6 +101,11 @@ Module.qvAddress = {
   parse: parse,
   format: format,
   // The view the page starts with: what the address names, or none.
-  startView: function() { return location.hash ? parse(location.hash) : null; }
+  startView: function() {
+    Module.qvAddress.asked = location.hash ? parse(location.hash) : null;
+    return Module.qvAddress.asked;
+  },
+  // The view last asked for by the address, until the reading edition took it.
+  asked: null,
 };
 })();

@@ -10,6 +10,15 @@
 // each at least 44 x 44 CSS pixels; on a desk they show only while one has
 // the keyboard focus, so the picture looks as it always has.
 //
+// In the reading edition of a narrow screen they stand in a bar at the foot
+// of the screen, always in reach: Pages (opening the drawer with the
+// issue's pages and the rest), Find, the music switch and Leave; the scroll buttons
+// scroll the reading text there.
+//
+// Find opens a field of the page's own: what is typed there is looked for
+// in all the issue's pages as the find line does, Enter (or Next) goes on, and the
+// status ("3 of 17") is said by a live region.
+//
 // Keys: f (or F) goes in and out of full screen, except while the find line
 // takes the typed characters.
 'use strict';
@@ -19,7 +28,13 @@ qvRead.controls = (function() {
   var windowGlide = 32 * 12;  // one text window of whole lines, in frame pixels
   var buttons = {};
 
-  function add(id, label, action, pressed) {
+  var drawer = document.createElement('div');
+  drawer.className = 'drawer closed';
+  drawer.id = 'drawer';
+
+  function reading() { return qvRead.layout.state.mode === 'read'; }
+
+  function add(id, label, action, pressed, parent) {
     var button = document.createElement('button');
     button.type = 'button';
     button.id = id;
@@ -31,7 +46,7 @@ qvRead.controls = (function() {
       action();
       refresh();
     });
-    nav.appendChild(button);
+    (parent || drawer).appendChild(button);
     buttons[id] = button;
     return button;
   }
@@ -58,21 +73,127 @@ qvRead.controls = (function() {
     document.documentElement.requestFullscreen().catch(function() {});
   }, true);
 
-  // The pages and the music switch come first, under the menu's titles, once
-  // the module has told them (read.js), before the question shows.
-  qvRead.onIssue(function() {
-    var first = nav.firstChild, pages = qvRead.pageCount();
-    qvRead.titles.slice(0, pages).forEach(function(title, i) {
-      nav.insertBefore(add('page-' + (i + 1), title, function() { qvRead.call('open', i + 1, 0); }), first);
-    });
-    nav.insertBefore(add('music', qvRead.titles[pages], function() { qvRead.call('music_switch'); }), first);
+  function openDrawer(open) {
+    drawer.classList.toggle('closed', !open);
+    buttons.pages.setAttribute('aria-expanded', open ? 'true' : 'false');
+  }
+
+  // The find field: the viewer looks, the page says where.
+  var find = document.createElement('div');
+  find.className = 'find';
+  find.hidden = true;
+  var field = document.createElement('input');
+  field.type = 'search';
+  field.id = 'find-text';
+  field.setAttribute('aria-label', 'Find in the issue');
+  field.setAttribute('enterkeyhint', 'search');
+  field.autocomplete = 'off';
+  var status = document.createElement('output');
+  status.id = 'find-status';
+  status.setAttribute('aria-live', 'polite');
+  function findStep(direction) {
+    if (qvRead.phase() !== 'reading') return;
+    qvRead.call('find_step', direction);
+    showStatus();
+  }
+  function showStatus() { status.textContent = UTF8ToString(qvRead.call('find_status')); }
+  field.addEventListener('input', function() {
+    if (qvRead.phase() !== 'reading') return;
+    // Into the viewer's buffer for it, cut at a whole character.
+    var bytes = new TextEncoder().encode(field.value), room = qvRead.call('find_room');
+    var length = Math.min(bytes.length, room - 1);
+    while (length > 0 && length < bytes.length && (bytes[length] & 0xc0) === 0x80) --length;
+    var at = qvRead.call('find_buffer');
+    Module.HEAPU8.set(bytes.subarray(0, length), at);
+    Module.HEAPU8[at + length] = 0;
+    qvRead.call('find', at);
+    showStatus();
   });
-  add('scroll-up', 'Scroll up', function() { qvRead.call('glide', -windowGlide); });
-  add('scroll-down', 'Scroll down', function() { qvRead.call('glide', windowGlide); });
+  function fieldKey(event) {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      findStep(event.shiftKey ? -1 : 1);
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      openFind(false);
+    }
+  }
+  // What is typed into the field is the field's: the viewer's keys (the
+  // digits, n, Space) do not see it.
+  ['keydown', 'keyup', 'keypress'].forEach(function(type) {
+    window.addEventListener(type, function(event) {
+      if (event.target !== field) return;
+      if (type === 'keydown') fieldKey(event);
+      event.stopImmediatePropagation();
+    }, true);
+  });
+
+  // In the reading edition "/" opens the page's find field: the viewer's
+  // find line lies in the picture, which is not shown there.
+  window.addEventListener('keydown', function(event) {
+    if (event.key !== '/' || event.target === field || !reading() || qvRead.phase() !== 'reading') return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    openFind(true);
+  }, true);
+
+  function openFind(open) {
+    find.hidden = !open;
+    buttons.find.setAttribute('aria-expanded', open ? 'true' : 'false');
+    if (open) {
+      openDrawer(false);
+      field.focus();
+      field.select();
+    } else if (reading()) {
+      document.getElementById('reading').focus({preventScroll: true});
+    }
+  }
+
+  add('pages', 'Pages', function() { openDrawer(drawer.classList.contains('closed')); }, undefined, nav);
+  buttons.pages.setAttribute('aria-expanded', 'false');
+  buttons.pages.setAttribute('aria-controls', 'drawer');
+  buttons.pages.hidden = true;
+  nav.appendChild(drawer);
+  add('find', 'Find', function() { openFind(find.hidden); }, undefined, nav);
+  buttons.find.setAttribute('aria-expanded', 'false');
+  // The pages (in the drawer, first) and the music switch (in the bar, before
+  // Leave) come under the menu's titles, once the module has told them
+  // (read.js), before the question shows.
+  qvRead.onIssue(function() {
+    var first = drawer.firstChild, pages = qvRead.pageCount();
+    qvRead.titles.slice(0, pages).forEach(function(title, i) {
+      drawer.insertBefore(add('page-' + (i + 1), title, function() {
+                            qvRead.call('open', i + 1, 0);
+                            openDrawer(false);
+                          }), first);
+    });
+    var music = add('music', qvRead.titles[pages], function() { qvRead.call('music_switch'); }, true, nav);
+    if (buttons.leave) nav.insertBefore(music, buttons.leave);
+  });
+  // A screen of the reading text, or one text window of the picture.
+  function scroll(direction) {
+    if (reading())
+      window.scrollBy({top: direction * Math.round(window.innerHeight * 0.8), behavior: 'smooth'});
+    else
+      qvRead.call('glide', direction * windowGlide);
+  }
+  add('scroll-up', 'Scroll up', function() { scroll(-1); });
+  add('scroll-down', 'Scroll down', function() { scroll(1); });
   add('full-screen', 'Full screen', toggleFullScreen, false);
   add('ticker', 'Pause the ticker', function() { qvRead.call('toggle_ticker'); }, false);
   add('whole', 'Whole screen', function() { qvRead.layout.setWhole(!qvRead.layout.state.whole); }, false);
-  add('leave', 'Leave', function() { qvRead.call('leave'); });
+  add('leave', 'Leave', function() { qvRead.call('leave'); }, undefined, nav);
+  nav.appendChild(find);
+  ['previous', 'next'].forEach(function(name, i) {
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.id = 'find-' + name;
+    button.textContent = i ? 'Next' : 'Previous';
+    button.addEventListener('click', function() { findStep(i ? 1 : -1); });
+    find.appendChild(button);
+  });
+  find.insertBefore(field, find.firstChild);
+  find.appendChild(status);
 
   // The controls' state as last shown: the page touches them only when it
   // changes, so a frame that changes nothing costs no style work.
@@ -96,10 +217,17 @@ qvRead.controls = (function() {
           button.removeAttribute('aria-current');
       }
     });
+    if (buttons.music) show('music', !qvRead.call('music_off'), pressed(buttons.music));
     show('full', fullScreen(), pressed(buttons['full-screen']));
     show('ticker', !!qvRead.call('ticker_paused'), pressed(buttons.ticker));
     var layout = qvRead.layout.state;
-    show('wholeShown', layout.mode === 'text' || layout.whole, function(on) { buttons.whole.hidden = !on; });
+    show('pagesShown', layout.mode === 'read', function(on) {
+      buttons.pages.hidden = !on;
+      if (!on) openDrawer(false);
+    });
+    show(
+        'wholeShown', layout.mode === 'text' || layout.mode === 'read' || layout.whole,
+        function(on) { buttons.whole.hidden = !on; });
     show('whole', layout.whole, pressed(buttons.whole));
   }
 
@@ -113,12 +241,14 @@ qvRead.controls = (function() {
   // whole window; on a focused button they press the button instead.
   window.addEventListener('keydown', function(event) {
     var target = event.target;
-    if (target && target.parentNode === nav && (event.key === ' ' || event.key === 'Enter'))
+    if (target && target.tagName === 'BUTTON' && nav.contains(target) &&
+        (event.key === ' ' || event.key === 'Enter'))
       event.stopImmediatePropagation();
   }, true);
   window.addEventListener('keyup', function(event) {
     var target = event.target;
-    if (target && target.parentNode === nav && event.key === ' ') event.stopImmediatePropagation();
+    if (target && target.tagName === 'BUTTON' && nav.contains(target) && event.key === ' ')
+      event.stopImmediatePropagation();
   }, true);
 
   window.addEventListener('keydown', function(event) {
@@ -131,5 +261,5 @@ qvRead.controls = (function() {
     toggleFullScreen();
   });
 
-  return {buttons: buttons, toggleFullScreen: toggleFullScreen};
+  return {buttons: buttons, toggleFullScreen: toggleFullScreen, openFind: openFind};
 })();

@@ -12,11 +12,17 @@
 //   text   a touch screen in landscape too small for the picture's text:
 //          the text window alone, large, the controls beside it; the whole
 //          picture (menu and ticker) on demand through "Whole screen"
-//   read   a touch screen in portrait too small for the picture's text: the
-//          picture across the width, the controls under it, and the page's
-//          text under them as the document's own text, large enough to read
+//   read   a touch screen where not even the text window alone shows rows of
+//          11 CSS pixels (a phone held upright, a small phone on its side):
+//          the page as the document's own text (reading.js), a bar of
+//          controls at the foot of the screen, the picture only for the
+//          splash
 // The page's text lies over the text window as transparent text in the
 // first three, line on line with the picture (text_layer.js).
+//
+// "Whole screen" shows the whole picture, fitted to the screen at any
+// device pixel ratio, in the orientation where it was chosen; turned the
+// other way the screen reads as it would without it.
 'use strict';
 
 qvRead.layout = (function() {
@@ -30,7 +36,8 @@ qvRead.layout = (function() {
   // The text layout may cut this many frame rows off the window's faded foot
   // and head, so a 390 CSS-pixel phone shows it at one CSS pixel per pixel.
   var cropRows = 12;
-  var state = {mode: 'desk', scale: 1, whole: false, canvas: {left: 0, top: 0}, text: null};
+  // whole: "Whole screen" was chosen, in the orientation wholeSide (true: landscape).
+  var state = {mode: 'desk', scale: 1, whole: false, wholeSide: false, canvas: {left: 0, top: 0}, text: null};
 
   function touchScreen() { return window.matchMedia && matchMedia('(pointer: coarse)').matches; }
 
@@ -62,13 +69,27 @@ qvRead.layout = (function() {
     if (touchScreen()) {
       side = vw >= vh;
       var roomW = side ? vw - stripWidth : vw, roomH = side ? vh : vh - belowHeight;
+      var whole = state.whole && state.wholeSide === side;
       s = wholeScale(roomW, roomH, frameW, frameH);
       mode = 'whole';
-      if (s * rowPixels < readableRow && !state.whole) mode = side ? 'text' : 'read';
+      if (whole) {
+        // The whole picture as large as the screen takes it: a whole number
+        // of device pixels where that fills most of it, the exact fit otherwise.
+        var exact = Math.min(roomW / frameW, roomH / frameH);
+        if (s < exact * 0.9) s = exact;
+      } else if (s * rowPixels < readableRow) {
+        mode = side ? 'text' : 'read';
+      }
+      var fit = Math.min(roomW / win.width, roomH / (win.height - cropRows));
+      var dpr = window.devicePixelRatio || 1, k = Math.floor(fit * dpr + 1e-9);
+      var textScale = k >= 1 && k / dpr * rowPixels >= readableRow ? k / dpr : fit;
+      // The text window alone only where its rows reach the readable size.
+      if (mode === 'text' && textScale * rowPixels < readableRow) mode = 'read';
+      // Until the reading starts the question and the loading bar stand
+      // centred as on any screen.
+      if (mode === 'read' && qvRead.phase() !== 'reading') mode = 'whole';
       if (mode === 'text') {
-        var fit = Math.min(roomW / win.width, roomH / (win.height - cropRows));
-        var dpr = window.devicePixelRatio || 1, k = Math.floor(fit * dpr + 1e-9);
-        s = k >= 1 && k / dpr * rowPixels >= readableRow ? k / dpr : fit;
+        s = textScale;
         stageW = Math.min(win.width * s, roomW);
         stageH = Math.min(win.height * s, roomH);
         // On whole device pixels, so the crop samples the frame as evenly as the scale does.
@@ -119,6 +140,7 @@ qvRead.layout = (function() {
     // On demand in the text layout: the whole picture with its menu and ticker.
     setWhole: function(on) {
       state.whole = !!on;
+      state.wholeSide = document.documentElement.clientWidth >= window.innerHeight;
       apply();
     },
     window: win,

@@ -61,9 +61,23 @@ var qvRead = (function() {
     motionSent = on;
   }
 
+  // A screen with no mouse at all (a finger, a pen) shows no drawn cursor:
+  // nothing would move it, and it would stand where the last tap was.
+  var mouse = window.matchMedia ? matchMedia('(any-pointer: fine)') : null;
+  var cursorSent = null;
+  function sendCursor() {
+    var on = !mouse || mouse.matches ? 1 : 0;
+    if (on === cursorSent) return;
+    call('drawn_cursor', on);
+    cursorSent = on;
+  }
+
   function tick() {
     learnIssue();
-    if (ready()) sendMotion();
+    if (ready()) {
+      sendMotion();
+      sendCursor();
+    }
     // The stage holds the canvas and takes room only while the canvas shows.
     var canvas = document.getElementById('screen'), stage = document.getElementById('stage');
     if (canvas && stage && stage.hidden !== canvas.hidden) stage.hidden = canvas.hidden;

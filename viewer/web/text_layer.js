@@ -26,20 +26,87 @@ qvRead.textLayer = (function() {
   var headRows = rowPixels;
   var advance = 0;  // CSS pixels per character of the type at font-size 100px
 
+  // A line's text with its block and shade characters kept from the
+  // accessibility tree: they draw, they do not read.
+  function silenceBlocks(line, row) {
+    var parts = row.split(/([\u2580-\u259f]+)/);
+    parts.forEach(function(part, i) {
+      if (!part) return;
+      if (i % 2 === 0) {
+        line.appendChild(document.createTextNode(part));
+      } else {
+        var drawn = document.createElement('span');
+        drawn.setAttribute('aria-hidden', 'true');
+        drawn.textContent = part;
+        line.appendChild(drawn);
+      }
+    });
+    line.appendChild(document.createTextNode('\n'));
+  }
+
   function fill(page) {
     var text = UTF8ToString(qvRead.call('page_text', page));
     var rows = text.split('\n');
     rows.pop();  // every line ends with "\n"
+    // What each line is, from the page build: rules and drawn frames are
+    // silent, a logo is one image named by its group, headings are headings.
+    var kinds = UTF8ToString(qvRead.call('page_lines', page)).split('\n');
+    var title = qvRead.titles[page - 1] || ('Page ' + page);
     var fragment = document.createDocumentFragment();
-    rows.forEach(function(row) {
+    var artKey = null, firstArt = true, level = 1;
+    rows.forEach(function(row, i) {
       var line = document.createElement('span');
       line.className = 'line';
-      line.textContent = row + '\n';
+      var kind = kinds[i] || '', tab = kind.indexOf('\t'), code = kind.charAt(0);
+      var key = tab < 0 ? kind.substring(1) : kind.substring(1, tab),
+          arg = tab < 0 ? '' : kind.substring(tab + 1);
+      if (code === 'a') {
+        if (key !== artKey) {
+          artKey = key;
+          var name = arg || (firstArt ? title : '');
+          firstArt = false;
+          // The logo's first line stands for the whole picture: one image
+          // named by its group (a heading of its section), its blocks hidden.
+          var drawn = document.createElement('span');
+          drawn.setAttribute('aria-hidden', 'true');
+          drawn.textContent = row;
+          if (name) {
+            var image = document.createElement('span');
+            image.setAttribute('role', 'img');
+            image.setAttribute('aria-label', name);
+            image.appendChild(drawn);
+            line.appendChild(image);
+            if (arg) {
+              line.setAttribute('role', 'heading');
+              line.setAttribute('aria-level', '2');
+              level = 2;
+            }
+          } else {
+            line.appendChild(drawn);
+          }
+          line.appendChild(document.createTextNode('\n'));
+        } else {
+          line.setAttribute('aria-hidden', 'true');
+          line.textContent = row + '\n';
+        }
+      } else if (code === 'r' || code === 's' || code === 'q') {
+        artKey = null;
+        line.setAttribute('aria-hidden', 'true');
+        line.textContent = row + '\n';
+      } else {
+        artKey = null;
+        if (code === 'h') {
+          level = Math.min(Number(key) || 2, level + 1);
+          line.setAttribute('role', 'heading');
+          line.setAttribute('aria-level', String(level));
+        }
+        silenceBlocks(line, row);
+      }
       fragment.appendChild(line);
     });
+    document.getElementById('title').textContent = 'Page ' + page + ': ' + title;
     lines.textContent = '';
     lines.appendChild(fragment);
-    var title = qvRead.titles[page - 1] || ('Page ' + page);
     section.setAttribute('aria-label', 'Page ' + page + ': ' + title);
     shown.page = page;
     shown.pixel = null;
@@ -190,7 +257,21 @@ qvRead.textLayer = (function() {
   qvRead.layout.onChange(place);
   place(qvRead.layout.state);
 
+  // The find line's "3 of 17", said as it changes.
+  var findSaid = '';
+  function sayFind() {
+    if (!qvRead.call('find_open')) {
+      findSaid = '';
+      return;
+    }
+    var status = UTF8ToString(qvRead.call('find_status'));
+    if (status === findSaid) return;
+    findSaid = status;
+    if (status) announce.textContent = status;
+  }
+
   qvRead.onFrame(function() {
+    sayFind();
     var page = qvRead.call('view_page');
     if (page !== shown.page && page >= 1) {
       var first = shown.page === 0;
@@ -214,6 +295,13 @@ qvRead.textLayer = (function() {
     if (phase !== 'reading') {
       lines.textContent = '';
       shown.page = 0;
+    }
+    if (phase === 'closed') {
+      // The tab, the heading and the live region say so.
+      var issue = ' ' + qvRead.call('issue_number');
+      document.title = 'Closed \u00b7 QUORVANE' + issue;
+      document.getElementById('title').textContent = 'QUORVANE' + issue + ': the issue was closed';
+      announce.textContent = 'The issue was closed.';
     }
   });
 

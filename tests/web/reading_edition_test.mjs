@@ -1,0 +1,242 @@
+// reading_edition_test.mjs -- the reading edition of narrow screens with touch
+// alone: the page as the document's own text, its place in the address both
+// ways, the bar of controls, the find by touch, and what a screen reader meets
+//
+// Environment: QV_SITE (the site folder), QV_NODE_MODULES.
+import assert from 'node:assert/strict';
+import {test} from 'node:test';
+
+import {servedSiteAndChromium, waitFrames} from './harness.mjs';
+
+const shared = servedSiteAndChromium();
+const phone = {
+  width: 390,
+  height: 844
+};
+
+async function open(viewport, hash = '', touch = true) {
+  const context = await shared.browser.newContext(
+      touch ? {viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 3} : {viewport});
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  await page.goto(shared.site.url + hash);
+  await page.waitForSelector('#answer-no', {timeout: 15000});
+  if (touch)
+    await page.tap('#answer-no');
+  else
+    await page.click('#answer-no');
+  await waitFrames(page, 70);
+  // Space skips the splash, as a click does.
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => qvRead.call('interface') === 1, null, {timeout: 3000});
+  await waitFrames(page, 3);
+  return {context, page, problems};
+}
+
+const mode = (page) => page.evaluate(() => qvRead.layout.state.mode);
+const where = (page) => page.evaluate(() => ({
+                                        hash: location.hash,
+                                        top: qvRead.reading.lineAtTop(),
+                                        viewer: qvRead.call('top_line'),
+                                        page: qvRead.call('view_page')
+                                      }));
+
+// Until the address names line `line` of page 2 (it is rewritten at most every 300 ms).
+async function addressed(page, n, line) {
+  await page.waitForFunction(([n, line]) => location.hash === `#p${n}-l${line}`, [n, line], {timeout: 3000});
+}
+
+// Opens page n from the bar: Pages, then the page.
+async function turnTo(page, n) {
+  await page.tap('#pages');
+  await page.tap(`#page-${n}`);
+  await page.waitForFunction(
+      (n) => qvRead.call('view_page') === n && document.querySelector('#reading-text') !== null, n);
+  await waitFrames(page, 2);
+}
+
+// What of the reading text reaches past the screen's right edge, and the
+// smallest type of its text.
+function measureFit() {
+  const width = document.documentElement.clientWidth;
+  const wide = [...document.querySelectorAll(
+                    '#reading-text p, #reading-text h2, #reading-text h3, ' +
+                    '#reading-text table, #reading-text img')]
+                   .filter((node) => node.getBoundingClientRect().right > width + 0.5)
+                   .map((node) => `${node.tagName} "${node.textContent.slice(0, 30)}"`);
+  const sizes = [...document.querySelectorAll('#reading-text p, #reading-text td, #reading-text th')].map(
+      (node) => parseFloat(getComputedStyle(node).fontSize));
+  return {wide, overflow: document.documentElement.scrollWidth - width, smallest: Math.min(...sizes)};
+}
+
+test(
+    'on narrow touch screens every page reads without sideways panning, its tables in the width, its type 11 px or more',
+    async () => {
+      const cases = [
+        {viewport: {width: 390, height: 844}, layout: 'read'},
+        {viewport: {width: 360, height: 740}, layout: 'read'},
+        {viewport: {width: 667, height: 375}, layout: 'read'},
+        {viewport: {width: 740, height: 360}, layout: 'read'},
+        {viewport: {width: 844, height: 390}, layout: 'text'},  // the text window's rows are 12 px there
+      ];
+      for (const {viewport, layout} of cases) {
+        const name = `${viewport.width}x${viewport.height}`;
+        const {context, page, problems} = await open(viewport);
+        assert.equal(await mode(page), layout, name);
+        if (layout === 'read') {
+          for (let n = 1; n <= 10; ++n) {
+            await turnTo(page, n);
+            const fit = await page.evaluate(measureFit);
+            assert.deepEqual(fit.wide, [], `${name}, page ${n}`);
+            assert.ok(fit.overflow <= 0, `${name}, page ${n}: the page is ${fit.overflow} px too wide`);
+            assert.ok(fit.smallest >= 11, `${name}, page ${n}: type of ${fit.smallest} px`);
+          }
+          // Every control of the bar takes a finger.
+          const small = await page.$$eval(
+              '#controls > button',
+              (buttons) => buttons.map((b) => [b.id, b.getBoundingClientRect()])
+                               .filter(([, r]) => r.width < 44 || r.height < 44)
+                               .map(([id, r]) => `${id} ${r.width}x${r.height}`));
+          assert.deepEqual(small, [], name);
+        }
+        assert.deepEqual(problems, [], name);
+        await context.close();
+      }
+    });
+
+test(
+    'page 2 reads as the magazine: its title, a heading with a named logo for each of its groups, tables with column headers',
+    async () => {
+      const {context, page, problems} = await open(phone, '#p2');
+      const tree = await page.locator('main').ariaSnapshot();
+      assert.doesNotMatch(tree, /[\u2580-\u259f]/, 'a block character reached the accessibility tree');
+      assert.match(tree, /heading "Page 2: Group statistics" \[level=1\]/);
+      const logos =
+          await page.$$eval('#reading-text h2.logo img', (images) => images.map((image) => image.alt));
+      assert.equal(logos.length, 28, `${logos.length} group logos`);
+      assert.ok(logos.includes('Ashgrove Collective') && logos.every(Boolean), logos.join());
+      assert.match(tree, /heading "THE WORD ON ASHGROVE COLLECTIVE" \[level=3\]/);
+      // A table: its header cells are column headers, its rows keep their ties (no place) and order.
+      const table = await page.$eval(
+          '#reading-text table',
+          (node) => ({
+            heads: [...node.querySelectorAll('th')].map((th) => `${th.scope}:${th.textContent}`),
+            rows: [...node.tBodies[0].rows].map((row) => [...row.cells].map((cell) => cell.textContent)),
+          }));
+      assert.deepEqual(table.heads, ['col:PLACE', 'col:RELEASE', 'col:GROUP', 'col:POINTS']);
+      assert.deepEqual(table.rows[6], ['', 'Cinder Ledger', 'Ashgrove Collective', '26.0']);
+      assert.deepEqual(problems, []);
+      await context.close();
+
+      // The monthly chart: the dot leaders gone, the columns kept.
+      const chart = await open(phone, '#p3');
+      const row =
+          await chart.page.$eval('#reading-text tbody tr', (tr) => [...tr.cells].map((c) => c.textContent));
+      assert.deepEqual(row.slice(0, 3), ['1.', 'Ferrocene', '54.5']);
+      await chart.context.close();
+    });
+
+test(
+    'the place is the address both ways: a swipe writes it, a link opens it on a phone and a desk, turning the phone twice keeps it',
+    async () => {
+      const {context, page, problems} = await open(phone, '#p2');
+      // A finger swipes the text a long way down.
+      for (let i = 0; i < 6; ++i) {
+        await page.evaluate(() => window.scrollBy(0, 2400));
+        await waitFrames(page, 2);
+      }
+      await page.waitForTimeout(400);
+      const read = await where(page);
+      assert.ok(read.top > 300, `the text's top is line ${read.top}`);
+      await addressed(page, 2, read.top);
+      assert.equal(read.viewer, read.top, 'the viewer does not stand where the text is read');
+
+      // The link opens at that line on another phone, and on a desk.
+      const other = await open(phone, read.hash);
+      assert.equal((await where(other.page)).top, read.top, 'another phone');
+      await other.context.close();
+      const desk = await open({width: 800, height: 600}, read.hash, false);
+      assert.equal(await mode(desk.page), 'desk');
+      assert.equal((await where(desk.page)).viewer, read.top, 'a desk');
+      await desk.context.close();
+
+      // Turned on its side and back: the same line.
+      await page.setViewportSize({width: 844, height: 390});
+      await page.waitForFunction(() => qvRead.layout.state.mode === 'text');
+      await waitFrames(page, 3);
+      assert.equal((await where(page)).viewer, read.top, 'on its side');
+      await page.setViewportSize(phone);
+      await page.waitForFunction(() => qvRead.reading.active());
+      await waitFrames(page, 4);
+      assert.equal((await where(page)).top, read.top, 'upright again');
+
+      // Back opens the page before, and the text shows it.
+      await turnTo(page, 5);
+      await page.goBack();
+      await page.waitForFunction(() => qvRead.call('view_page') === 2);
+      await waitFrames(page, 4);
+      assert.equal((await where(page)).top, read.top, 'after Back');
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+test(
+    'find by touch lands in the reading text; the bar changes the page from deep in one, in a few frames',
+    async () => {
+      const {context, page, problems} = await open(phone, '#p1');
+      await page.tap('#find');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'find-text');
+      await page.keyboard.type('Wirewood');
+      await page.waitForFunction(() => document.querySelector('#reading-text .found'));
+      await waitFrames(page, 3);
+      const found = await page.evaluate(() => {
+        const node = document.querySelector('#reading-text .found'), box = node.getBoundingClientRect();
+        return {
+          text: node.textContent || node.querySelector('img')?.alt,
+          top: box.top,
+          bottom: box.bottom,
+          height: innerHeight,
+          status: document.getElementById('find-status').textContent
+        };
+      });
+      assert.match(found.text, /wirewood/i);
+      assert.ok(
+          found.top >= 0 && found.top < found.height, `the match stands at ${found.top} of ${found.height}`);
+      assert.match(found.status, /^1 of \d+$/);
+      await page.tap('#find-next');
+      await page.waitForFunction(() => /^2 of/.test(document.getElementById('find-status').textContent));
+      assert.equal(await page.getAttribute('#find-status', 'aria-live'), 'polite');
+
+      // From deep in page 2 the bar is in reach, and a page opens from it.
+      await page.tap('#find');
+      const frames = await page.evaluate(() => new Promise((resolve) => {
+                                           document.getElementById('pages').click();
+                                           const start = Module.qvFrames.count;
+                                           document.getElementById('page-9').click();
+                                           const look = () => {
+                                             if (qvRead.reading.view() && qvRead.reading.view().page === 9 &&
+                                                 document.querySelector('#reading-text img'))
+                                               resolve(Module.qvFrames.count - start);
+                                             else
+                                               requestAnimationFrame(look);
+                                           };
+                                           look();
+                                         }));
+      console.log(`# a tap on a page control: the reading text of the new page in frame ${frames} after it`);
+      assert.ok(frames <= 3, `${frames} frames`);
+      assert.equal(await page.getAttribute('#music', 'aria-pressed'), 'true');
+      await page.tap('#music');
+      await page.waitForFunction(
+          () => document.getElementById('music').getAttribute('aria-pressed') === 'false');
+      // Leave: the title and the live region say so.
+      await page.tap('#leave');
+      await page.waitForSelector('#closed', {state: 'visible', timeout: 5000});
+      await page.waitForFunction(() => /^Closed/.test(document.title), null, {timeout: 2000});
+      assert.equal(await page.textContent('#announce'), 'The issue was closed.');
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
