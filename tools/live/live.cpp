@@ -71,8 +71,10 @@ std::string ticker_faults(const std::string& text, const std::string& folder) {
         lines.push_back(line);
     }
     // the first fault stands at the ticker's left edge at once
-    std::string shown = "{R}" + std::to_string(count) + (count == 1 ? " FAULT" : " FAULTS");
-    for (const std::string& line : lines) shown += "{W}" + line;
+    // the faults in the ticker's red, each after a white count or number
+    std::string shown = "{W}" + std::to_string(count) + (count == 1 ? " FAULT" : " FAULTS");
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        shown += (i == 0 ? "{R}" : "{W}" + std::to_string(i + 1) + "{R}") + lines[i];
     return shown + "{D}" + (count > lines.size() ? "and more, " : "") +
            "every fault on the terminal; the text shown is the last that built   ";
 }
