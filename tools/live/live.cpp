@@ -90,7 +90,11 @@ void show(const std::map<std::string, std::string>& outputs, int page) {
     if (ticker != outputs.end()) viewer_set_ticker_text(ticker->second, ticker_lead_spaces);
     // the matches of an open find line counted the old text
     find_reset();
+    // the same page stands on the same pixel, so the edit appears in place
+    const bool same_page = page == view_page();
+    const int offset = ScrollState.pixel_offset;
     view_open(page, Live.lines[page]);
+    if (same_page && view_top_line() == Live.lines[page]) ScrollState.pixel_offset = offset;
 }
 
 // Builds the issue; on success shows it on `page`, on failure the ticker
