@@ -730,6 +730,38 @@ TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
     }
 }
 
+TEST(Issue, ACapitalisedWordCloseToANameOfTheRecordIsASpellingWarning) {
+    struct Case {
+        std::string prose;   // page 6, line 4
+        std::string warned;  // "column: resembles", or "" for none
+    };
+    const Case cases[] = {
+        {"  Brich won the month.\n", "3: (Birch, a group)"},
+        {"  A Troubel for the desk.\n",
+         "5: (A Title Long Enough To Wrap Onto A Second Line Of The Table Without "
+         "Trouble, a release by Alder)"},
+        {"  Birch won the month.\n", ""},
+        {"  The Alders won.\n", ""},                           // a plural of a name
+        {"  {{monthly.name:#1=Birch}} won the month.\n", ""},  // a placeholder is no prose
+        {"  Grapes and a Brick.\n", ""},                       // two letters from a short name
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = scratch_folder("spelling");
+        write_small_issue(dir / "src", c.prose);
+        const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+        ASSERT_EQ(run.status, 0) << c.prose << run.errors;
+        std::string warned;
+        const std::string page = (dir / "src" / "page06.txt").string() + ":4:";
+        for (const std::string& line : lines_of(run.errors)) {
+            if (line.rfind(page, 0) != 0 || line.find("misspelt") == std::string::npos) continue;
+            const std::string column = line.substr(page.size(), line.find(':', page.size()) - page.size());
+            const auto open = line.find(" ("), close = line.find("): is it");
+            warned = column + ": " + line.substr(open + 1, close + 1 - open - 1);
+        }
+        EXPECT_EQ(warned, c.warned) << c.prose << run.errors;
+    }
+}
+
 // ---- the issue's own sources ----
 
 int chart_rows(const std::string& page) {
