@@ -18,7 +18,6 @@
 #include "viewer/find.h"
 #include "viewer/input.h"
 #include "viewer/pages.h"
-#include "viewer/ticker.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -30,7 +29,6 @@ constexpr int16_t key_pressed_since = 0x0001;
 constexpr double splash_start_seconds = 1.0;
 constexpr double interface_under_splash_seconds = 12.0;
 constexpr int ticker_lead_spaces = 101;
-constexpr int ticker_message_count = 9;
 
 double elapsed() { return timer_seconds() - start_time; }
 
@@ -51,17 +49,6 @@ void build_ticker_text() {
 }
 
 }  // namespace
-
-void viewer_set_ticker_text(std::string_view text, int lead) {
-    ticker_text.assign(static_cast<std::size_t>(std::max(lead, 0)), ' ');
-    for (int m = 0; m < ticker_message_count && !text.empty(); ++m) {
-        const std::size_t newline = text.find('\n');
-        ticker_text.append(text.substr(0, newline));
-        if (newline == std::string_view::npos) break;
-        text.remove_prefix(newline + 1);
-    }
-    ticker_reset();
-}
 
 int viewer_start() {
     find_module();

@@ -7,6 +7,7 @@
 // flat colour and clipped to the text window's columns, 42..758.
 #include "viewer/ticker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int ticker_top = 587;         // inside the status bar's dark rows 585..598
 constexpr int max_visible_chars = 103;  // enough to cross the bar from x -8
 constexpr int char_advance = 8;
+constexpr int message_count = 9;  // the ticker resource holds nine messages
 
 struct Tag {
     char letter;
@@ -100,6 +102,17 @@ void draw_ticker() {
         if (static_cast<std::size_t>(TickerState.index) > text.size()) TickerState.index = 0;
         TickerState.x += char_advance;
     }
+}
+
+void viewer_set_ticker_text(std::string_view text, int lead) {
+    ticker_text.assign(static_cast<std::size_t>(std::max(lead, 0)), ' ');
+    for (int m = 0; m < message_count && !text.empty(); ++m) {
+        const std::size_t newline = text.find('\n');
+        ticker_text.append(text.substr(0, newline));
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
+    ticker_reset();
 }
 
 void viewer_toggle_ticker_pause() { TickerState.paused = !TickerState.paused; }

@@ -72,7 +72,6 @@ inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and
 extern uint32_t cursor_pixels[cursor_entry_count];  // colours row by row, 0 = transparent
 extern std::string ticker_text;                     // code page 437 bytes
 extern bool reduced_motion;                         // set by viewer_set_reduced_motion
-extern bool quick_open;                             // set by viewer_set_quick_open: no question, no splash
 
 // The pages are 1..page_count.
 inline constexpr int page_count = 10;
@@ -101,9 +100,11 @@ void viewer_reset();
 // question and the splash, for the editor's live preview (tools/live); the
 // reader itself never sets it.
 void viewer_set_quick_open(int on);
+extern bool quick_open;  // set by viewer_set_quick_open (state.cpp), read by viewer_start
 // The ticker's nine messages anew from `messages` (the "ticker" resource's
-// form), or, with lead 0, any text that starts at the ticker's left edge at
-// once (the live preview's faults). The ticker starts again.
+// form) behind `lead` spaces, or, with lead 0, any text that starts at the
+// ticker's left edge at once (the live preview's faults). The ticker starts
+// again (viewer/ticker.cpp).
 void viewer_set_ticker_text(std::string_view messages, int lead);
 
 // ---- content and page store (viewer/pages.cpp) ----
