@@ -895,9 +895,11 @@ TEST(NextIssue, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     // the first build names lines; each is rewritten, and the next build runs
     std::set<std::string> named;
     int rounds = 0;
+    std::string first_errors;
     for (int round = 0; round < 3; ++round) {
         const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out_next");
         if (run.status == 0) break;
+        if (round == 0) first_errors = run.errors;
         ++rounds;
         const std::regex fault(R"(^(.*):(\d+):(\d+): error: )");
         std::map<std::string, std::set<int>> lines_to_change;
@@ -935,6 +937,11 @@ TEST(NextIssue, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     ASSERT_EQ(final_run.status, 0) << final_run.errors;
     EXPECT_EQ(rounds, 1) << "the first run named every line to change";
     EXPECT_FALSE(named.empty()) << "the prose names this issue's month: some lines had to change";
+    // a paragraph marked as written for this issue is named in the next one's first run
+    const std::string marked = "{{?house@" + std::to_string(now.number) + "}}";
+    if (file_read(fs::path(ISSUE_PAGES_DIR) / "page01.txt").find(marked) != std::string::npos)
+        EXPECT_NE(first_errors.find("was written for issue " + std::to_string(now.number)), std::string::npos)
+            << first_errors;
     int news_line = 0;  // the ticker's news of the month names the month's winner
     const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));
     for (std::size_t i = 0; i < ticker_lines.size() && news_line == 0; ++i)
