@@ -104,7 +104,6 @@ extern std::string ticker_text;                     // code page 437 bytes
 // Set by viewer_set_reduced_motion (state.cpp); read by input.cpp (glides
 // jump) and pictures.cpp (the splash without its dots' flight).
 extern bool reduced_motion;
-extern bool quick_open;    // set by viewer_set_quick_open: no question, no splash
 extern bool cursor_drawn;  // set by viewer_set_drawn_cursor
 
 // The issue's pages are 1..page_count (the issue's shape, content/issue_shape.h).
@@ -135,9 +134,11 @@ void viewer_reset();
 // question and the splash, for the editor's live preview (tools/live); the
 // reader itself never sets it.
 void viewer_set_quick_open(int on);
+extern bool quick_open;  // set by viewer_set_quick_open (state.cpp), read by viewer_start
 // The ticker's nine messages anew from `messages` (the "ticker" resource's
-// form), or, with lead 0, any text that starts at the ticker's left edge at
-// once (the live preview's faults). The ticker starts again.
+// form) behind `lead` spaces, or, with lead 0, any text that starts at the
+// ticker's left edge at once (the live preview's faults). The ticker starts
+// again (viewer/ticker.cpp).
 void viewer_set_ticker_text(std::string_view messages, int lead);
 
 // ---- content and page store (viewer/pages.cpp) ----

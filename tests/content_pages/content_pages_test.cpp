@@ -772,6 +772,38 @@ TEST(Issue, ASentenceThatStatesAFigureWithNothingBehindItIsAWarning) {
     }
 }
 
+TEST(Issue, ACapitalisedWordCloseToANameOfTheRecordIsASpellingWarning) {
+    struct Case {
+        std::string prose;   // page 6, line 4
+        std::string warned;  // "column: resembles", or "" for none
+    };
+    const Case cases[] = {
+        {"  Brich won the month.\n", "3: (Birch, a group)"},
+        {"  A Troubel for the desk.\n",
+         "5: (A Title Long Enough To Wrap Onto A Second Line Of The Table Without "
+         "Trouble, a release by Alder)"},
+        {"  Birch won the month.\n", ""},
+        {"  The Alders won.\n", ""},                           // a plural of a name
+        {"  {{monthly.name:#1=Birch}} won the month.\n", ""},  // a placeholder is no prose
+        {"  Grapes and a Brick.\n", ""},                       // two letters from a short name
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = scratch_folder("spelling");
+        write_small_issue(dir / "src", c.prose);
+        const ToolRun run = run_pagebuild("issue", dir / "src", dir / "out");
+        ASSERT_EQ(run.status, 0) << c.prose << run.errors;
+        std::string warned;
+        const std::string page = (dir / "src" / "page06.txt").string() + ":4:";
+        for (const std::string& line : lines_of(run.errors)) {
+            if (line.rfind(page, 0) != 0 || line.find("misspelt") == std::string::npos) continue;
+            const std::string column = line.substr(page.size(), line.find(':', page.size()) - page.size());
+            const auto open = line.find(" ("), close = line.find("): is it");
+            warned = column + ": " + line.substr(open + 1, close + 1 - open - 1);
+        }
+        EXPECT_EQ(warned, c.warned) << c.prose << run.errors;
+    }
+}
+
 // ---- the issue's own sources ----
 
 int chart_rows(const std::string& page) {
@@ -905,9 +937,11 @@ TEST(NextIssue, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     // the first build names lines; each is rewritten, and the next build runs
     std::set<std::string> named;
     int rounds = 0;
+    std::string first_errors;
     for (int round = 0; round < 3; ++round) {
         const ToolRun run = run_pagebuild("issue", pages, content / ".." / "out_next");
         if (run.status == 0) break;
+        if (round == 0) first_errors = run.errors;
         ++rounds;
         const std::regex fault(R"(^(.*):(\d+):(\d+): error: )");
         std::map<std::string, std::set<int>> lines_to_change;
@@ -945,6 +979,11 @@ TEST(NextIssue, AThrowawayNextIssueEitherBuildsOrNamesEveryLineToChange) {
     ASSERT_EQ(final_run.status, 0) << final_run.errors;
     EXPECT_EQ(rounds, 1) << "the first run named every line to change";
     EXPECT_FALSE(named.empty()) << "the prose names this issue's month: some lines had to change";
+    // a paragraph marked as written for this issue is named in the next one's first run
+    const std::string marked = "{{?house@" + std::to_string(now.number) + "}}";
+    if (file_read(fs::path(ISSUE_PAGES_DIR) / "page01.txt").find(marked) != std::string::npos)
+        EXPECT_NE(first_errors.find("was written for issue " + std::to_string(now.number)), std::string::npos)
+            << first_errors;
     int news_line = 0;  // the ticker's news of the month names the month's winner
     const auto ticker_lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "ticker.txt"));
     for (std::size_t i = 0; i < ticker_lines.size() && news_line == 0; ++i)

@@ -89,7 +89,7 @@ TEST_F(Live, AFailedBuildKeepsTheLastGoodTextAndShowsItsFaults) {
     EXPECT_TRUE(::Live.faulty);
     EXPECT_NE(report.find("page01.txt:23:81: error: line is"), std::string::npos) << report;
     EXPECT_TRUE(page_shows("Welcome to issue")) << "the last good text stays";
-    EXPECT_EQ(ticker_text.rfind("{R}1 FAULT{W}content/pages/page01.txt:23:81: line is", 0), 0u)
+    EXPECT_EQ(ticker_text.rfind("{W}1 FAULT{R}content/pages/page01.txt:23:81: line is", 0), 0u)
         << ticker_text;
     // the mend brings the text and the news back
     save_with(content_ / "pages" / "page01.txt", "Welcome to issue" + std::string(90, 'x'),

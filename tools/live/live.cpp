@@ -71,8 +71,10 @@ std::string ticker_faults(const std::string& text, const std::string& folder) {
         lines.push_back(line);
     }
     // the first fault stands at the ticker's left edge at once
-    std::string shown = "{R}" + std::to_string(count) + (count == 1 ? " FAULT" : " FAULTS");
-    for (const std::string& line : lines) shown += "{W}" + line;
+    // the faults in the ticker's red, each after a white count or number
+    std::string shown = "{W}" + std::to_string(count) + (count == 1 ? " FAULT" : " FAULTS");
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        shown += (i == 0 ? "{R}" : "{W}" + std::to_string(i + 1) + "{R}") + lines[i];
     return shown + "{D}" + (count > lines.size() ? "and more, " : "") +
            "every fault on the terminal; the text shown is the last that built   ";
 }
@@ -88,7 +90,11 @@ void show(const std::map<std::string, std::string>& outputs, int page) {
     if (ticker != outputs.end()) viewer_set_ticker_text(ticker->second, ticker_lead_spaces);
     // the matches of an open find line counted the old text
     find_reset();
+    // the same page stands on the same pixel, so the edit appears in place
+    const bool same_page = page == view_page();
+    const int offset = ScrollState.pixel_offset;
     view_open(page, Live.lines[page]);
+    if (same_page && view_top_line() == Live.lines[page]) ScrollState.pixel_offset = offset;
 }
 
 // Builds the issue; on success shows it on `page`, on failure the ticker

@@ -22,8 +22,8 @@
 namespace {
 
 constexpr const char* usage = "usage: quorvane-live [--content DIR] [--page PAGE] [--line LINE]\n";
-// the sources are looked at every sixth frame: a tenth of a second at 60 Hz
-constexpr int frames_between_looks = 6;
+// the sources are looked at every third frame: 50 ms at 60 Hz, a few stat calls each time
+constexpr int frames_between_looks = 3;
 
 bool whole_number(const char* text, int low, int high, int& value) {
     char* end = nullptr;

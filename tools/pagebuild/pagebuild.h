@@ -282,7 +282,7 @@ void text_check_identity(const std::string& text, const std::string& file, int l
 // The claim check of one paragraph of hand-written prose (its source lines
 // in order, as written): a sentence that states a number, a rank, a date, a
 // first, "only", "most", "both", "never", a record or a debut and holds no
-// placeholder (a filled value, a checked claim, or {{?house}} for a sentence
+// placeholder (a filled value, a checked claim, or {{?house@N}} for a sentence
 // about the magazine itself) is a warning at the sentence's first word. A
 // placeholder that follows a sentence's full stop directly belongs to it.
 // It is a plain pattern check of words; see content/README.md for what it
