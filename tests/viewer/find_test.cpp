@@ -128,7 +128,9 @@ TEST_F(FindTest, TypingAndSteppingGoToTheMatches) {
         for (const Step& step : c.steps) act(step);
         EXPECT_EQ(find_status(), c.status);
         EXPECT_EQ(view_page(), c.page);
-        if (c.top_line >= 0) EXPECT_EQ(view_top_line(), c.top_line);
+        if (c.top_line >= 0) {
+            EXPECT_EQ(view_top_line(), c.top_line);
+        }
         if (std::string(c.status).find(" of ") != std::string::npos) {
             EXPECT_TRUE(current_in_view());
         }

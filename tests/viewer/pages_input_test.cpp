@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "content/content.h"
+#include "content/issue_shape.h"
 #include "display/display.h"
 #include "display/headless.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -385,7 +386,7 @@ TEST_F(InputTest, MusicSwitchesAtMostOnceIn40Frames) {
     for (const Step& s : steps) {
         frames(s.frames_before);
         if (s.by_menu) {
-            headless_mouse_move(600, 128);
+            headless_mouse_move(600, content_issue_shape().rows.back().top + 5);  // the music row
             headless_left_button(1);
         } else {
             headless_key_down(vk_f11);

@@ -151,7 +151,10 @@ void name_whole_paragraph(TextFault& fault) {
 }
 
 // "01" .. "99": how the pages' files are numbered.
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    const std::string digits = std::to_string(n);
+    return n < 10 ? "0" + digits : digits;
+}
 
 }  // namespace
 

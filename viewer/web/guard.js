@@ -7,10 +7,12 @@
 // every script in it has run or failed to load: a quorvane.js that is
 // missing, cut short (it then does not parse) or never reached (a one-file
 // edition cut short) has left no mark, and the page would wait for the
-// module for good.
+// module for good. The site loads this script without holding up the page
+// (async), so it may run before or after the document is parsed.
 'use strict';
 
-document.addEventListener('DOMContentLoaded', function() {
+(function() {
+function look() {
   if (typeof Module !== 'undefined' && Module.qvScriptWhole) return;
   var panel = document.getElementById('closed');
   console.error(
@@ -33,4 +35,10 @@ document.addEventListener('DOMContentLoaded', function() {
   panel.hidden = false;
   if (typeof Module !== 'undefined') Module.qvClosed = true;
   document.getElementById('read-again').onclick = function() { location.reload(); };
-});
+}
+
+if (document.readyState === 'loading')
+  document.addEventListener('DOMContentLoaded', look);
+else
+  look();
+})();

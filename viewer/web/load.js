@@ -1,6 +1,7 @@
 // load.js -- the first script of the page's body: Module, which quorvane.js
-// takes up, and the module quorvane.wasm, asked for at once, with the
-// progress bar that shows how much of it has come
+// takes up, and the module quorvane.wasm, asked for at once (the page's head
+// preloads it, and the fetch here takes that up), with the progress bar that
+// shows how much of it has come
 //
 // Module is the one name it leaves in the page.
 
