@@ -5,14 +5,17 @@
 // resamples each sounding voice with linear interpolation in passes: a pass
 // ends at the sample's end or loop point (found in advance, never tested per
 // frame) or at the end of a 128-frame volume ramp, so the inner loops carry
-// no tests. The block's sums lie in two rows, left and right, which the
-// conversion turns into interleaved 16-bit frames and clears again.
-// xm_mix (interleaved frames, for tests and benchmarks) and the plain
-// xm_mix_reference produce the same sums bit for bit: the fast mixer mixes
-// eight or four frames per step, only moves silent voices on, and runs steady
-// passes through short loops on the loader's loop copies. Its SSE2 and AVX2
-// kernels (FastKernel) and the block conversion at unity lie in
-// music/mixer_kernels.h; the plain reference kernel lies here.
+// no tests. A run goes on to the next tick even past the block's end, as a
+// ramp's gains and a pass's positions do not depend on where passes end. The
+// sums lie in two rows, left and right, which the conversion turns into
+// interleaved 16-bit frames and clears again. xm_mix (interleaved frames,
+// for tests and benchmarks) and the plain xm_mix_reference produce the same
+// sums bit for bit: the fast mixer mixes eight or four frames per step, only
+// moves silent voices on, and runs passes through short loops on the
+// loader's loop copies. Its SSE2 and AVX2 kernels (FastKernel, one family
+// chosen while the program starts, xm_mix_limit_kernels for tests) and the
+// block conversion at unity lie in music/mixer_kernels.h; the plain
+// reference kernel lies here.
 // Runs on the streaming thread once the player has started.
 #include <algorithm>
 #include <cmath>

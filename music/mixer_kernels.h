@@ -69,11 +69,25 @@ inline int32_t load_pair(const int16_t* at) {
     return pair;
 }
 
+// The low halves of the positions of four frames from p on, and what they
+// move on by a group: the low halves of sums are the sums of the low halves.
+struct LowHalves4 {
+    __m128i positions, group_step;
+    LowHalves4(int64_t p, int64_t step) {
+        auto low = [](int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); };
+        positions =
+            _mm_add_epi32(_mm_set1_epi32(low(p)), _mm_setr_epi32(0, low(step), low(2 * step), low(3 * step)));
+        group_step = _mm_set1_epi32(low(4 * step));
+    }
+    void next() { positions = _mm_add_epi32(positions, group_step); }
+};
+
 // Four frames from position p on: the interpolated values times the gains of
-// each frame, added to the rows of sums.
+// each frame, added to the rows of sums; lows holds the low halves of the
+// four positions.
 template <int pair_spacing>
-inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p, int64_t step, __m128 left,
-                 __m128 right) {
+inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p, int64_t step, __m128i lows,
+                 __m128 left, __m128 right) {
     constexpr int m = pair_spacing;
     const int64_t p1 = p + step, p2 = p + 2 * step, p3 = p1 + 2 * step;
     // Each frame needs the value at its position and the one after: one
@@ -82,10 +96,7 @@ inline void mix4(float* left_out, float* right_out, const int16_t* d, int64_t p,
                                          load_pair(d + m * (p2 >> 32)), load_pair(d + m * (p3 >> 32)));
     const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
     const __m128i b = _mm_srai_epi32(pairs, 16);
-    const __m128i fraction = _mm_setr_epi32(static_cast<int32_t>(static_cast<uint32_t>(p) >> 1),
-                                            static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
-                                            static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1),
-                                            static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
+    const __m128i fraction = _mm_srli_epi32(lows, 1);
     const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(fraction), _mm_set1_ps(fraction_scale));
     const __m128 value = _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(f, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
     _mm_storeu_ps(left_out, _mm_add_ps(_mm_loadu_ps(left_out), _mm_mul_ps(value, left)));
@@ -347,10 +358,14 @@ struct FastKernel {
         (void)readable;
 #endif
 #if defined(__SSE2__)
-        const __m128 left = _mm_set1_ps(left_gain), right = _mm_set1_ps(right_gain);
-        for (; kernels_in_use >= XM_KERNELS_SSE2 && j + 4 <= frames; j += 4) {
-            mix4<pair_spacing>(left_out + j, right_out + j, d, p, step, left, right);
-            p += 4 * step;
+        if (kernels_in_use >= XM_KERNELS_SSE2) {
+            const __m128 left = _mm_set1_ps(left_gain), right = _mm_set1_ps(right_gain);
+            LowHalves4 lows(p, step);
+            for (; j + 4 <= frames; j += 4) {
+                mix4<pair_spacing>(left_out + j, right_out + j, d, p, step, lows.positions, left, right);
+                p += 4 * step;
+                lows.next();
+            }
         }
 #endif
         const int64_t step2 = 2 * step;
@@ -390,13 +405,15 @@ struct FastKernel {
             const __m128 first_left = _mm_set1_ps(gains.left), first_right = _mm_set1_ps(gains.right);
             const __m128 left_step = _mm_set1_ps(gains.left_increment);
             const __m128 right_step = _mm_set1_ps(gains.right_increment);
+            LowHalves4 lows(p, step);
             for (; j + 4 <= frames; j += 4) {
                 const __m128 k = _mm_cvtepi32_ps(
                     _mm_add_epi32(_mm_set1_epi32(gains.first_frame + j), _mm_setr_epi32(0, 1, 2, 3)));
-                mix4<pair_spacing>(left_out + j, right_out + j, d, p, step,
+                mix4<pair_spacing>(left_out + j, right_out + j, d, p, step, lows.positions,
                                    _mm_add_ps(first_left, _mm_mul_ps(k, left_step)),
                                    _mm_add_ps(first_right, _mm_mul_ps(k, right_step)));
                 p += 4 * step;
+                lows.next();
             }
         }
 #endif

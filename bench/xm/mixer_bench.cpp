@@ -47,9 +47,9 @@ struct Voices {
 };
 
 template <void (*Mix)(float*, int)>
-void mix_block(benchmark::State& state, bool silent) {
+void mix_block(benchmark::State& state, bool silent, int count_argument = 0) {
     static Voices voices;
-    const int count = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(count_argument));
     voices.start(count, silent);
     std::vector<float> out(2 * XM_BLOCK_FRAMES);
     for (auto _ : state) {
@@ -62,6 +62,15 @@ void mix_block(benchmark::State& state, bool silent) {
 void fast_mixer(benchmark::State& state) { mix_block<xm_mix>(state, false); }
 void reference_mixer(benchmark::State& state) { mix_block<xm_mix_reference>(state, false); }
 void fast_mixer_silent(benchmark::State& state) { mix_block<xm_mix>(state, true); }
+
+// The fast mixer held to each kernel family in turn (the label names the
+// family that ran: the processor may have fewer).
+void fast_mixer_family(benchmark::State& state) {
+    const int family = xm_mix_limit_kernels(static_cast<int>(state.range(0)));
+    state.SetLabel(xm_kernel_family_name(family));
+    mix_block<xm_mix>(state, false, 1);
+    xm_mix_limit_kernels(XM_KERNELS_BEST);
+}
 
 // Whole blocks of the issue's own module: ticks, voice updates, mixing and
 // conversion, as the streaming thread renders them.
@@ -82,5 +91,6 @@ BENCHMARK(issue_module_block);
 BENCHMARK(fast_mixer)->Arg(4)->Arg(32);
 BENCHMARK(reference_mixer)->Arg(4)->Arg(32);
 BENCHMARK(fast_mixer_silent)->Arg(32);
+BENCHMARK(fast_mixer_family)->ArgsProduct({{XM_KERNELS_PLAIN, XM_KERNELS_SSE2, XM_KERNELS_AVX2}, {32}});
 
 BENCHMARK_MAIN();

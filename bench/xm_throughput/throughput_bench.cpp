@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "music/xm.h"
 #include "music/xm_offline.h"
 #include "tests/xm_corpus/corpus_modules.h"
 
@@ -180,9 +181,9 @@ public:
                     "geometric mean of the module ratios", x.median, x.low, x.high, o.median, o.low, o.high);
         std::printf("%-58s %7.2fx [%5.2f-%5.2f]\n", "lowest module ratio", low.median, low.low, low.high);
         std::printf(
-            "%zu repetitions of %d modules; targets: a geometric mean of at least 4x libxmp and 6x\n"
-            "libopenmpt, every module at least 3x libxmp\n",
-            repetitions, counted);
+            "%zu repetitions of %d modules, our mixer's %s kernels; targets: a geometric mean of at\n"
+            "least 5.5x libxmp and 9x libopenmpt, every module at least 3.5x libxmp\n",
+            repetitions, counted, xm_kernel_family_name(xm_mix_limit_kernels(XM_KERNELS_BEST)));
     }
 
 private:
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
+    benchmark::AddCustomContext("xm_kernels", xm_kernel_family_name(xm_mix_limit_kernels(XM_KERNELS_BEST)));
     static std::vector<std::vector<unsigned char>> modules;
     std::vector<const char*> names;
     for (const char* name : xm_corpus_modules) {

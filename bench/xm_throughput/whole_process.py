@@ -91,7 +91,7 @@ def main():
     print(f"{'geometric mean of the module ratios':52} " +
           " ".join("%7.2fx [%5.2f-%5.2f]" % spread(means[p]) for p in peers))
     print(f"{'lowest module ratio':52} " + " ".join("%7.2fx [%5.2f-%5.2f]" % spread(lowest[p]) for p in peers))
-    print(f"{args.repetitions} repetitions of {len(modules)} modules; target: at least 3x xmp")
+    print(f"{args.repetitions} repetitions of {len(modules)} modules; target: at least 4.5x xmp")
 
 
 if __name__ == "__main__":
