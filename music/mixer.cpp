@@ -133,7 +133,7 @@ uint32_t settle(float gain, uint32_t from, uint32_t target) {
 
 // The frames of the ramp that have been mixed.
 inline int ramp_frames_done(const Voice& v) {
-    return std::max(0, ramp_length.frames - static_cast<int>(v.ramp_frames_left));
+    return std::max(0, static_cast<int>(v.ramp_total_frames) - static_cast<int>(v.ramp_frames_left));
 }
 
 // Sets up (or continues) the volume ramp and returns the frames it allows.
@@ -159,21 +159,27 @@ __attribute__((always_inline)) inline int setup_ramp(Voice& v, int frames) {
         v.ramp_right_target = v.right_target;
         v.ramp_left_target = v.left_target;
         const RampLength& ramp = ramp_length;
-        const float per_frame = ramp.per_frame;
+        // Between two sounding levels a change the voice update marks moves
+        // over the whole tick; to or from silence it takes the usual ramp.
+        const bool whole_tick = v.next_ramp_frames != 0 && (v.left_current | v.right_current) != 0 &&
+                                (v.left_target | v.right_target) != 0;
+        const uint32_t total = whole_tick ? v.next_ramp_frames : static_cast<uint32_t>(ramp.frames);
+        const float per_frame = whole_tick ? 1.0f / (static_cast<float>(total) * 255.0f) : ramp.per_frame;
         v.right_increment = 0.0f;
         v.left_increment = 0.0f;
         if (v.right_target != v.right_current) {
             v.right_increment =
                 static_cast<float>(static_cast<int>(v.right_target) - static_cast<int>(v.right_current)) *
                 per_frame;
-            v.ramp_frames_left = static_cast<uint32_t>(ramp.frames);
+            v.ramp_frames_left = total;
         }
         if (v.left_target != v.left_current) {
             v.left_increment =
                 static_cast<float>(static_cast<int>(v.left_target) - static_cast<int>(v.left_current)) *
                 per_frame;
-            v.ramp_frames_left = static_cast<uint32_t>(ramp.frames);
+            v.ramp_frames_left = total;
         }
+        v.ramp_total_frames = total;
     }
     if (v.ramp_frames_left != 0) return std::min<int>(frames, static_cast<int>(v.ramp_frames_left));
     return frames;

@@ -162,6 +162,7 @@ struct Channel {
     uint8_t volume_envelope_finished, panning_envelope_finished;
     uint8_t panning_envelope_held;  // the panning envelope has waited at its sustain point
     uint8_t glissando;              // E3y: tone portamento heard in semitone steps
+    uint8_t level_set;              // this tick set the volume or panning (its change is quick)
     uint8_t tremor_counter;  // ticks left in the tremor's phase | XM_TREMOR_SILENT | XM_TREMOR_ON_PHASE
     int32_t volume_envelope_value, volume_envelope_level;    // 16.16, 0..64
     int32_t panning_envelope_value, panning_envelope_level;  // 16.16, 0..64 (32 centre)
@@ -203,6 +204,10 @@ struct Voice {
     uint32_t direction;                    // 0 forward, 1 backward
     uint32_t right_current, left_current;  // 0..128
     uint32_t ramp_frames_left;
+    // The frames the next ramp takes (0: the usual 2.9 ms), and those of the
+    // ramp that runs: a change between two sounding levels that no set asked
+    // for (an envelope, a slide) moves over the whole tick.
+    uint32_t next_ramp_frames, ramp_total_frames;
 };
 
 constexpr int XM_MAX_CHANNELS = 32;

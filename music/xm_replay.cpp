@@ -185,7 +185,8 @@ int32_t arpeggio_offset(const Channel& c, int semitones) {
 struct RowContext {
     bool has_jump;  // a channel to the left had Bxx
     int32_t remembered_volume, remembered_period, remembered_panning;
-    bool silent_note;  // this channel's new note starts beyond its sample's end (9xx)
+    bool silent_note;        // this channel's new note starts beyond its sample's end (9xx)
+    bool global_volume_set;  // a channel had Gxx: every channel's change is quick
 };
 
 // A note delay EDy with y > 0: the cell's note, instrument, key-off and
@@ -251,6 +252,7 @@ void extended_first_tick(Channel& c, int x, int y, RowContext& row) {
         break;
     case SET_COARSE_PANNING:
         c.panning = 16 * y;
+        c.level_set = 1;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     case RETRIGGER:
@@ -314,6 +316,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         break;
     case SET_PANNING:
         c.panning = xx;
+        c.level_set = 1;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     case SAMPLE_OFFSET:
@@ -345,6 +348,7 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         break;
     case SET_VOLUME:
         c.volume = xx;
+        c.level_set = 1;
         // In the key-off's own cell the note sounds on at this volume and fades.
         if (cell.note >= 97 && !(ins.volume_type & XM_ENVELOPE_ON)) c.volume_envelope_level = 64;
         break;
@@ -359,7 +363,10 @@ void effect_first_tick(Channel& c, const PatternCell& cell, const Instrument& in
         else
             xm_set_tempo(static_cast<uint32_t>(xx));
         break;
-    case SET_GLOBAL_VOLUME: s.global_volume = std::min(xx, 64); break;
+    case SET_GLOBAL_VOLUME:
+        s.global_volume = std::min(xx, 64);
+        row.global_volume_set = true;
+        break;
     case GLOBAL_VOLUME_SLIDE:
         if (xx) s.global_slide_memory = static_cast<uint8_t>(xx);
         break;
@@ -613,6 +620,7 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
     c.last_effect = cell.effect;
     c.volume_offset = 0;
     c.period_offset = 0;
+    c.level_set = 0;
     c.update_flags = XM_UPDATE_FREQUENCY | XM_UPDATE_VOLUME;
 
     if (has_note) {
@@ -658,11 +666,13 @@ const Sample& process_row_channel(uint32_t index, RowContext& row) {
 // After every channel's actions of a tick: a global volume that changed
 // reaches every channel from this tick on, those to the left of the change
 // included; then each voice takes its channel's state.
-void update_voices(const Sample* const* samples, int32_t global_volume_before) {
+void update_voices(const Sample* const* samples, int32_t global_volume_before,
+                   bool global_volume_set = false) {
     const bool global_changed = xm_song.global_volume != global_volume_before;
     for (uint32_t i = 0; i < xm_song.channel_count; ++i) {
         Channel& c = xm_channels[i];
         if (global_changed) c.update_flags |= XM_UPDATE_VOLUME;
+        if (global_changed && global_volume_set) c.level_set = 1;
         xm_update_voice(c, *samples[i], *xm_channel_instrument(c));
     }
 }
@@ -673,6 +683,7 @@ void xm_volume_column(Channel& c, uint8_t v) {
     const int y = v & 15;
     if (v >= 0x10 && v <= 0x50) {
         c.volume = v - 0x10;
+        c.level_set = 1;
         // A note released without a volume envelope sounds again at the set volume.
         if (c.released && !(xm_channel_instrument(c)->volume_type & XM_ENVELOPE_ON))
             c.volume_envelope_level = 64;
@@ -689,6 +700,7 @@ void xm_volume_column(Channel& c, uint8_t v) {
     case VOLUME_COLUMN_VIBRATO_DEPTH: c.vibrato_depth = static_cast<uint8_t>(y); break;
     case VOLUME_COLUMN_SET_PANNING:
         c.panning = 16 * y;
+        c.level_set = 1;
         c.update_flags |= XM_UPDATE_PANNING;
         break;
     case VOLUME_COLUMN_TONE_PORTA:
@@ -704,7 +716,7 @@ void xm_process_row() {
     const Sample* samples[XM_MAX_CHANNELS];
     const int32_t global_volume = xm_song.global_volume;
     for (uint32_t i = 0; i < xm_song.channel_count; ++i) samples[i] = &process_row_channel(i, row);
-    update_voices(samples, global_volume);
+    update_voices(samples, global_volume, row.global_volume_set);
 }
 
 void xm_process_tick() {
@@ -717,6 +729,7 @@ void xm_process_tick() {
         const Sample& sample = channel_sample(c, ins);
         c.volume_offset = 0;
         c.period_offset = 0;
+        c.level_set = 0;
         c.update_flags = 0;
         // What starts on this tick comes before its envelope step, so that a
         // delayed note's envelopes run from this tick on.

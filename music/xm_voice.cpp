@@ -148,6 +148,7 @@ StepInputs last_step[XM_VOICES];
 void xm_reset_instrument(Channel& c, const Sample& sample) {
     c.volume = sample.volume;
     c.panning = sample.panning;
+    c.level_set = 1;
     c.volume_envelope_level = 64;
     c.panning_envelope_level = 32;
     c.fadeout_volume = 65536;
@@ -403,6 +404,8 @@ void xm_update_voice(Channel& c, const Sample& sample, const Instrument& ins) {
     Voice& v = *c.voice;
 
     c.volume = std::clamp(c.volume, 0, 64);
+    // What this tick changes ramps over the tick unless it was set.
+    v.next_ramp_frames = c.level_set || (flags & XM_UPDATE_TRIGGER) ? 0 : xm_song.samples_per_tick;
 
     if (flags & XM_UPDATE_VOLUME) {
         int volume = std::clamp(c.volume + c.volume_offset, 0, 64);

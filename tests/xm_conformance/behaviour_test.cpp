@@ -745,6 +745,35 @@ const BehaviourCase cases[] = {
          return song(4, {{0, 0, cell(C5, 1)}}, {fading_tone()});
      },
      24, Measure::difference, -1},
+    // A change between two sounding levels that no set asked for moves over
+    // the whole tick (libopenmpt, and the format's tracker as recorded);
+    // libxmp steps within its ramp.
+    {"a volume envelope moves its level over the whole tick",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.volume_envelope.points = {{0, 16}, {8, 64}};
+         ins.volume_envelope.type = XM_ENVELOPE_ON;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins});
+     },
+     24, Measure::level, 12, Peers::libopenmpt},
+    {"a volume envelope's loop jump between sounding levels moves over the whole tick",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.volume_envelope.points = {{0, 16}, {3, 64}};
+         ins.volume_envelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_LOOP;
+         ins.volume_envelope.loop_start = 0;
+         ins.volume_envelope.loop_end = 1;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins});
+     },
+     24, Measure::level, 3, Peers::libopenmpt},
+    {"a volume slide moves over the whole tick, a set volume at once",
+     [] {
+         return song(
+             4,
+             {{0, 0, cell(C5, 1, 0, 0xA, 0x08)}, {1, 0, cell(0, 0, 0x20)}, {2, 0, cell(0, 0, 0, 0xA, 0x04)}},
+             {tone()});
+     },
+     24, Measure::level, 0, Peers::libopenmpt},
     // Tone portamento.
     {"tone portamento without a note aims at the last portamento's note",
      [] {
