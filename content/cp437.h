@@ -19,3 +19,8 @@ void cp437_append_utf8(std::string& out, char32_t code_point);
 // The UTF-8 text of code page 437 bytes; bytes below 128 (the line ends
 // among them) stay as they are.
 std::string cp437_to_utf8(std::string_view cp437);
+
+// The length of the well-formed UTF-8 character at the start of `text`, or 0
+// when it is not one (a stray continuation byte, a cut or overlong sequence,
+// a surrogate, or past U+10FFFF).
+std::size_t utf8_character_length(std::string_view text);

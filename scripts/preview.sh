@@ -3,8 +3,8 @@
 # folder, so an editor sees the whole issue at once:
 #   scripts/preview.sh [FOLDER]      FOLDER defaults to build/preview
 # It builds quorvane-shot in build/ (configuring that tree without tests
-# when it has not been configured yet) and runs tools/shot/pages.shot with a
-# key and a shot for each page the issue's shape names: page01.png, ... QUORVANE_SHOT=PROGRAM takes that
+# when it has not been configured yet) and runs tools/shot/pages.shot, which
+# writes page01.png .. page10.png. QUORVANE_SHOT=PROGRAM takes that
 # quorvane-shot instead of building one. Prints the folder.
 #
 #   scripts/preview.sh --live [PAGE [LINE]]

@@ -5,6 +5,7 @@
 #include <climits>
 #include <string_view>
 
+#include "content/cp437.h"
 #include "viewer/pages.h"
 
 namespace {
@@ -30,21 +31,13 @@ bool read_line(std::string_view text, int* line) {
     return true;
 }
 
-// The length of the UTF-8 sequence at text[0] when it is a whole one that
-// shows a character (no C1 control code), else 0.
+// The length of the UTF-8 character at text[0] when it shows one (a C1
+// control code, U+0080 .. U+009F, does not), else 0.
 std::size_t shown_sequence(std::string_view text) {
-    const unsigned char lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || text.size() < length) return 0;
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = code << 6 | (next & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return code >= 0x80 && code <= 0x9F ? 0 : length;
+    const std::size_t length = utf8_character_length(text);
+    const bool c1 = length == 2 && static_cast<unsigned char>(text[0]) == 0xC2 &&
+                    static_cast<unsigned char>(text[1]) < 0xA0;
+    return c1 ? 0 : length;
 }
 
 // An argument in quotes for a message to the terminal: control codes and

@@ -289,16 +289,22 @@ run_small_screen() {
     expect_exit "$pid" 0
 }
 
-run_display_lost() {
-    local window
+# The program in a fresh 24-bit server, its question answered No, within
+# SECONDS (10): sets $reader_pid and $reader_window.
+open_reader() {
+    local seconds="${1:-10}"
     start_server 24 1024x768
     SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
-    local pid=$!
-    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
-    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    reader_pid=$!
+    xvfb_answer_prompt QUORVANE no "$seconds" || fail "no start-up question"
+    reader_window="$(xvfb_find_window QUORVANE "$seconds")" || fail "no window"
+}
+
+run_display_lost() {
+    open_reader
     sleep 1.5  # the music streams by now
     xvfb_stop
-    expect_exit "$pid" 255
+    expect_exit "$reader_pid" 255
     expect_one_line "lost the display: the X server of DISPLAY=$DISPLAY closed the connection"
 }
 
@@ -316,15 +322,10 @@ run_question_lost() {
 
 # Another program destroys the reader's window while it reads.
 run_window_closed() {
-    local window
-    start_server 24 1024x768
-    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
-    local pid=$!
-    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
-    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    open_reader
     sleep 0.5
-    xdotool windowclose "$window"
-    expect_exit "$pid" 255
+    xdotool windowclose "$reader_window"
+    expect_exit "$reader_pid" 255
     expect_one_line "lost the display: the window on DISPLAY=$DISPLAY was closed by another program"
 }
 
@@ -367,18 +368,13 @@ run_question_signal() {
 }
 
 run_leak_free() {
-    local window
-    start_server 24 1024x768
     # Run as a developer runs it: everything must be freed but what the
     # program itself names to the leak checker (the D-Bus library's one
     # block, Mesa's software driver, which it keeps loaded to the end).
-    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
-    local pid=$!
-    xvfb_answer_prompt QUORVANE no 30 || fail "no start-up question"
-    window="$(xvfb_find_window QUORVANE 30)" || fail "no window"
+    open_reader 30
     sleep 2
-    xvfb_hold_key "$window" Escape 0.5
-    xvfb_wait_exit "$pid" 60
+    xvfb_hold_key "$reader_window" Escape 0.5
+    xvfb_wait_exit "$reader_pid" 60
     if grep -q 'LeakSanitizer' "$work/out"; then fail "a leak report at exit"; fi
     [ "$xvfb_exit_code" = 0 ] || fail "exit code $xvfb_exit_code"
 }

@@ -16,15 +16,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
 usr="$work/root/usr"
 (cd "$usr" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort) >"$work/found"
-# the list, its {NN} line once for each page of the issue's shape
-pages="$(grep -c '^row [0-9]' "$build/content/gen/pages/issue.shape")"
-sed 's/#.*//; /^$/d' "$list" | while read -r line; do
-  if [[ "$line" == *'{NN}'* ]]; then
-    for n in $(seq -f %02g 1 "$pages"); do echo "${line//\{NN\}/$n}"; done
-  else
-    echo "$line"
-  fi
-done | LC_ALL=C sort >"$work/expected"
+source "$(dirname "${BASH_SOURCE[0]}")/expected_files.sh"
+expected_files "$build" "$list" >"$work/expected"
 diff -u "$work/expected" "$work/found" >&2 || fail "the installed files are not the list (- missing, + extra)"
 
 # the programs run from where they are installed

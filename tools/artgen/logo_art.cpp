@@ -258,17 +258,6 @@ std::string where(int line, int column) {
     return std::to_string(line) + ":" + std::to_string(column) + ": error: ";
 }
 
-// The bytes of the UTF-8 character at text[i]: its whole sequence, or one
-// byte where the sequence is broken.
-std::size_t utf8_length(const std::string& text, std::size_t i) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + length > text.size()) return 1;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-    return length;
-}
-
 // A character for a message: in quotes when it prints, its code otherwise
 // (a control code, or a byte that is no UTF-8).
 std::string character_named(const std::string& character) {
@@ -351,7 +340,8 @@ bool logo_art_build(const std::string& designs, std::string& logos, std::string&
             // a character beyond ASCII is named whole, at its column in characters
             int column = rest_column;
             for (std::size_t i = 0; i < rest.size(); ++column) {
-                const std::size_t length = utf8_length(rest, i);
+                const std::size_t length =
+                    std::max<std::size_t>(1, utf8_character_length(std::string_view(rest).substr(i)));
                 if (!logo_art_has_letter(rest[i]))
                     return fail(column, "the block alphabet has no " +
                                             character_named(rest.substr(i, length)) +

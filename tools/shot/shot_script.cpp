@@ -15,44 +15,13 @@ struct KeyName {
     std::string_view name;
     int code;
 };
+// The function keys F1 .. F12 are read by their number (shot_key_code).
 constexpr KeyName key_names[] = {
-    {"ESC", vk_escape},
-    {"UP", vk_up},
-    {"DOWN", vk_down},
-    {"HOME", vk_home},
-    {"END", vk_end},
-    {"F1", vk_f1},
-    {"F2", vk_f1 + 1},
-    {"F3", vk_f1 + 2},
-    {"F4", vk_f1 + 3},
-    {"F5", vk_f1 + 4},
-    {"F6", vk_f1 + 5},
-    {"F7", vk_f1 + 6},
-    {"F8", vk_f1 + 7},
-    {"F9", vk_f1 + 8},
-    {"F10", vk_f10},
-    {"F11", vk_f11},
-    {"F12", vk_f12},
-    {"PGUP", vk_page_up},
-    {"PGDN", vk_page_down},
-    {"SPACE", vk_space},
-    {"SHIFT", vk_shift},
-    {"0", vk_0},
-    {"1", vk_0 + 1},
-    {"2", vk_0 + 2},
-    {"3", vk_0 + 3},
-    {"4", vk_0 + 4},
-    {"5", vk_0 + 5},
-    {"6", vk_0 + 6},
-    {"7", vk_0 + 7},
-    {"8", vk_0 + 8},
-    {"9", vk_9},
-    {"P", vk_p},
-    {"ENTER", vk_return},
-    {"BACKSPACE", vk_back},
-    {"CTRL", vk_control},
-    {"C", vk_c},
-    {"F", vk_f},
+    {"ESC", vk_escape},   {"UP", vk_up},          {"DOWN", vk_down},    {"HOME", vk_home},   {"END", vk_end},
+    {"PGUP", vk_page_up}, {"PGDN", vk_page_down}, {"SPACE", vk_space},  {"SHIFT", vk_shift}, {"0", vk_0},
+    {"1", vk_0 + 1},      {"2", vk_0 + 2},        {"3", vk_0 + 3},      {"4", vk_0 + 4},     {"5", vk_0 + 5},
+    {"6", vk_0 + 6},      {"7", vk_0 + 7},        {"8", vk_0 + 8},      {"9", vk_9},         {"P", vk_p},
+    {"ENTER", vk_return}, {"BACKSPACE", vk_back}, {"CTRL", vk_control}, {"C", vk_c},         {"F", vk_f},
 };
 
 std::string_view trim(std::string_view s) {
@@ -170,6 +139,11 @@ long ShotScript::last_frame() const {
 }
 
 int shot_key_code(std::string_view name) {
+    if (name.size() >= 2 && name.size() <= 3 && std::toupper(static_cast<unsigned char>(name[0])) == 'F' &&
+        name.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+        const int number = std::stoi(std::string(name.substr(1)));
+        if (number >= 1 && number <= 12) return vk_f1 + number - 1;
+    }
     for (const KeyName& k : key_names) {
         if (k.name.size() != name.size()) continue;
         if (std::equal(name.begin(), name.end(), k.name.begin(),
