@@ -351,6 +351,9 @@ qvRead.reading = (function() {
   function follow() {
     var page = qvRead.call('view_page');
     if (page < 1) return;
+    // The face comes from memory within a frame or two: the text is set once
+    // it is there, so its places are measured in the type it is read in.
+    if (face && face.status === 'loading') return;
     var viewer = qvRead.call('top_line');
     if (page !== built) {
       var asked = Module.qvAddress && Module.qvAddress.asked;
