@@ -153,6 +153,7 @@ test(
       const read = await where(page);
       assert.ok(read.top > 300, `the text's top is line ${read.top}`);
       await addressed(page, 2, read.top);
+  read.hash = `#p2-l${read.top}`;  // the address as it now reads
       assert.equal(read.viewer, read.top, 'the viewer does not stand where the text is read');
 
       // The link opens at that line on another phone, and on a desk.
@@ -238,5 +239,62 @@ test(
       await page.waitForFunction(() => /^Closed/.test(document.title), null, {timeout: 2000});
       assert.equal(await page.textContent('#announce'), 'The issue was closed.');
       assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+test(
+    'the question stands centred on a phone; "Whole screen" fills the screen at 3 device pixels a CSS pixel, in its own orientation',
+    async () => {
+      const context = await shared.browser.newContext(
+          {viewport: phone, hasTouch: true, isMobile: true, deviceScaleFactor: 3});
+      const page = await context.newPage();
+      await page.goto(shared.site.url);
+      await page.waitForSelector('#answer-no', {timeout: 15000});
+      const box = await page.locator('#question').boundingBox();
+      assert.ok(
+          Math.abs(box.x + box.width / 2 - phone.width / 2) < 2 &&
+              Math.abs(box.y + box.height / 2 - phone.height / 2) < 2,
+          `the question stands at ${JSON.stringify(box)}`);
+      await page.tap('#answer-no');
+      await waitFrames(page, 70);
+      await page.keyboard.press('Enter');  // Enter skips the splash too
+      await page.waitForFunction(() => qvRead.reading.active(), null, {timeout: 3000});
+
+      await page.setViewportSize({width: 844, height: 390});
+      await page.waitForFunction(() => qvRead.layout.state.mode === 'text');
+      await page.tap('#whole');
+      await page.waitForFunction(() => qvRead.layout.state.mode === 'whole');
+      const picture = await page.locator('#screen').boundingBox();
+      assert.ok(
+          picture.height >= 390 * 0.9 || picture.width >= (844 - 120) * 0.9,
+          `the whole picture is ${picture.width} x ${picture.height} CSS px`);
+      // Upright it reads as before; on its side again the whole picture is back.
+      await page.setViewportSize(phone);
+      await page.waitForFunction(() => qvRead.layout.state.mode === 'read');
+      await page.setViewportSize({width: 844, height: 390});
+      await page.waitForFunction(() => qvRead.layout.state.mode === 'whole');
+      await context.close();
+    });
+
+test(
+    'on a desk, after No answered with the keyboard, the focus is on the picture with a visible ring',
+    async () => {
+      const context = await shared.browser.newContext({viewport: {width: 1000, height: 700}});
+      const page = await context.newPage();
+      await page.goto(shared.site.url);
+      await page.waitForSelector('#answer-no', {timeout: 15000});
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-no');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => qvRead.phase() === 'reading');
+      const focus = await page.evaluate(() => {
+        const focused = document.activeElement;
+        return {
+          id: focused.id,
+          visible: focused.matches(':focus-visible'),
+          ring: getComputedStyle(focused).outlineStyle
+        };
+      });
+      assert.deepEqual(focus, {id: 'screen', visible: true, ring: 'solid'});
       await context.close();
     });

@@ -80,7 +80,13 @@ var qvRead = (function() {
     }
     // The stage holds the canvas and takes room only while the canvas shows.
     var canvas = document.getElementById('screen'), stage = document.getElementById('stage');
-    if (canvas && stage && stage.hidden !== canvas.hidden) stage.hidden = canvas.hidden;
+    if (canvas && stage && stage.hidden !== canvas.hidden) {
+      stage.hidden = canvas.hidden;
+      // The canvas asked for the focus while the stage still hid it: it has
+      // it now, so the keyboard reads on from the answer to the question.
+      var focused = document.activeElement;
+      if (!canvas.hidden && (!focused || focused === document.body)) canvas.focus();
+    }
     var now = currentPhase();
     if (now !== phase) {
       phase = now;

@@ -335,7 +335,7 @@ qvRead.reading = (function() {
   }
 
   // The page line of the current find match, marked and in view.
-  var marked = null;
+  var marked = null, shownMatch = '';
   function mark(target) {
     if (marked) marked.classList.remove('found');
     marked = null;
@@ -351,6 +351,9 @@ qvRead.reading = (function() {
   function follow() {
     var page = qvRead.call('view_page');
     if (page < 1) return;
+    // The face comes from memory within a frame or two: the text is set once
+    // it is there, so its places are measured in the type it is read in.
+    if (face && !faceReady) return;
     var viewer = qvRead.call('top_line');
     if (page !== built) {
       var asked = Module.qvAddress && Module.qvAddress.asked;
@@ -405,7 +408,7 @@ qvRead.reading = (function() {
   // The issue's own face: the font's glyphs, from the module, as a web font.
   // Where it cannot serve (a character outside the code page) the browser's
   // fixed-width font stands in, character by character.
-  var face = null;
+  var face = null, faceReady = false;
   function loadFace() {
     if (face || typeof FontFace === 'undefined') return;
     var at = qvRead.call('webfont'), size = qvRead.call('webfont_size');
@@ -414,11 +417,12 @@ qvRead.reading = (function() {
     face.load().then(
         function(loaded) {
           document.fonts.add(loaded);
-          if (!active) return;
-          tops = null;
-          scrollToLine(line);
+          faceReady = true;
         },
-        function(error) { console.warn('the issue\'s font could not be used: ' + error); });
+        function(error) {
+          faceReady = true;  // the fixed-width font stands in
+          console.warn('the issue\'s font could not be used: ' + error);
+        });
   }
 
   // Type at a whole number of device pixels per font pixel, one at least
@@ -462,10 +466,20 @@ qvRead.reading = (function() {
       return;
     }
     follow();
+    // A new match of the find is marked and brought into view, wherever the
+    // viewer's own window would have shown it.
     var found = qvRead.call('find_line');
-    if (found !== (marked ? marked.qvLine : -1)) {
+    var match = found < 0 ? '' : built + ':' + found + ':' + UTF8ToString(qvRead.call('find_status'));
+    if (match !== shownMatch) {
+      shownMatch = match;
       mark(found);
-      if (marked) marked.qvLine = found;
+      if (marked) {
+        var box = marked.getBoundingClientRect();
+        if (box.top < 0 || box.bottom > window.innerHeight - 72) {
+          window.scrollBy(0, Math.round(box.top - window.innerHeight / 3));
+          scrolled = true;
+        }
+      }
     }
   });
   qvRead.onPhase(function(phase) {
