@@ -19,7 +19,7 @@ import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {gunzipSync} from 'node:zlib';
 
-import {canvasPixels, clickSplash, decodePng, firstDifference, launchChromium, openPage, serveSite, textWindow, waitFrames, wavSamples} from './harness.mjs';
+import {canvasPixels, clickSplash, decodePng, firstDifference, handedSound, launchChromium, openPage, serveSite, textWindow, waitFrames, wavSamples} from './harness.mjs';
 
 const recordSeconds = 3;
 // The text window, inclusive.
@@ -154,15 +154,7 @@ async function checkHandedSound(page) {
   await page.waitForFunction(
       () => Module.qvAudio && Module.qvAudio.recorded === Module.qvAudio.record.length, null,
       {timeout: 20000});
-  const handed = Buffer.from(
-      await page.evaluate(() => {
-        const bytes = new Uint8Array(Module.qvAudio.record.buffer);
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 32768)
-          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-        return btoa(text);
-      }),
-      'base64');
+  const handed = await handedSound(page);
   const samples = new Int16Array(handed.buffer, handed.byteOffset, handed.length / 2);
   const wav = join(work, 'offline.wav');
   if (!references.offline) {

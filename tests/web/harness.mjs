@@ -231,6 +231,20 @@ export function decodePng(file) {
 }
 
 // The 16-bit samples of a PCM WAV file's data chunk.
+// The bytes the page's sound device was handed so far (Module.qvAudio's
+// record), as a Buffer of 16-bit stereo samples.
+export async function handedSound(page) {
+  return Buffer.from(
+      await page.evaluate(() => {
+        const bytes = new Uint8Array(Module.qvAudio.record.buffer);
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 32768)
+          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+        return btoa(text);
+      }),
+      'base64');
+}
+
 export function wavSamples(file) {
   let at = 12;
   while (at + 8 <= file.length) {

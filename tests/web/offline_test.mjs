@@ -13,7 +13,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
-import {clickSplash, launchChromium, openPage, serveSite, waitFrames, wavSamples} from './harness.mjs';
+import {clickSplash, handedSound, launchChromium, openPage, serveSite, waitFrames, wavSamples} from './harness.mjs';
 
 let browser, work;
 
@@ -104,15 +104,7 @@ test('the one-file edition opens from file:// alone, and plays its music', async
   // The sound it was handed is the module as the native player renders it.
   await page.waitForFunction(
       () => Module.qvAudio.recorded === Module.qvAudio.record.length, null, {timeout: 20000});
-  const handed = Buffer.from(
-      await page.evaluate(() => {
-        const bytes = new Uint8Array(Module.qvAudio.record.buffer);
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 32768)
-          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-        return btoa(text);
-      }),
-      'base64');
+  const handed = await handedSound(page);
   const wav = join(work, 'offline.wav');
   execFileSync(process.env.QV_XM, ['render', process.env.QV_MODULE, wav, '--seconds', String(seconds + 1)]);
   const offline = wavSamples(readFileSync(wav)).subarray(0, seconds * 44100 * 2);
