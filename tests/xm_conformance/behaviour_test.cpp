@@ -862,6 +862,25 @@ const BehaviourCase cases[] = {
          return song(4, {{0, 0, cell(C5, 1)}}, {ins}, 1, 0);
      },
      24, Measure::pitch, -1, Peers::libopenmpt},  // libxmp's curve starts a tick later and falls first
+    {"auto-vibrato with a sweep",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 0;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         ins.vibrato_sweep = 12;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},
+    {"square auto-vibrato",
+     [] {
+         XmInstrumentSpec ins = tone();
+         ins.vibrato_type = 1;
+         ins.vibrato_depth = 15;
+         ins.vibrato_rate = 16;
+         return song(4, {{0, 0, cell(C5, 1)}}, {ins});
+     },
+     24, Measure::pitch, -1, Peers::libopenmpt},
     {"auto-vibrato during a slide",
      [] {
          XmInstrumentSpec ins = tone();

@@ -766,7 +766,7 @@ bool open_output(const char* out_given, bool force, Output& output) {
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::string pattern = temporary_pattern(folder, base);
     int descriptor = -1;
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && defined(__linux__) && !defined(__EMSCRIPTEN__)
     descriptor = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
     output.unnamed = descriptor >= 0;
     output.folder = folder;
