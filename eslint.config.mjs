@@ -6,12 +6,12 @@
 // another folder of them. tests/web/lint_check.sh runs it over every file
 // git knows (the test web.lint).
 import {createRequire} from 'node:module';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const nodeModules =
     process.env.QV_NODE_MODULES || fileURLToPath(new URL('build-web/npm/node_modules', import.meta.url));
-const require = createRequire(join(nodeModules, '..', 'package.json'));
+const require = createRequire(join(resolve(nodeModules), '..', 'package.json'));
 const js = require('@eslint/js');
 const globals = require('globals');
 

@@ -107,13 +107,13 @@ replace_line(worker "${WORKER}" "var files = ['./'];" "var files = [${listed}];"
 write_whole("${SITE}/service-worker.js" "${worker}")
 
 # ---- the one-file edition ----
-# Each <script src="..."></script> of the page becomes the script itself. In
+# Each <script src="..." ...></script> of the page becomes the script itself. In
 # a script's text "</script" would end the element early: "<\/script" means
 # the same to JavaScript wherever it can stand (a string, a pattern, a comment).
 set(single "${page}")
-string(REGEX MATCHALL "<script src=\"[^\"]+\"></script>" tags "${page}")
+string(REGEX MATCHALL "<script src=\"[^\"]+\"[^>]*></script>" tags "${page}")
 foreach(tag IN LISTS tags)
-  string(REGEX REPLACE "^<script src=\"([^\"]+)\"></script>$" "\\1" name "${tag}")
+  string(REGEX REPLACE "^<script src=\"([^\"]+)\"[^>]*></script>$" "\\1" name "${tag}")
   if(NOT EXISTS "${SITE}/${name}")
     message(FATAL_ERROR "web_publish.cmake: ${INDEX} loads ${name}, which the site does not have")
   endif()
@@ -125,8 +125,9 @@ foreach(tag IN LISTS tags)
   string(REPLACE "</script" "<\\/script" script "${script}")
   string(REPLACE "${tag}" "<script>\n${script}\n</script>" single "${single}")
 endforeach()
-# Nothing to install from a file, and a file:// page may not ask for the manifest.
-string(REGEX REPLACE "<link rel=\"manifest\"[^>]*>\n?" "" single "${single}")
+# Nothing to install from a file, and a file:// page may not ask for the
+# manifest; the module it carries needs no early fetch.
+string(REGEX REPLACE "<link rel=\"(manifest|preload)\"[^>]*>\n?" "" single "${single}")
 execute_process(COMMAND "${BASE64}" -w 0 "${SITE}/quorvane.wasm"
                 OUTPUT_VARIABLE module RESULT_VARIABLE status ERROR_VARIABLE problem)
 if(NOT status EQUAL 0)

@@ -49,6 +49,12 @@ struct DisplayStateRecord {
     KeySlot keys[256] = {};        // by virtual-key code
     std::string typed_text;        // UTF-8 not yet read by display_text_input
 };
+// Who writes and who reads it: the setters (display_state.cpp) write the
+// configuration, which the backends read when they open and present; the
+// backend's display_open writes what it settled; the event functions
+// (display_state.cpp, text_input.cpp), called by the backends, write the
+// input, which the getters and the key state query of display_state.cpp and
+// text_input.cpp read and clear.
 extern DisplayStateRecord DisplayState;
 
 // Back to the start state: windowed, captioned, no prompt, retrace on, close

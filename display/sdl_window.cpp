@@ -15,6 +15,7 @@
 // sharp and costs no filtering; only a full screen of another aspect or size,
 // or a window smaller than the frame, is filtered.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <link.h>
@@ -365,34 +366,83 @@ bool start_video() {
 // out) Xlib calls its I/O error handler and ends the process through exit()
 // as soon as the handler returns; nothing can draw again. Ours ends it as for
 // a display that could not be opened: one line and exit code -1, and exit's
-// handlers stop the music on the way out. Xlib is the one SDL loaded: it is
-// looked up, never loaded here.
+// handlers stop the music on the way out. The same holds from the moment the
+// video starts, the start-up question included: the question's helper
+// process inherits the handler and leaves quietly, and the program, whose
+// own connection broke with the helper's, says it once.
+//
+// Another program may destroy the reader's window (xdotool windowclose): the
+// server then answers the next request on it with BadWindow (or a GLX
+// drawable error naming the window), which Xlib's default handler prints as
+// a dump before ending the process. That too is the display lost. Other
+// errors go on to the handler that was there before ours.
+//
+// Xlib is the one SDL loaded: it is looked up, never loaded here (its types
+// come with SDL's window-system header).
 
-using XIoErrorHandler = int (*)(void*);
-using SetXIoErrorHandler = XIoErrorHandler (*)(XIoErrorHandler);
+using SetXIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
+using SetXErrorHandler = XErrorHandler (*)(XErrorHandler);
 SetXIoErrorHandler set_x_io_error_handler = nullptr;
-XIoErrorHandler previous_x_io_error_handler = nullptr;
+XIOErrorHandler previous_x_io_error_handler = nullptr;
+SetXErrorHandler set_x_error_handler = nullptr;
+XErrorHandler previous_x_error_handler = nullptr;
+std::atomic<unsigned long> reader_window_xid{0};  // the window's XID once it exists, else 0
 
-int display_lost(void*) {
+// True in the question's helper process, which shares the handlers.
+bool in_question_helper() {
+    const pid_t owner = question_owner.load(std::memory_order_relaxed);
+    return owner != 0 && owner != getpid();
+}
+
+int display_lost(Display*) {
+    if (in_question_helper()) _exit(1);
     std::fprintf(stderr, "%s: lost the display: the X server of %s closed the connection\n",
                  program_invocation_short_name, display_names().c_str());
     std::exit(-1);
 }
 
+int display_error(Display* display, XErrorEvent* error) {
+    const unsigned long window = reader_window_xid.load(std::memory_order_relaxed);
+    const bool window_gone = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                             (window != 0 && error->resourceid == window);
+    if (!window_gone) return previous_x_error_handler ? previous_x_error_handler(display, error) : 0;
+    if (in_question_helper()) _exit(1);
+    std::fprintf(stderr,
+                 "%s: lost the display: the window on %s was closed by another program (X error %d on "
+                 "request %d)\n",
+                 program_invocation_short_name, display_names().c_str(), error->error_code,
+                 error->request_code);
+    std::exit(-1);
+}
+
 void watch_x_connection() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    if (!driver || std::strcmp(driver, "x11") != 0 || set_x_io_error_handler) return;
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!xlib) return;
     set_x_io_error_handler = reinterpret_cast<SetXIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    set_x_error_handler = reinterpret_cast<SetXErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
     dlclose(xlib);  // SDL keeps it loaded until the video ends
     if (set_x_io_error_handler) previous_x_io_error_handler = set_x_io_error_handler(display_lost);
+    if (set_x_error_handler) previous_x_error_handler = set_x_error_handler(display_error);
+}
+
+// The window's XID, so that an error naming it is known for the window's.
+void watch_x_window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (set_x_error_handler && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        reader_window_xid.store(info.info.x11.window, std::memory_order_relaxed);
 }
 
 void unwatch_x_connection() {
     if (set_x_io_error_handler) set_x_io_error_handler(previous_x_io_error_handler);
+    if (set_x_error_handler) set_x_error_handler(previous_x_error_handler);
     set_x_io_error_handler = nullptr;
     previous_x_io_error_handler = nullptr;
+    set_x_error_handler = nullptr;
+    previous_x_error_handler = nullptr;
+    reader_window_xid.store(0, std::memory_order_relaxed);
 }
 
 // ---- Mesa's drivers under the leak checker ----
@@ -609,6 +659,8 @@ int display_open(const char* title, int width, int height) {
     DisplayState.height = height;
     if (width <= 0 || height <= 0) return display_fail("no frame of %d x %d pixels to show", width, height);
     if (!start_video()) return 0;
+    // from here on a broken connection is the display lost, the question's time included
+    watch_x_connection();
     // A failed open releases what it made, SDL itself included.
     auto failed = [] {
         std::string why = DisplayState.failure;
@@ -659,7 +711,7 @@ int display_open(const char* title, int width, int height) {
     platform.screensaver_held = true;
     platform.visible = true;
     DisplayState.open = 1;
-    watch_x_connection();
+    watch_x_window(platform.window);
     handle_events();
     start_pacing();
     return 1;

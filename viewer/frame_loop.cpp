@@ -2,11 +2,11 @@
 //
 // One pass of the loop is one frame; nothing paces it but display_update.
 // Every animation counts frames, except the splash phases, which are timed
-// in seconds from start_time:
-//   elapsed <= 1 s            black, the cursor
-//   1 s < elapsed <= 12 s     the splash condenses on black
-//   elapsed > 12 s            background and page text, the splash thinning over them
-//   splash_done               the interface: highlights, status bar, ticker, keys
+// in seconds from start_time (viewer/pictures.h states the two times):
+//   up to splash_start_seconds (1 s)     black, the cursor
+//   then to the interface's (12 s)       the splash condenses on black
+//   past interface_under_splash_seconds  background and page text, the splash thinning over them
+//   splash_done                          the interface: highlights, status bar, ticker, keys
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -18,18 +18,11 @@
 #include "viewer/find.h"
 #include "viewer/input.h"
 #include "viewer/pages.h"
+#include "viewer/pictures.h"
+#include "viewer/ticker.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-// ESC leaves when it was pressed since the last query, whether it is still
-// down or was let go before this frame (a tap shorter than a frame): only the
-// first query after a press can end the loop, and no press is lost.
-constexpr int16_t key_pressed_since = 0x0001;
-constexpr double splash_start_seconds = 1.0;
-constexpr double interface_under_splash_seconds = 12.0;
-constexpr int ticker_lead_spaces = 101;
-constexpr int ticker_message_count = 9;
 
 double elapsed() { return timer_seconds() - start_time; }
 
@@ -37,21 +30,6 @@ void find_module() {
     const ContentResource* module = content_find("module");
     module_bytes = module != nullptr ? module->data : nullptr;
     module_size = module != nullptr ? static_cast<int>(module->size) : 0;
-}
-
-// 101 spaces, so the first message enters from the right, then the nine
-// messages of the "ticker" resource, each a "\n"-terminated line.
-void build_ticker_text() {
-    ticker_text.assign(ticker_lead_spaces, ' ');
-    const ContentResource* messages = content_find("ticker");
-    if (messages == nullptr) return;
-    std::string_view text(reinterpret_cast<const char*>(messages->data), messages->size);
-    for (int m = 0; m < ticker_message_count && !text.empty(); ++m) {
-        const std::size_t newline = text.find('\n');
-        ticker_text.append(text.substr(0, newline));
-        if (newline == std::string_view::npos) break;
-        text.remove_prefix(newline + 1);
-    }
 }
 
 }  // namespace
@@ -65,7 +43,7 @@ int viewer_start() {
     decode_background();
     build_content();
     build_row_ramp();  // needs the text window's top and bottom
-    build_ticker_text();
+    ticker_build_text();
     decode_splash();
     init_palette_and_font();
 
@@ -82,8 +60,12 @@ int viewer_start() {
 }
 
 int viewer_frame() {
-    // ESC is queried first, every frame, so its "pressed since" bit stays fresh.
-    const bool escape = (display_key_state(vk_escape) & key_pressed_since) != 0;
+    // ESC is queried first, every frame, so its "pressed since" bit stays
+    // fresh. It leaves when it was pressed since the last query, whether it
+    // is still down or was let go before this frame (a tap shorter than a
+    // frame): only the first query after a press can end the loop, and no
+    // press is lost.
+    const bool escape = (display_key_state(vk_escape) & display_key_pressed) != 0;
     // While the find line is open, ESC closes it and only that.
     if ((escape && !find_escape()) || InputState.quit_request != 0) return 0;
 

@@ -22,6 +22,7 @@
 #include "music/music.h"
 #include "viewer/find.h"
 #include "viewer/pages.h"
+#include "viewer/text.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -64,8 +65,8 @@ bool mouse_on(const PixelRect& rect) { return rect.holds(InputState.mouse_x, Inp
 // ---- keys and the scroll law ----
 
 constexpr int music_switch_frames = 40;
-constexpr int max_speed = 7;     // pixels per frame
-constexpr int line_height = 12;  // pixels, the font's height
+constexpr int max_speed = 7;            // pixels per frame
+constexpr int line_height = font_rows;  // pixels: the line pitch is the font's height
 // The last top line that scrolling down reaches is page length - 34; END goes
 // one line further, to page length - end_tail_lines (33).
 constexpr int scroll_tail_lines = end_tail_lines + 1;

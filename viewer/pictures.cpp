@@ -23,8 +23,6 @@ constexpr int last_dissolve_step = 150;
 // The splash clock's windows, in seconds since start_time: it condenses until
 // 12 s, stays whole until 18 s and thins out until 32 s at the latest. A click
 // moves the clock to 20 s, past the condensing and the page's black start.
-constexpr double splash_start = 1.0;
-constexpr double splash_condensed = 12.0;
 constexpr double splash_thinning = 18.0;
 constexpr double splash_end = 32.0;
 constexpr double skip_to = 20.0;
@@ -117,12 +115,11 @@ void splash_dissolve() {
 
 void splash_update() {
     // Three independent tests, each on a fresh reading of the clock.
-    if (splash_clock() > splash_start && !splash_done) {
+    if (splash_clock() > splash_start_seconds && !splash_done) {
         // A click, Space or Enter skips it, so a reader on the keyboard alone
         // does not wait it out.
-        const int pressed = 0x0001;
-        const bool key =
-            (display_key_state(vk_space) & pressed) != 0 || (display_key_state(vk_return) & pressed) != 0;
+        const bool key = (display_key_state(vk_space) & display_key_pressed) != 0 ||
+                         (display_key_state(vk_return) & display_key_pressed) != 0;
         const int clicked = key ? 1 : display_left_button();
         // With reduced motion no dots fly in: the splash shows whole at once.
         if (reduced_motion) dissolve_step = 1;
@@ -133,7 +130,9 @@ void splash_update() {
         }
     }
     const double condensing = splash_clock();
-    if (condensing >= splash_start && condensing < splash_condensed && dissolve_step > 1) --dissolve_step;
+    if (condensing >= splash_start_seconds && condensing < interface_under_splash_seconds &&
+        dissolve_step > 1)
+        --dissolve_step;
     const double thinning = splash_clock();
     if (thinning > splash_thinning && thinning < splash_end && !splash_done) {
         if (reduced_motion)

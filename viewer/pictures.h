@@ -15,6 +15,14 @@ inline constexpr int picture_height = 600;
 inline constexpr int picture_pixel_count = picture_width * picture_height;
 inline constexpr int picture_data_offset = 54;  // the pixels follow the bitmap's headers
 
+// The splash clock's first two windows, in seconds since start_time: black
+// until splash_start_seconds, the splash condensing on black until
+// interface_under_splash_seconds, then the interface under the splash while
+// it stays whole and thins out (pictures.cpp keeps the later windows). The
+// frame loop draws by the same two.
+inline constexpr double splash_start_seconds = 1.0;
+inline constexpr double interface_under_splash_seconds = 12.0;
+
 // The background, rows from top to bottom, each row stored from right to
 // left: element r * 800 + j is the pixel at row r, column 799 - j.
 // draw_background shows each row turned back round. Only the decoder writes

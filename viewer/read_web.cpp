@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int line_height = 12;  // pixels, the font's height
+constexpr int line_height = font_rows;  // pixels: the line pitch is the font's height
 
 // The last text handed out; the page keeps a copy, so one buffer does.
 std::string text_handed_out;

@@ -1,15 +1,16 @@
 // ticker.cpp -- the colour-tagged news line in the status bar
 //
-// The line moves one pixel to the left per frame and one character every 8
-// frames, unless the reader paused it. The text carries colour tags "{R}" "{G}" "{B}" "{W}" "{D}" that
-// switch the colour of the characters after them; any "{x}" group, a tag or
-// not, is drawn as three blank cells. Characters are 8 pixels apart in one
-// flat colour and clipped to the text window's columns, 42..758.
+// The line moves ticker_speed (one) pixel to the left per frame, so one
+// character every 8 frames, unless the reader paused it. The text carries colour tags "{R}" "{G}" "{B}" "{W}"
+// "{D}" that switch the colour of the characters after them; any "{x}" group, a tag or not, is drawn as three
+// blank cells. Characters are 8 pixels apart in one flat colour and clipped to the text window's
+// columns, 42..758.
 #include "viewer/ticker.h"
 
 #include <cstring>
 #include <string_view>
 
+#include "content/content.h"
 #include "viewer/text.h"
 #include "viewer/viewer.h"
 
@@ -18,8 +19,11 @@ TickerStateRecord TickerState = {0, 0, ticker_start_colour, ticker_start_colour,
 namespace {
 
 constexpr int ticker_top = 587;         // inside the status bar's dark rows 585..598
-constexpr int max_visible_chars = 103;  // enough to cross the bar from x -8
+constexpr int max_visible_chars = 103;  // enough to cross the bar from one advance left of it
 constexpr int char_advance = 8;
+constexpr int ticker_speed = 1;  // pixels per frame
+constexpr int ticker_lead_spaces = 101;
+constexpr int ticker_message_count = 9;
 
 struct Tag {
     char letter;
@@ -46,6 +50,19 @@ int glyph_column(unsigned char code) { return font_glyph_width * font_glyph_inde
 }  // namespace
 
 void ticker_reset() { TickerState = {0, 0, ticker_start_colour, ticker_start_colour, false}; }
+
+void ticker_build_text() {
+    ticker_text.assign(ticker_lead_spaces, ' ');
+    const ContentResource* messages = content_find("ticker");
+    if (messages == nullptr) return;
+    std::string_view text(reinterpret_cast<const char*>(messages->data), messages->size);
+    for (int m = 0; m < ticker_message_count && !text.empty(); ++m) {
+        const std::size_t newline = text.find('\n');
+        ticker_text.append(text.substr(0, newline));
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
+}
 
 void draw_flat_glyph(int x, int y, int atlas_column) {
     // The ticker's row is fixed inside the frame; other rows are cut at the
@@ -90,8 +107,8 @@ void draw_ticker() {
 
     // Paused, the line is drawn where it stands and moves on from there later.
     if (TickerState.paused) return;
-    --TickerState.x;
-    if (TickerState.x < -8) {
+    TickerState.x -= ticker_speed;
+    if (TickerState.x < -char_advance) {
         // The character that just scrolled out at the left: a tag there
         // keeps its colour in force for the text behind it.
         if (TickerState.index >= 1 && static_cast<std::size_t>(TickerState.index) <= text.size())

@@ -17,3 +17,8 @@ extern TickerStateRecord TickerState;
 
 // Back to the start: x 0, index 0, both colours white, moving.
 void ticker_reset();
+
+// ticker_text from the "ticker" resource: 101 spaces, so the first message
+// enters from the right, then its nine "\n"-terminated messages one after
+// the other. viewer_start calls it.
+void ticker_build_text();

@@ -2,7 +2,9 @@
 //
 // Plain global records, one per concern, all on the main thread. Each file of
 // viewer/ owns the records it fills and has a reset for tests; this header
-// holds what more than one file touches.
+// holds what more than one file touches. state.cpp defines them all and
+// resets them (viewer_reset); a record read in three files or more says
+// below who writes it and who reads it.
 //
 // Units: FrameBuffer pixels, 0x00RRGGBB; pixel (x, y) is FrameBuffer[y * 800 + x].
 // A blend colour carries its opacity in the top byte (0xAARRGGBB).
@@ -18,11 +20,18 @@ inline constexpr int frame_height = 600;
 
 // ---- shared records ----
 
+// The frame. Written by frame_loop.cpp (cleared), pictures.cpp (background,
+// splash), text.cpp (page text), draw.cpp (highlights, status bar, find
+// line, cursor) and ticker.cpp, in the frame loop's order; read by
+// frame_loop.cpp, which hands it to display_update.
 extern uint32_t FrameBuffer[frame_width * frame_height];
 
 struct TextWindowRecord {
     int left, right, top, bottom;  // inclusive
 };
+// Written once by viewer_start (frame_loop.cpp); read by text.cpp, draw.cpp,
+// ticker.cpp (its columns), input.cpp (a window's travel), find.cpp (the
+// lines in view) and read_web.cpp.
 extern TextWindowRecord TextWindow;
 // Where the text window lies in the background picture.
 inline constexpr TextWindowRecord text_window_start = {42, 765, 185, 579};
@@ -33,6 +42,9 @@ struct ScrollStateRecord {
     int page_length;   // index of the page's "<END>" line
     int velocity;      // -7..7 pixels per frame, negative = towards the end
 };
+// Written by pages.cpp (load_page, view_open), input.cpp (the scroll law,
+// HOME, END, a finger) and frame_loop.cpp (at start); read by text.cpp
+// (drawing the page), find.cpp (which matches are in view) and read_web.cpp.
 extern ScrollStateRecord ScrollState;
 // Before the first page is loaded: line 0, offset 0, length 1, standing.
 inline constexpr ScrollStateRecord scroll_state_start = {0, 0, 1, 0};
@@ -42,6 +54,8 @@ inline constexpr ScrollStateRecord scroll_state_start = {0, 0, 1, 0};
 struct ScrollTravelRecord {
     int pixels;  // still to travel: positive towards the end, negative towards the start
 };
+// Written by input.cpp (page keys, wheel, fling) and pages.cpp (view_open
+// ends a travel); read by input.cpp.
 extern ScrollTravelRecord ScrollTravel;
 
 struct InputStateRecord {
@@ -56,6 +70,10 @@ struct InputStateRecord {
     // quick Shift.
     int shift;
 };
+// Written by frame_loop.cpp (the mouse and Shift, read once per frame, and
+// the requests cleared), input.cpp (menu, arrows and quit mark) and
+// read_web.cpp (the page's leave button); read by input.cpp, find.cpp
+// (Shift), frame_loop.cpp (the cursor's place) and read_web.cpp.
 extern InputStateRecord InputState;
 
 struct MusicToggleRecord {
@@ -63,24 +81,37 @@ struct MusicToggleRecord {
     int music_debounce;  // frames before the next switch is allowed
     int switch_request;  // 1 after viewer_switch_music, until the keys of a frame serve it
 };
+// Written by input.cpp (the switch) and frame_loop.cpp (the debounce's
+// count down); read by input.cpp and read_web.cpp.
 extern MusicToggleRecord MusicToggle;
 
-extern double start_time;                  // origin of the phase timing (timer_seconds)
-extern bool splash_done;                   // set once when the splash has ended or was skipped
+// The splash clock's origin (timer_seconds): set by viewer_start
+// (frame_loop.cpp) and moved on by pictures.cpp when a click skips the
+// splash; read by frame_loop.cpp and pictures.cpp.
+extern double start_time;
+// Set once by pictures.cpp when the splash has ended or was skipped; read by
+// frame_loop.cpp (the interface takes input) and read_web.cpp.
+extern bool splash_done;
+// The embedded module: set by viewer_start (frame_loop.cpp); read by
+// frame_loop.cpp (the music starts) and input.cpp (the switch starts it again).
 extern int module_size;                    // bytes of the embedded module
 extern const unsigned char* module_bytes;  // the embedded module, or null when there is none
 inline constexpr int cursor_size = 14;     // the cursor is 14 x 14 pixels
 inline constexpr int cursor_entry_count = cursor_size * cursor_size + 1;  // and one spare entry, always 0
 extern uint32_t cursor_pixels[cursor_entry_count];  // colours row by row, 0 = transparent
 extern std::string ticker_text;                     // code page 437 bytes
-extern bool reduced_motion;                         // set by viewer_set_reduced_motion
-extern bool cursor_drawn;                           // set by viewer_set_drawn_cursor
+// Set by viewer_set_reduced_motion (state.cpp); read by input.cpp (glides
+// jump) and pictures.cpp (the splash without its dots' flight).
+extern bool reduced_motion;
+// Set by viewer_set_drawn_cursor (state.cpp); read by the frame loop.
+extern bool cursor_drawn;
 
 // The issue's pages are 1..page_count (the issue's shape, content/issue_shape.h).
 inline constexpr int page_count = issue_page_count;
 
-// The page being shown: lines 0..5000 of one page, copied by load_page; the
-// lines below ScrollState.page_length are the visible ones.
+// The page being shown: lines 0..5000 of one page, copied by load_page
+// (pages.cpp); the lines below ScrollState.page_length are the visible ones.
+// Read by text.cpp (drawing) and find.cpp (copying the lines in view).
 inline constexpr int page_line_count = 5001;
 extern std::string current_page[page_line_count];
 

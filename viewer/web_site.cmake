@@ -31,6 +31,10 @@ set_target_properties(quorvane PROPERTIES SUFFIX ".js")
 add_library(viewer_web_page INTERFACE)
 qv_web_js_library(viewer_web_page ${CMAKE_CURRENT_SOURCE_DIR}/main_web.js)
 qv_web_js_library(viewer_web_page ${CMAKE_CURRENT_SOURCE_DIR}/address_web.js)
+# The script's last line marks it whole, for the page's guard (web/guard.js).
+target_link_options(viewer_web_page INTERFACE "SHELL:--post-js ${CMAKE_CURRENT_SOURCE_DIR}/script_end_web.js")
+set_property(TARGET viewer_web_page APPEND PROPERTY INTERFACE_LINK_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/script_end_web.js)
 target_link_libraries(quorvane PRIVATE viewer_web_page)
 target_link_options(quorvane PRIVATE
   -sENVIRONMENT=web -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=0

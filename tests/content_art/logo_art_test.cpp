@@ -77,6 +77,10 @@ TEST(LogoArt, BadDesignsNameLineAndColumn) {
         {"word A\n", "1:1: error: a design line before the first \"=== name\" line"},
         {"=== a\nstyle wavy\nword A\n", "2:7: error: unknown style \"wavy\""},
         {"=== a\nword AB#\n", "2:8: error: the block alphabet has no \"#\""},
+        // a character beyond ASCII whole, at its column in characters; a broken byte by its code
+        {"=== a\nword ÉA\n", "2:6: error: the block alphabet has no \"É\""},
+        {"=== a\nword A€\n", "2:7: error: the block alphabet has no \"€\""},
+        {"=== a\nword A\xFF\n", "2:7: error: the block alphabet has no byte 0xFF"},
         {"=== a\nstyle double\nramp █░░░█\nword A\n", "3:7: error: a ramp's shades are"},
         {"=== a\nstyle double\nramp ▒▓███\nword A\n", "3:6: error: a ramp starts with █"},
         {"=== a\nframe oval\nword A\n", "2:7: error: unknown frame \"oval\""},

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
+#include "content/issue_shape.h"
 #include "resource_file.h"
 
 namespace {
@@ -94,15 +96,21 @@ TEST(Background, ArrowsAndQuitMarkShowInTheirZones) {
 TEST(Background, MenuLetteringStaysInsideItsZones) {
     const std::vector<unsigned char> bmp = read_resource("background.bmp");
     ASSERT_EQ(bmp.size(), 1440054u);
-    const int tops[11] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
+    // the menu's rows as the issue's shape gives them
+    std::ifstream file(QV_ISSUE_SHAPE);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    IssueShape shape;
+    std::string error;
+    ASSERT_TRUE(issue_shape_read(text, shape, error)) << error;
+    const int rows = static_cast<int>(shape.rows.size());
     // the menu's hot zones: 583..781 across (the menu column), top .. top + 10 down
     auto zone_of = [&](int y) {
-        for (int i = 0; i < 11; ++i)
-            if (y >= tops[i] && y <= tops[i] + 10) return i;
+        for (int i = 0; i < rows; ++i)
+            if (y >= shape.rows[i].top && y <= shape.rows[i].top + 10) return i;
         return -1;
     };
-    int ink_in_zone[11] = {};
-    for (int y = 0; y <= 140; ++y)
+    std::vector<int> ink_in_zone(rows);
+    for (int y = 0; y <= shape.rows.back().top + 17; ++y)
         for (int x = 583; x <= 781; ++x) {
             if (!is_ink(pixel(bmp, x, y))) continue;
             if (zone_of(y) >= 0)
@@ -111,7 +119,7 @@ TEST(Background, MenuLetteringStaysInsideItsZones) {
                 ADD_FAILURE() << "menu ink outside the zones at x " << x << " y " << y;
         }
     // every row carries a title (a dozen letters or more, some 20 ink pixels each)
-    for (int i = 0; i < 11; ++i) EXPECT_GT(ink_in_zone[i], 150) << "row " << i + 1;
+    for (int i = 0; i < rows; ++i) EXPECT_GT(ink_in_zone[i], 150) << "row " << i + 1;
 }
 
 TEST(Pictures, GeneratorGivesTheSameBytesEveryRun) {

@@ -68,11 +68,14 @@ expect_failure "removed ticker" "ticker.txt: error: cannot read the file" $statu
 mv "$scratch/ticker.txt" "$pages/ticker.txt"
 
 # a page added, older than every output: the build sees it all the same
-cp "$pages/page10.txt" "$pages/page11.txt"
-touch -d '2001-01-01' "$pages/page11.txt"
+n=1
+while [ -e "$pages/page$(printf %02d "$n").txt" ]; do n=$((n + 1)); done
+added="page$(printf %02d "$n").txt"  # the page after the issue's last
+cp "$pages/page01.txt" "$pages/$added"
+touch -d '2001-01-01' "$pages/$added"
 status=0; build issue_pages || status=$?
-expect_failure "added page" "page11.txt: error: the issue build does not read this file" $status
-rm "$pages/page11.txt"
+expect_failure "added page" "$added: error: the issue build does not read this file" $status
+rm "$pages/$added"
 
 # a page path that is a folder
 mv "$pages/page03.txt" "$scratch/page03.txt"

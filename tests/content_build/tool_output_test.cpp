@@ -190,8 +190,17 @@ ToolRun build_issue(const fs::path& dir) {
                shell_quoted(dir / "out"));
 }
 
+// The name of the page after the issue's last: page11.txt after ten pages.
+std::string page_after_the_last(const fs::path& pages) {
+    for (int n = 1;; ++n) {
+        const std::string name = (n < 10 ? "page0" : "page") + std::to_string(n) + ".txt";
+        if (!fs::exists(pages / name)) return name;
+    }
+}
+
 TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
     const fs::path good = issue_copy("issue_good");
+    const std::string added = page_after_the_last(good / "pages");
     ASSERT_EQ(build_issue(good).status, 0);
     const std::string page05 = file_read(good / "out" / "page05.cp437");
 
@@ -204,8 +213,9 @@ TEST(IssueFolder, EverySourceIsReadAndNoneIsMissing) {
     const Case cases[] = {
         {"a page renamed", [](const fs::path& p) { fs::rename(p / "page05.txt", p / "page5.txt"); },
          "page05.txt", "cannot read the file: No such file or directory"},
-        {"a page added", [](const fs::path& p) { fs::copy_file(p / "page10.txt", p / "page11.txt"); },
-         "page11.txt", "the issue build does not read this file"},
+        {"a page added",
+         [](const fs::path& p) { fs::copy_file(p / "page01.txt", p / page_after_the_last(p)); },
+         added.c_str(), "the issue build does not read this file"},
         {"a page that is a folder",
          [](const fs::path& p) {
              fs::remove(p / "page03.txt");

@@ -300,6 +300,21 @@ TEST(Charts, EveryChartFollowsFromTheReleasesAndJanuaryMovesAgainstTheYearBefore
     EXPECT_EQ(january.alltime[1].standing.releases, 3);
 }
 
+// The small issue's menu, a row for each of its ten pages and the music
+// switch's, with line `number` (1-based; line 1 is a note, page n's row is
+// line n + 1) replaced by `line`.
+std::string small_menu_with(int number, const std::string& line) {
+    std::vector<std::string> lines = {"# the menu"};
+    for (int n = 1; n <= 10; ++n)
+        lines.push_back("page F" + std::to_string(n) + " " + std::to_string(n % 10) + " " +
+                        std::to_string(8 + 12 * (n - 1)) + " Page " + std::to_string(n));
+    lines.push_back("music F11 - 128 Music");
+    if (number > 0) lines.at(number - 1) = line;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
 // A small issue on disk: its identity, two groups, their logos, ten pages, a
 // ticker and the history of the issues before it.
 void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\n") {
@@ -329,22 +344,7 @@ void write_small_issue(const fs::path& dir, const std::string& page06 = "Prose.\
     for (const char* n : {"04", "08", "09", "10"})
         file_write(dir / ("page" + std::string(n) + ".txt"), blank_lines(3) + "Prose.\n" + blank_lines(3));
     file_write(dir / "ticker.txt", ticker_source(good_messages()));
-    file_write(dir / "menu.txt", file_read(fs::path(ISSUE_PAGES_DIR) / "menu.txt"));
-}
-
-// The tree's menu with line `number` (1-based, counting its notes) replaced.
-std::string menu_with(int number, const std::string& line) {
-    std::vector<std::string> lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "menu.txt"));
-    lines.at(number - 1) = line;
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    return text;
-}
-int menu_line_of(const std::string& start) {
-    const std::vector<std::string> lines = lines_of(file_read(fs::path(ISSUE_PAGES_DIR) / "menu.txt"));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].rfind(start, 0) == 0) return static_cast<int>(i) + 1;
-    return 0;
+    file_write(dir / "menu.txt", small_menu_with(0, ""));
 }
 
 TEST(Issue, BuildsEveryPageFromTheData) {
@@ -397,7 +397,7 @@ TEST(Issue, BuildsEveryPageFromTheData) {
     ASSERT_EQ(shape.rows.size(), 11u);
     EXPECT_EQ(shape.rows[9].page, 10);
     EXPECT_EQ(shape.rows[9].digit, 0);
-    EXPECT_EQ(shape.rows[9].title, "Group of the year");
+    EXPECT_EQ(shape.rows[9].title, "Page 10");
     EXPECT_EQ(shape.rows[10].page, 0) << "the music switch last";
     EXPECT_EQ(shape.rows[10].function_key, 11);
     EXPECT_EQ(shape.rows[10].digit, -1);
@@ -534,18 +534,14 @@ TEST(Issue, AFaultAnywhereWritesNoOutputAtAll) {
         {"a lettered logo file left in the folder", "logos.txt", "=== alder\nA\n", "logos.txt",
          "the build letters the logos from content/art/logo-designs.txt itself"},
         {"a broken ticker", "ticker.txt", "only one message\n", "ticker.txt:1:16", "must end with a space"},
-        {"a key two rows share", "menu.txt", menu_with(menu_line_of("page   F2 "), "page F1 2 20 Stats"),
-         ("menu.txt:" + std::to_string(menu_line_of("page   F2 ")) + ":6"),
-         "F1 already shows the row of line"},
-        {"a row over the one above", "menu.txt",
-         menu_with(menu_line_of("page   F3 "), "page F3 3 25 Monthly"),
-         ("menu.txt:" + std::to_string(menu_line_of("page   F3 ")) + ":11"),
+        {"a key two rows share", "menu.txt", small_menu_with(3, "page F1 2 20 Stats"), "menu.txt:3:6",
+         "F1 already shows the row of line 2"},
+        {"a row over the one above", "menu.txt", small_menu_with(4, "page F3 3 25 Chart"), "menu.txt:4:11",
          "overlap the one above: its top is 31 or more"},
         {"a title the menu cannot fit", "menu.txt",
-         menu_with(menu_line_of("page   F4 "), "page F4 4 43 A title far too long to fit"),
-         ("menu.txt:" + std::to_string(menu_line_of("page   F4 ")) + ":33"), "the menu fits 19"},
-        {"a page the menu does not name", "menu.txt", menu_with(menu_line_of("page   F10 "), "# gone"),
-         "page10.txt", "the issue build does not read this file"},
+         small_menu_with(5, "page F4 4 44 A title far too long to fit"), "menu.txt:5:33", "the menu fits 19"},
+        {"a page the menu does not name", "menu.txt", small_menu_with(11, "# gone"), "page10.txt",
+         "the issue build does not read this file"},
         {"a month that is none", "../issue.txt", "number: 5\nmonth: smarch\nyear: 2026\n", "../issue.txt:2:8",
          "\"smarch\" is not a month"},
     };

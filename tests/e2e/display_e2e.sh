@@ -26,6 +26,10 @@
 #               aspect kept, centred
 #   display_lost the X server ends while the music plays: exit code -1 and
 #               one line of our own, no abort
+#   question_lost the X server ends while the start-up question is up: the
+#               same, said once although the question's helper lost it too
+#   window_closed another program destroys the window (xdotool windowclose):
+#               exit code -1 and one line of our own, no X error dump
 #   question_term, question_int
 #               SIGTERM or SIGINT while the start-up question is shown: the
 #               program, the question's helper process and its box all go
@@ -298,6 +302,32 @@ run_display_lost() {
     expect_one_line "lost the display: the X server of DISPLAY=$DISPLAY closed the connection"
 }
 
+# The X server ends while the start-up question is up: the question's helper
+# and the program both lose their connection, and the program says so once.
+run_question_lost() {
+    start_server 24 1024x768
+    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_find_window QUORVANE 10 dialog >/dev/null || fail "no start-up question"
+    xvfb_stop
+    expect_exit "$pid" 255
+    expect_one_line "lost the display: the X server of DISPLAY=$DISPLAY closed the connection"
+}
+
+# Another program destroys the reader's window while it reads.
+run_window_closed() {
+    local window
+    start_server 24 1024x768
+    SDL_AUDIODRIVER=dummy "$program" >"$work/out" 2>&1 &
+    local pid=$!
+    xvfb_answer_prompt QUORVANE no || fail "no start-up question"
+    window="$(xvfb_find_window QUORVANE 10)" || fail "no window"
+    sleep 0.5
+    xdotool windowclose "$window"
+    expect_exit "$pid" 255
+    expect_one_line "lost the display: the window on DISPLAY=$DISPLAY was closed by another program"
+}
+
 # The processes whose parent is $1.
 children_of() {
     local stat
@@ -366,6 +396,8 @@ case "$case_name" in
     small_screen) run_small_screen 640x480 "640 480 0 0" ;;
     small_wide) run_small_screen 1024x576 "768 576 128 0" ;;
     display_lost) run_display_lost ;;
+    question_lost) run_question_lost ;;
+    window_closed) run_window_closed ;;
     question_term) run_question_signal TERM ;;
     question_int) run_question_signal INT ;;
     leak_free) run_leak_free ;;

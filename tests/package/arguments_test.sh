@@ -20,6 +20,9 @@ run() {
 }
 
 number="$(sed -n 's/^number:[[:space:]]*//p' "$issue")"
+# the issue's pages, as its shape (written beside the page copies) counts them
+last="$(grep -c '^row [0-9]' "$pages/issue.shape")"
+beyond=$((last + 1))
 run --help
 [ "$code" = 0 ] && [[ "$out" == "usage: quorvane "* ]] && [[ "$out" == *"--text PAGE"* ]] && [ -z "$err" ] &&
   [[ "$out" == *"--page PAGE"* ]] && [[ "$out" == *"--line LINE"* ]] && [[ "$out" == *"count from 0"* ]] ||
@@ -36,23 +39,23 @@ while IFS='|' read -r arguments message; do
   [ "$code" = 2 ] || fail "'$arguments': exit $code, not 2"
   [ -z "$out" ] || fail "'$arguments': wrote to standard output: ${out:0:60}"
   [[ "$err" == *"$message"* ]] || fail "'$arguments': message '$err' does not say '$message'"
-done <<'CASES'
+done <<CASES
 --bogus|unknown argument "--bogus"
 -v|unknown argument "-v"
 -h|unknown argument "-h"
 page3|unknown argument "page3"
 ''|unknown argument ""
 --text|--text needs a page number
---text 0|no page "0"; the pages are 1 to 10
---text 11|no page "11"
+--text 0|no page "0"; the pages are 1 to $last
+--text $beyond|no page "$beyond"
 --text -1|no page "-1"
 --text 3x|no page "3x"
 --text 3 4|too many arguments
 --help me|too many arguments
 --version --help|too many arguments
---page|--page needs a page number, 1 to 10
---page 0|--page: no page "0"; the pages are 1 to 10
---page 11|--page: no page "11"; the pages are 1 to 10
+--page|--page needs a page number, 1 to $last
+--page 0|--page: no page "0"; the pages are 1 to $last
+--page $beyond|--page: no page "$beyond"; the pages are 1 to $last
 --page four|--page: no page "four"
 --page 4 --line -1|--line: no line "-1"; lines count from 0
 --page 4 --line 1.5|--line: no line "1.5"
@@ -65,7 +68,19 @@ page3|unknown argument "page3"
 --page 4 --bogus|unknown argument "--bogus"
 CASES
 
-for n in 01 02 03 04 05 06 07 08 09 10; do
+# an argument's control codes and broken UTF-8 are named, never sent to the terminal
+while IFS='|' read -r argument message; do
+  run --page "$(printf "$argument")"
+  [ "$code" = 2 ] && [[ "$err" == *"$message"* ]] || fail "--page '$argument': exit $code, message '$err'"
+  LC_ALL=C grep -q '[[:cntrl:]]' <<<"$err" && fail "--page '$argument': a control code on the terminal"
+done <<'CASES'
+4\033[2J|no page "4\x1B[2J"
+\007\010\177|no page "\x07\x08\x7F"
+4\302\233|no page "4\xC2\x9B"
+\377é|no page "\xFFé"
+CASES
+
+for n in $(seq -f %02g 1 "$last"); do
   run --text "$n"
   copy="$pages/page$n.txt"
   # the copy without its "<END>" line; $(...) drops the empty lines before it
@@ -77,8 +92,8 @@ for n in 01 02 03 04 05 06 07 08 09 10; do
 done
 run --text 1
 grep -q '[^[:print:][:space:]]' <<<"$(LC_ALL=C tr -d '\200-\377' <"$work/out")" && fail "--text 1: control characters"
-run --text 10
-[ "$(head -c 20 "$work/out")" != "$(head -c 20 "$pages/page01.txt")" ] || fail "--text 10 shows page 1"
+run --text "$last"
+[ "$(head -c 20 "$work/out")" != "$(head -c 20 "$pages/page01.txt")" ] || fail "--text $last shows page 1"
 
 # a full standard output is an error, not a silent loss
 "$program" --text 2 >/dev/full 2>"$work/err"

@@ -16,7 +16,15 @@ deb="$(ls "$work"/out/*.deb 2>/dev/null)"
 
 dpkg-deb -c "$deb" >"$work/contents"
 awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$work/contents" | LC_ALL=C sort >"$work/found"
-sed 's/#.*//; /^$/d' "$list" | LC_ALL=C sort >"$work/expected"
+# the list, its {NN} line once for each page of the issue's shape
+pages="$(grep -c '^row [0-9]' "$build/content/gen/pages/issue.shape")"
+sed 's/#.*//; /^$/d' "$list" | while read -r line; do
+  if [[ "$line" == *'{NN}'* ]]; then
+    for n in $(seq -f %02g 1 "$pages"); do echo "${line//\{NN\}/$n}"; done
+  else
+    echo "$line"
+  fi
+done | LC_ALL=C sort >"$work/expected"
 diff -u "$work/expected" "$work/found" >&2 || fail "the package's files are not the list (- missing, + extra)"
 awk '$2 != "root/root" { bad = 1 } END { exit bad }' "$work/contents" || fail "files not owned by root"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "no dependency on the SDL2 library"

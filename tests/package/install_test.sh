@@ -16,7 +16,15 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
 usr="$work/root/usr"
 (cd "$usr" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort) >"$work/found"
-sed 's/#.*//; /^$/d' "$list" | LC_ALL=C sort >"$work/expected"
+# the list, its {NN} line once for each page of the issue's shape
+pages="$(grep -c '^row [0-9]' "$build/content/gen/pages/issue.shape")"
+sed 's/#.*//; /^$/d' "$list" | while read -r line; do
+  if [[ "$line" == *'{NN}'* ]]; then
+    for n in $(seq -f %02g 1 "$pages"); do echo "${line//\{NN\}/$n}"; done
+  else
+    echo "$line"
+  fi
+done | LC_ALL=C sort >"$work/expected"
 diff -u "$work/expected" "$work/found" >&2 || fail "the installed files are not the list (- missing, + extra)"
 
 # the programs run from where they are installed
@@ -62,7 +70,7 @@ for link in $(grep -o '](\([^)#:]*\))' "$doc/README.md" | sed 's/^](//; s/)$//' 
 done
 
 # the text edition is what the program prints
-for n in 01 02 03 04 05 06 07 08 09 10; do
+for n in $(seq -f %02g 1 "$pages"); do
   "$usr/bin/quorvane" --text "$n" | cmp -s - "$usr/share/doc/quorvane/issue/page$n.txt" ||
     fail "issue/page$n.txt differs from quorvane --text $n"
 done

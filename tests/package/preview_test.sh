@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# preview_test.sh -- scripts/preview.sh writes the top of all ten pages as
+# preview_test.sh -- scripts/preview.sh writes the top of every page as
 # 800 x 600 PNG, each page its own picture; quorvane-shot fails, naming the
 # shot, when the viewer leaves or the run stops before a shot it was asked
 # for, and writes nothing for it.
@@ -13,15 +13,17 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 QUORVANE_SHOT="$shot" bash "$source/scripts/preview.sh" "$work/preview" >"$work/log" 2>&1 ||
   { cat "$work/log" >&2; fail "preview.sh failed"; }
-for n in 01 02 03 04 05 06 07 08 09 10; do
+# one picture for each page the issue's shape names
+pages="$(grep -c '^row [0-9]' "$(dirname "$shot")/../../content/gen/pages/issue.shape")"
+for n in $(seq -f %02g 1 "$pages"); do
   picture="$work/preview/page$n.png"
   [ -f "$picture" ] || { fail "no page$n.png"; continue; }
   # the PNG signature, then IHDR: 800 x 600, 8-bit RGB
   [ "$(od -An -tx1 -N 26 "$picture" | tr -d ' \n')" = 89504e470d0a1a0a0000000d4948445200000320000002580802 ] ||
     fail "page$n.png is not an 800 x 600 PNG"
 done
-[ "$(ls "$work/preview" | wc -l)" = 10 ] || fail "preview.sh wrote $(ls "$work/preview" | wc -l) files, not 10"
-[ "$(md5sum "$work"/preview/*.png | cut -d' ' -f1 | sort -u | wc -l)" = 10 ] || fail "two pages look the same"
+[ "$(ls "$work/preview" | wc -l)" = "$pages" ] || fail "preview.sh wrote $(ls "$work/preview" | wc -l) files, not $pages"
+[ "$(md5sum "$work"/preview/*.png | cut -d' ' -f1 | sort -u | wc -l)" = "$pages" ] || fail "two pages look the same"
 
 # script | exit code | what the message must say
 while IFS='|' read -r script code message; do

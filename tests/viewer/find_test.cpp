@@ -53,11 +53,16 @@ protected:
         frames(2);
         if (step.shifted) headless_key_up(vk_shift);
     }
+    // The current match stands whole in the window, clear of the fades: the
+    // text fades in over the window's top 50 rows and out over its bottom 25.
+    // Near a page's top nothing brings it lower than the page's start puts it.
     static bool current_in_view() {
         FindMatch m{};
         if (!find_current_match(&m) || m.page != view_page()) return false;
-        // Lines top .. top + 31 stand whole in the window at the load's offset.
-        return m.line >= view_top_line() && m.line < view_top_line() + 32;
+        const int y = TextWindow.top + ScrollState.pixel_offset - 12 + 12 * (m.line - view_top_line());
+        const bool at_page_top = view_top_line() == 0 && ScrollState.pixel_offset == 13;
+        return (y >= TextWindow.top + 50 || (at_page_top && y >= TextWindow.top)) &&
+               y + 11 <= TextWindow.bottom - 25;
     }
 };
 
@@ -68,10 +73,22 @@ TEST_F(FindTest, TypingAndSteppingGoToTheMatches) {
         int start_page, start_line;
         std::vector<Step> steps;
         const char* status;
-        int page;  // the page shown at the end
+        int page;                                      // the page shown at the end
+        int top_line = -1;                             // the view's top line at the end, where it is checked
+        const char* line = "  the Quasar Drift crew";  // what the places hold
     };
     const Case cases[] = {
-        {"a match on another page opens it", {{7, 50}}, 1, 0, {type("/quasar")}, "1 of 1", 7},
+        // six lines of context above the match, clear of the fade
+        {"a match on another page opens it", {{7, 20}}, 1, 0, {type("/quasar")}, "1 of 1", 7, 14},
+        {"overlapping matches count from the left, one after the other",
+         {{5, 10}},
+         1,
+         0,
+         {type("/aa")},
+         "1 of 2",
+         5,
+         -1,
+         "  aaaa"},
         {"the first match after the view", {{2, 5}, {4, 40}, {9, 3}}, 3, 10, {type("/quasar")}, "2 of 3", 4},
         {"past the last match it wraps round", {{2, 5}, {9, 3}}, 9, 10, {type("/quasar")}, "1 of 2", 2},
         {"Enter goes on and wraps",
@@ -105,12 +122,15 @@ TEST_F(FindTest, TypingAndSteppingGoToTheMatches) {
         find_reset();
         for (int n = 1; n <= page_count; ++n)
             for (int i = 0; i < 60; ++i) PageTable[i][n] = "filler " + std::to_string(n);
-        for (auto [page, line] : c.places) PageTable[line][page] = "  the Quasar Drift crew";
+        for (auto [page, line] : c.places) PageTable[line][page] = c.line;
         view_open(c.start_page, c.start_line);
         frames(1);
         for (const Step& step : c.steps) act(step);
         EXPECT_EQ(find_status(), c.status);
         EXPECT_EQ(view_page(), c.page);
+        if (c.top_line >= 0) {
+            EXPECT_EQ(view_top_line(), c.top_line);
+        }
         if (std::string(c.status).find(" of ") != std::string::npos) {
             EXPECT_TRUE(current_in_view());
         }

@@ -3,6 +3,7 @@
 // find line's way. Through whole frames of the loop on the headless display.
 #include <functional>
 
+#include "content/issue_shape.h"
 #include "display/display.h"
 #include "display/headless.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -20,9 +21,11 @@ extern "C" bool __wrap__Z14find_line_openv() {
 
 namespace {
 
-// Where the interface's zones are, in FrameBuffer pixels.
+// Where the interface's zones are, in FrameBuffer pixels: the menu's rows
+// stand where the issue's shape puts them.
 constexpr int menu_x = 650;
-constexpr int menu_row_3_y = 36, music_row_y = 128;
+const int menu_row_3_y = content_issue_shape().rows.at(2).top + 4;
+const int music_row_y = content_issue_shape().rows.back().top + 5;
 constexpr int down_arrow_x = 720, down_arrow_y = 190;
 
 class LatchTest : public ViewerTest {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "content/content.h"
+#include "content/issue_shape.h"
 #include "display/display.h"
 #include "display/headless.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -191,14 +192,29 @@ TEST_F(InputTest, UpAtTheTopRisesToNineteenAtMost) {
     EXPECT_EQ(ScrollState.pixel_offset, highest);  // it stays where it rose to
 }
 
-TEST_F(InputTest, EndOnAThirtyNineLinePageGoesFurtherThanScrolling) {
+TEST_F(InputTest, EndStandsTheLastTopLineAndGoesFurtherThanScrolling) {
+    // END's top line on pages of these lengths; a page shorter than a window
+    // (the issue's pages 6 and 10 end at lines 29 and 27) keeps line 0 on top
+    const struct {
+        int length;
+        int top_line;
+    } ends[] = {{39, 6}, {34, 1}, {33, 0}, {29, 0}, {27, 0}, {1, 0}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.length);
+        make_page(7, e.length);
+        load_page(7);
+        headless_key_down(vk_end);
+        headless_key_up(vk_end);
+        deliver();
+        frames(1);
+        EXPECT_EQ(scroll_now(), (Scroll{e.top_line, 13, 0}));
+    }
     make_page(7, 39);
     load_page(7);
     headless_key_down(vk_end);
     headless_key_up(vk_end);
     deliver();
     frames(1);
-    EXPECT_EQ(scroll_now(), (Scroll{6, 13, 0}));
     key(vk_down, true);
     deliver();
     frames(20);
@@ -370,7 +386,7 @@ TEST_F(InputTest, MusicSwitchesAtMostOnceIn40Frames) {
     for (const Step& s : steps) {
         frames(s.frames_before);
         if (s.by_menu) {
-            headless_mouse_move(600, 128);
+            headless_mouse_move(600, content_issue_shape().rows.back().top + 5);  // the music row
             headless_left_button(1);
         } else {
             headless_key_down(vk_f11);

@@ -3,7 +3,8 @@
 // reader, Back returns to the page before, and a reload opens where the
 // reader was.
 //
-// Environment: QV_SITE (the site folder), QV_NODE_MODULES.
+// Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_PAGES (the build's
+// copies of the pages).
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {test} from 'node:test';
@@ -18,6 +19,12 @@ const menuTitles = (() => {
   assert.ok(titles.length > 0, 'no page rows in content/pages/menu.txt');
   return titles;
 })();
+// The line END goes to on page n, from the build's copy of the page: its
+// "<END>" line less the 33 lines that END leaves in view, at least 0.
+const lastTopLine = (n) => {
+  const copy = readFileSync(`${process.env.QV_PAGES}/page${String(n).padStart(2, '0')}.txt`, 'utf8');
+  return Math.max(0, copy.split('\n').indexOf('<END>') - 33);
+};
 const issue =
     /number:\s*(\d+)/.exec(readFileSync(new URL('../../content/issue.txt', import.meta.url), 'utf8'))[1];
 
@@ -98,9 +105,7 @@ test(
         // A query of its own, so that each link loads the page anew.
         await page.goto(`${shared.site.url}?link=${i}${link.hash}`);
         await answer(page);
-        const expected = link.line === 'last' ?
-            (last[link.page] === undefined ? null : {page: link.page, line: last[link.page]}) :
-            {page: link.page, line: link.line};
+        const expected = {page: link.page, line: link.line === 'last' ? lastTopLine(link.page) : link.line};
         const shown = await addressShows(page, expected, link.hash);
         assert.equal(shown.page, link.page, link.hash);
         if (link.line === 'last') last[link.page] = shown.line;

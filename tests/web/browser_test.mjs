@@ -8,13 +8,15 @@
 //
 // Environment: QV_SITE (the site folder), QV_NODE_MODULES, QV_SHOT, QV_XM,
 // QV_MODULE (the music module the site carries), QV_WASM (the WebAssembly
-// module as the linker wrote it), QV_WORK (a scratch folder).
+// module as the linker wrote it), QV_SINGLE (the one-file edition), QV_WORK
+// (a scratch folder).
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
 import {gunzipSync} from 'node:zlib';
 
 import {canvasPixels, clickSplash, decodePng, firstDifference, launchChromium, openPage, serveSite, textWindow, waitFrames, wavSamples} from './harness.mjs';
@@ -307,12 +309,13 @@ test(
 
 // The site's quorvane.wasm as a host or a developer may serve it: each case
 // is a folder with the site's page and script and that module.
-function siteWith(name, wasm) {
-  const folder = join(work, name);
+// A copy of the site with `bytes` in the place of its file `name` (null: without it).
+function siteWith(folderName, name, bytes) {
+  const folder = join(work, folderName);
   mkdirSync(folder, {recursive: true});
   for (const file of readdirSync(process.env.QV_SITE))
-    if (file !== 'quorvane.wasm') copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
-  writeFileSync(join(folder, 'quorvane.wasm'), wasm);
+    if (file !== name) copyFileSync(join(process.env.QV_SITE, file), join(folder, file));
+  if (bytes) writeFileSync(join(folder, name), bytes);
   return folder;
 }
 
@@ -361,7 +364,7 @@ test(
         },
       ];
       for (const {name, wasm, says} of cases) {
-        const served = await serveSite(siteWith(name.replaceAll(' ', '-'), wasm));
+        const served = await serveSite(siteWith(name.replaceAll(' ', '-'), 'quorvane.wasm', wasm));
         const reader = await openPage(browser, served.url);
         await reader.page.waitForSelector('#closed', {state: 'visible', timeout: 15000});
         assert.equal(
@@ -371,5 +374,51 @@ test(
         assert.equal(await reader.page.isVisible('#question'), false, name);
         await reader.context.close();
         await served.close();
+      }
+    });
+
+test(
+    'quorvane.js missing or cut short, or the one-file edition cut short: the page says at once that it cannot open the issue',
+    async () => {
+      const script = readFileSync(join(process.env.QV_SITE, 'quorvane.js'));
+      const single = readFileSync(process.env.QV_SINGLE);
+      const scripts = single.indexOf('</script>', single.indexOf('id="module-data"'));  // the module's end
+      const cases = [
+        {name: 'quorvane.js missing', site: ['quorvane.js', null], says: /quorvane\.js did not load whole/},
+        {
+          name: 'quorvane.js cut in half',
+          site: ['quorvane.js', script.subarray(0, script.length >> 1)],
+          says: /quorvane\.js did not load whole/
+        },
+        {
+          name: 'the one-file edition cut in half, in the module it carries',
+          single: single.subarray(0, single.length >> 1),
+          says: /the page ends early/
+        },
+        {
+          name: 'the one-file edition cut in its scripts',
+          single: single.subarray(0, scripts + ((single.length - scripts) >> 1)),
+          says: /did not load whole/
+        },
+      ];
+      for (const [i, {name, site, single: cut, says}] of cases.entries()) {
+        let served = null, url;
+        if (site) {
+          served = await serveSite(siteWith(`script-fault-${i}`, ...site));
+          url = served.url;
+        } else {
+          const file = join(work, `cut-${i}.html`);
+          writeFileSync(file, cut);
+          url = pathToFileURL(file).href;
+        }
+        const reader = await openPage(browser, url);
+        await reader.page.waitForSelector('#closed', {state: 'visible', timeout: 3000});
+        assert.equal(
+            await reader.page.textContent('#closed p'), 'The issue could not be opened in this browser.',
+            name);
+        assert.equal(await reader.page.isVisible('#loading'), false, name);
+        assert.ok(reader.problems.some((p) => says.test(p)), `${name}: ${reader.problems.join('; ')}`);
+        await reader.context.close();
+        if (served) await served.close();
       }
     });

@@ -14,7 +14,7 @@ file(MAKE_DIRECTORY ${site})
 file(WRITE ${site}/template.html [[<html><head>
 <link rel="manifest" href="manifest.webmanifest">
 </head><body><script src="load.js"></script>
-<script src="a.js"></script>
+<script src="a.js" async></script>
 <script src="quorvane.js"></script>
 </body></html>
 ]])

@@ -153,7 +153,7 @@ test(
       const read = await where(page);
       assert.ok(read.top > 300, `the text's top is line ${read.top}`);
       await addressed(page, 2, read.top);
-  read.hash = `#p2-l${read.top}`;  // the address as it now reads
+      read.hash = `#p2-l${read.top}`;  // the address as it now reads
       assert.equal(read.viewer, read.top, 'the viewer does not stand where the text is read');
 
       // The link opens at that line on another phone, and on a desk.

@@ -196,6 +196,13 @@ for (const device of devices) {
     await waitFrames(page, 10);
     assert.equal((await view(page)).pixel, dragged.pixel, 'the text moved on after a finger stopped');
 
+    // A slower one, half a frame pixel a move (under one CSS pixel where the
+    // frame is drawn larger): the parts add up to the whole way.
+    await swipe(page, x, y, y - 30 * scale, 60, 5, 200);
+    await waitFrames(page, 3);
+    const crept = (await view(page)).pixel - dragged.pixel;
+    assert.ok(Math.abs(crept - 30) <= 1, `a slow drag of 30 frame pixels moved the text ${crept}`);
+
     // A flick glides on after the finger is lifted, and comes to rest.
     await swipe(page, x, y, y - 60 * scale, 3, 8, 0);
     const lifted = await view(page);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -257,6 +258,27 @@ std::string where(int line, int column) {
     return std::to_string(line) + ":" + std::to_string(column) + ": error: ";
 }
 
+// The bytes of the UTF-8 character at text[i]: its whole sequence, or one
+// byte where the sequence is broken.
+std::size_t utf8_length(const std::string& text, std::size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+// A character for a message: in quotes when it prints, its code otherwise
+// (a control code, or a byte that is no UTF-8).
+std::string character_named(const std::string& character) {
+    const unsigned char lead = static_cast<unsigned char>(character[0]);
+    if (character.size() > 1 || (lead >= 0x20 && lead < 0x7F)) return "\"" + character + "\"";
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", lead);
+    return std::string("byte ") + code;
+}
+
 }  // namespace
 
 bool logo_art_has_letter(char c) { return find_letter(c) != nullptr; }
@@ -326,11 +348,16 @@ bool logo_art_build(const std::string& designs, std::string& logos, std::string&
                 return fail(rest_column, "the frame's text is not UTF-8");
         } else if (keyword == "word") {
             if (rest.empty()) return fail(rest_column, "the word needs letters");
-            for (std::size_t i = 0; i < rest.size(); ++i)
+            // a character beyond ASCII is named whole, at its column in characters
+            int column = rest_column;
+            for (std::size_t i = 0; i < rest.size(); ++column) {
+                const std::size_t length = utf8_length(rest, i);
                 if (!logo_art_has_letter(rest[i]))
-                    return fail(rest_column + static_cast<int>(i),
-                                std::string("the block alphabet has no \"") + rest[i] +
-                                    "\" (it has A-Z, 0-9, - . ! ' and the space)");
+                    return fail(column, "the block alphabet has no " +
+                                            character_named(rest.substr(i, length)) +
+                                            " (it has A-Z, 0-9, - . ! ' and the space)");
+                i += length;
+            }
             design.words.push_back(rest);
         } else {
             return fail(1, "unknown design line \"" + keyword + "\" (style, ramp, frame or word)");

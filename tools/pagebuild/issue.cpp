@@ -25,7 +25,10 @@ std::vector<fs::path> text_files(const std::string& folder) {
 }
 
 // "01" .. "99": how the pages' files are numbered.
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    const std::string digits = std::to_string(n);
+    return n < 10 ? "0" + digits : digits;
+}
 
 }  // namespace
 

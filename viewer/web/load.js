@@ -1,10 +1,17 @@
-// load.js -- the page's first script: Module, which quorvane.js takes up,
-// and the module quorvane.wasm, asked for at once, with the progress bar
-// that shows how much of it has come
+// load.js -- the first script of the page's body: Module, which quorvane.js
+// takes up, and the module quorvane.wasm, asked for at once (the page's head
+// preloads it, and the fetch here takes that up), with the progress bar that
+// shows how much of it has come
+//
+// Module is the one name it leaves in the page.
+
+var Module = {};
+
+(function() {
+'use strict';
 
 // ?record=SECONDS keeps the first seconds that the sound device is handed
 // (Module.qvAudio.record), for the browser tests.
-var Module = {};
 var recordSeconds = new URLSearchParams(location.search).get('record');
 if (recordSeconds) Module.qvRecordSeconds = Number(recordSeconds);
 Module.printErr = function(text) { console.error(text); };
@@ -148,3 +155,4 @@ Module.instantiateWasm = function(imports, receive) {
       });
   return {};  // the instance comes later, through receive
 };
+})();
