@@ -325,5 +325,14 @@ test(
         };
       });
       assert.deepEqual(focus, {id: 'screen', visible: true, ring: 'solid'});
+      // The chart's dot leaders stay in the text (copied, found) but are not read out.
+      await waitFrames(page, 70);
+      await page.keyboard.press('Space');
+      await page.keyboard.press('F3');
+      await page.waitForFunction(() => document.getElementById('title').textContent.startsWith('Page 3'));
+      assert.match(await page.$eval('#page-lines', (pre) => pre.textContent), /Ferrocene\.{5}/);
+      const tree = await page.locator('main').ariaSnapshot();
+      assert.match(tree, /1\. Ferrocene 54\.5/);
+      assert.doesNotMatch(tree, /\.\.\./);
       await context.close();
     });
