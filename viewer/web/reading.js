@@ -445,6 +445,8 @@ qvRead.reading = (function() {
     if (on === active) return;
     active = on;
     main.hidden = !on;
+    // The picture is hidden meanwhile: the frames need not reach it.
+    Module.qvPictureHidden = on;
     document.documentElement.classList.toggle('qv-reading', on);
     if (on) {
       built = 0;
