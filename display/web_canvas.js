@@ -137,10 +137,12 @@ mergeInto(LibraryManager.library, {
   },
 
   // Hands the width x height frame at pixels (0x00RRGGBB words) to the WebGL
-  // texture and draws it. Nothing is drawn while the context is lost.
+  // texture and draws it. Nothing is drawn while the context is lost, nor
+  // while the page reads as text with the picture hidden (Module.qvPictureHidden,
+  // viewer/web/reading.js): the next frame after it shows again is whole.
   web_draw_frame: function(pixels, width, height) {
     var gl = Module.qvGL;
-    if (!gl) return;
+    if (!gl || Module.qvPictureHidden) return;
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8, pixels);
     gl.drawArrays(gl.TRIANGLES, 0, 3);
   },

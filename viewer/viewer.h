@@ -104,7 +104,8 @@ extern std::string ticker_text;                     // code page 437 bytes
 // Set by viewer_set_reduced_motion (state.cpp); read by input.cpp (glides
 // jump) and pictures.cpp (the splash without its dots' flight).
 extern bool reduced_motion;
-extern bool cursor_drawn;  // set by viewer_set_drawn_cursor
+// Set by viewer_set_drawn_cursor (state.cpp); read by the frame loop.
+extern bool cursor_drawn;
 
 // The issue's pages are 1..page_count (the issue's shape, content/issue_shape.h).
 inline constexpr int page_count = issue_page_count;

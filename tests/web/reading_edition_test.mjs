@@ -50,6 +50,32 @@ async function addressed(page, n, line) {
   await page.waitForFunction(([n, line]) => location.hash === `#p${n}-l${line}`, [n, line], {timeout: 3000});
 }
 
+// A finger drawn up the text, 600 CSS px in 160 ms, then lifted: the document scrolls and flings on.
+async function swipeUp(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = (y) => [{x: 200, y, id: 1}];
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: point(700)});
+  for (let i = 1; i <= 10; ++i) {
+    await page.waitForTimeout(16);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: point(700 - 60 * i)});
+  }
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+  // Until the fling has come to rest.
+  await page.evaluate(() => new Promise((resolve) => {
+                        let last = -1, still = 0;
+                        const look = () => {
+                          still = window.scrollY === last ? still + 1 : 0;
+                          last = window.scrollY;
+                          if (still >= 10)
+                            resolve();
+                          else
+                            requestAnimationFrame(look);
+                        };
+                        look();
+                      }));
+}
+
 // Opens page n from the bar: Pages, then the page.
 async function turnTo(page, n) {
   await page.tap('#pages');
@@ -94,6 +120,12 @@ test(
             assert.deepEqual(fit.wide, [], `${name}, page ${n}`);
             assert.ok(fit.overflow <= 0, `${name}, page ${n}: the page is ${fit.overflow} px too wide`);
             assert.ok(fit.smallest >= 11, `${name}, page ${n}: type of ${fit.smallest} px`);
+            if (viewport.width === 390) {
+              // Headings to jump by, and no block character read out.
+              const tree = await page.locator('main').ariaSnapshot();
+              assert.match(tree, new RegExp(`heading "Page ${n}: [^"]+" \\[level=1\\]`), `page ${n}`);
+              assert.doesNotMatch(tree, /[\u2580-\u259f]/, `page ${n}`);
+            }
           }
           // Every control of the bar takes a finger.
           const small = await page.$$eval(
@@ -145,15 +177,12 @@ test(
     async () => {
       const {context, page, problems} = await open(phone, '#p2');
       // A finger swipes the text a long way down.
-      for (let i = 0; i < 6; ++i) {
-        await page.evaluate(() => window.scrollBy(0, 2400));
-        await waitFrames(page, 2);
-      }
+      for (let i = 0; i < 8; ++i) await swipeUp(page);
       await page.waitForTimeout(400);
       const read = await where(page);
       assert.ok(read.top > 300, `the text's top is line ${read.top}`);
       await addressed(page, 2, read.top);
-  read.hash = `#p2-l${read.top}`;  // the address as it now reads
+      read.hash = `#p2-l${read.top}`;  // the address as it now reads
       assert.equal(read.viewer, read.top, 'the viewer does not stand where the text is read');
 
       // The link opens at that line on another phone, and on a desk.
@@ -296,5 +325,14 @@ test(
         };
       });
       assert.deepEqual(focus, {id: 'screen', visible: true, ring: 'solid'});
+      // The chart's dot leaders stay in the text (copied, found) but are not read out.
+      await waitFrames(page, 70);
+      await page.keyboard.press('Space');
+      await page.keyboard.press('F3');
+      await page.waitForFunction(() => document.getElementById('title').textContent.startsWith('Page 3'));
+      assert.match(await page.$eval('#page-lines', (pre) => pre.textContent), /Ferrocene\.{5}/);
+      const tree = await page.locator('main').ariaSnapshot();
+      assert.match(tree, /1\. Ferrocene 54\.5/);
+      assert.doesNotMatch(tree, /\.\.\./);
       await context.close();
     });

@@ -223,7 +223,15 @@ qvRead.reading = (function() {
       } else if (code === 't') {
         starts = arg.split(',').map(Number);
         table = element('table');
-        if (captions[key]) table.appendChild(element('caption', '', captions[key]));
+        var wrap = element('div', 'table');
+        if (captions[key]) {
+          // The chart's title is a heading to jump by, and names its table.
+          var caption = element('h2', 'caption', captions[key]);
+          caption.id = 'table-' + page + '-' + key;
+          headingLevel = 2;
+          table.setAttribute('aria-labelledby', caption.id);
+          wrap.appendChild(caption);
+        }
         var head = element('thead'), row = element('tr');
         var labels = cells(text, starts);
         labels.forEach(function(cell) {
@@ -234,7 +242,6 @@ qvRead.reading = (function() {
         head.appendChild(row);
         table.appendChild(head);
         table.appendChild(element('tbody'));
-        var wrap = element('div', 'table');
         wrap.appendChild(table);
         add(wrap, i);
         lastRow = null;
@@ -438,6 +445,8 @@ qvRead.reading = (function() {
     if (on === active) return;
     active = on;
     main.hidden = !on;
+    // The picture is hidden meanwhile: the frames need not reach it.
+    Module.qvPictureHidden = on;
     document.documentElement.classList.toggle('qv-reading', on);
     if (on) {
       built = 0;

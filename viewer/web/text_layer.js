@@ -26,10 +26,11 @@ qvRead.textLayer = (function() {
   var headRows = rowPixels;
   var advance = 0;  // CSS pixels per character of the type at font-size 100px
 
-  // A line's text with its block and shade characters kept from the
-  // accessibility tree: they draw, they do not read.
+  // A line's text with its block and shade characters and its dot leaders
+  // ("Ferrocene.........") kept from the accessibility tree: they draw, they
+  // do not read.
   function silenceBlocks(line, row) {
-    var parts = row.split(/([\u2580-\u259f]+)/);
+    var parts = row.split(/([\u2580-\u259f]+|\.{3,}(?= ))/);
     parts.forEach(function(part, i) {
       if (!part) return;
       if (i % 2 === 0) {
