@@ -23,7 +23,6 @@ constexpr int max_visible_chars = 103;  // enough to cross the bar from one adva
 constexpr int char_advance = 8;
 constexpr int ticker_speed = 1;  // pixels per frame
 constexpr int ticker_lead_spaces = 101;
-constexpr int ticker_message_count = 9;
 
 struct Tag {
     char letter;
@@ -56,7 +55,7 @@ void ticker_build_text() {
     const ContentResource* messages = content_find("ticker");
     if (messages == nullptr) return;
     std::string_view text(reinterpret_cast<const char*>(messages->data), messages->size);
-    for (int m = 0; m < ticker_message_count && !text.empty(); ++m) {
+    for (int m = 0; m < content_ticker_message_count && !text.empty(); ++m) {
         const std::size_t newline = text.find('\n');
         ticker_text.append(text.substr(0, newline));
         if (newline == std::string_view::npos) break;
