@@ -33,6 +33,10 @@ struct ContentResource {
     std::size_t size;  // bytes; the data is followed by one 0 byte
 };
 
+// The ticker's messages: the page build checks that the source has exactly
+// this many, the viewer reads this many.
+inline constexpr int content_ticker_message_count = 9;
+
 // The resource of that name, or null when the program carries none.
 // The memory belongs to the program image and lives for the whole run.
 const ContentResource* content_find(const char* name);

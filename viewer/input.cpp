@@ -47,7 +47,7 @@ constexpr HotZone up_arrow_zone = {{739, 182, 755, 197}, {739, 182, 756, 198}};
 // The menu's rows (menu_row_y, menu_row_height) across these columns.
 constexpr HotZone menu_band = {{583, 0, 781, 0}, {582, 0, 782, 0}};
 
-// Menu row `row` (1..11) as a zone: the band's columns, the row's lines.
+// Menu row `row` (1..menu_row_count) as a zone: the band's columns, the row's lines.
 HotZone menu_row_zone(int row) {
     const int top = menu_row_y[row - 1], bottom = top + menu_row_height - 1;
     HotZone zone = menu_band;

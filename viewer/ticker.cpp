@@ -23,8 +23,6 @@ constexpr int ticker_top = 587;         // inside the status bar's dark rows 585
 constexpr int max_visible_chars = 103;  // enough to cross the bar from one advance left of it
 constexpr int char_advance = 8;
 constexpr int ticker_speed = 1;  // pixels per frame
-constexpr int ticker_lead_spaces = 101;
-constexpr int ticker_message_count = 9;
 
 struct Tag {
     char letter;
@@ -66,7 +64,7 @@ void ticker_build_text() {
 // ticker starts again from its first message.
 void viewer_set_ticker_text(std::string_view text, int lead) {
     ticker_text.assign(static_cast<std::size_t>(std::max(lead, 0)), ' ');
-    for (int m = 0; m < ticker_message_count && !text.empty(); ++m) {
+    for (int m = 0; m < content_ticker_message_count && !text.empty(); ++m) {
         const std::size_t newline = text.find('\n');
         ticker_text.append(text.substr(0, newline));
         if (newline == std::string_view::npos) break;

@@ -141,6 +141,8 @@ extern bool quick_open;  // set by viewer_set_quick_open (state.cpp), read by vi
 // ticker's left edge at once (the live preview's faults). The ticker starts
 // again (viewer/ticker.cpp).
 void viewer_set_ticker_text(std::string_view messages, int lead);
+// The spaces before the first message, so that it enters from the right.
+inline constexpr int ticker_lead_spaces = 101;
 
 // ---- content and page store (viewer/pages.cpp) ----
 void build_content();

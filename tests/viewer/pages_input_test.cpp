@@ -73,20 +73,23 @@ TEST_F(PageStoreTest, ReloadingReusesTheLinesStorage) {
     EXPECT_EQ(current_page[199], std::string(80, 'a' + 199 % 26));
 }
 
-TEST_F(PageStoreTest, BuildContentFillsTheTenColumnsFromTheResources) {
+TEST_F(PageStoreTest, BuildContentFillsEveryColumnFromTheResources) {
     build_content();
+    // the count compiled in and the shape the page build wrote agree, and
+    // the program carries a resource for each page and none past the last
+    EXPECT_EQ(content_issue_shape().page_count, page_count);
+    char past_the_last[8];
+    std::snprintf(past_the_last, sizeof past_the_last, "page%02d", page_count + 1);
+    EXPECT_EQ(content_find(past_the_last), nullptr);
     EXPECT_EQ(std::vector<int>(menu_row_y, menu_row_y + 11),
               (std::vector<int>{8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123}));
     for (int i = 0; i < page_line_count; ++i) ASSERT_TRUE(PageTable[i][0].empty());
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= page_count; ++n) {
         SCOPED_TRACE(n);
         char name[8];
         std::snprintf(name, sizeof name, "page%02d", n);
         const ContentResource* page = content_find(name);
-        if (page == nullptr) {
-            EXPECT_TRUE(PageTable[0][n].empty());
-            continue;
-        }
+        ASSERT_NE(page, nullptr);
         const std::string text(reinterpret_cast<const char*>(page->data), page->size);
         const std::size_t marker = text.rfind("\n<END>");
         ASSERT_NE(marker, std::string::npos);

@@ -22,7 +22,6 @@ namespace {
 // The ticker's faults: how many, the first few in full, so the reader sees
 // at once that the text on screen is the last good one.
 constexpr int faults_in_ticker = 3;
-constexpr int ticker_lead_spaces = 101;
 
 long long modified_ns(const fs::path& path) {
     struct stat info {};

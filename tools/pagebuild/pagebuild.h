@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/content.h"
 #include "content/cp437.h"
 #include "content/issue_shape.h"
 #include "tools/common/issue_identity.h"
@@ -380,8 +381,7 @@ std::string pages_describe(const std::vector<PageLine>& page, const LogoBook& lo
 
 // ---- ticker ----
 
-inline constexpr int ticker_message_count = 9;  // the viewer reads nine
-inline constexpr int ticker_lead_spaces = 101;  // the viewer puts them in front
+inline constexpr int ticker_message_count = content_ticker_message_count;  // the viewer reads as many
 
 // The nine messages of a ticker source (lines starting with "#" are notes),
 // checked for what the viewer needs: nine non-empty lines, no brace group
