@@ -9,16 +9,12 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {test} from 'node:test';
 
-import {clickSplash, openPage, servedSiteAndChromium, waitFrames} from './harness.mjs';
+import {clickSplash, issueMenu, openPage, servedSiteAndChromium, waitFrames} from './harness.mjs';
 
 // The menu's titles as the issue's menu gives them, page 1 first: the page's
 // title must name each page as the menu does.
-const menuTitles = (() => {
-  const source = readFileSync(new URL('../../content/pages/menu.txt', import.meta.url), 'utf8');
-  const titles = [...source.matchAll(/^page\s+\S+\s+\S+\s+\d+\s+(.*?)\s*$/gm)].map((m) => m[1]);
-  assert.ok(titles.length > 0, 'no page rows in content/pages/menu.txt');
-  return titles;
-})();
+const menuTitles = issueMenu().pages.map((row) => row.title);
+assert.ok(menuTitles.length > 0, 'no page rows in content/pages/menu.txt');
 // The line END goes to on page n, from the build's copy of the page: its
 // "<END>" line less the 33 lines that END leaves in view, at least 0.
 const lastTopLine = (n) => {
@@ -72,7 +68,7 @@ async function addressShows(page, expected = null, what = '') {
 
 // The line END goes to on a page: the last that can stand at the top.
 async function lastLine(page, number) {
-  await page.keyboard.press(number === 10 ? 'F10' : `F${number}`);
+  await page.keyboard.press(`F${number}`);
   await waitFrames(page, 2);
   await page.keyboard.press('End');
   await waitFrames(page, 2);
@@ -87,10 +83,10 @@ const links = [
   {hash: '#p4-l120', page: 4, line: 'last'},    // page 4 is shorter than that
   {hash: '#p1-l99999', page: 1, line: 'last'},  // the editorial runs past a window
   {hash: '#p0', page: 1, line: 0},
-  {hash: '#p11', page: 10, line: 0},
+  {hash: `#p${menuTitles.length + 1}`, page: menuTitles.length, line: 0},
   {hash: '#p3-l99999', page: 3, line: 'last'},
   {hash: '#p3-l-5', page: 3, line: 0},
-  {hash: '#p99999999999999999999-l7', page: 10, line: 0},
+  {hash: '#p99999999999999999999-l7', page: menuTitles.length, line: 0},
   {hash: '#junk', page: 1, line: 0},
   {hash: '#p', page: 1, line: 0},
   {hash: '#p2-x5', page: 1, line: 0},

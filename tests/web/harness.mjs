@@ -3,6 +3,7 @@
 //
 // The server serves one folder, nothing else, and records every request, so
 // a test can say that the page asked only for its own three files.
+import {readFileSync} from 'node:fs';
 import {readFile} from 'node:fs/promises';
 import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
@@ -243,6 +244,15 @@ export async function handedSound(page) {
         return btoa(text);
       }),
       'base64');
+}
+
+// The issue's menu as content/pages/menu.txt gives it: its page rows in page
+// order and the music switch's row, each with key, digit, top and title.
+export function issueMenu() {
+  const source = readFileSync(new URL('../../content/pages/menu.txt', import.meta.url), 'utf8');
+  const rows = [...source.matchAll(/^(page|music)\s+(\S+)\s+(\S+)\s+(\d+)\s+(.*?)\s*$/gm)].map(
+      (m) => ({kind: m[1], key: m[2], digit: m[3], top: Number(m[4]), title: m[5]}));
+  return {pages: rows.filter((r) => r.kind === 'page'), music: rows.find((r) => r.kind === 'music')};
 }
 
 export function wavSamples(file) {

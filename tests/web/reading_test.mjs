@@ -10,7 +10,10 @@ import {join, resolve} from 'node:path';
 import {test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {canvasPixels, clickSplash, decodePng, servedSiteAndChromium, waitFrames} from './harness.mjs';
+import {canvasPixels, clickSplash, decodePng, issueMenu, servedSiteAndChromium, waitFrames} from './harness.mjs';
+
+// The music switch's row of the picture's menu.
+const musicRowTop = issueMenu().music.top;
 
 const modules = process.env.QV_NODE_MODULES ||
     fileURLToPath(new URL('../../build-web/npm/node_modules', import.meta.url));
@@ -224,7 +227,7 @@ for (const device of devices) {
       const before = (await view(page)).pixel;
       await page.touchscreen.tap(...(await framePoint(page, 741, 190)));  // the up arrow
       await framesUntil(page, (v) => v.pixel < before, 3);
-      await page.touchscreen.tap(...(await framePoint(page, 650, 128)));
+      await page.touchscreen.tap(...(await framePoint(page, 650, musicRowTop + 5)));
       await page.waitForFunction(() => !Module.qvAudio.playing, null, {timeout: 5000});
       await page.touchscreen.tap(...(await framePoint(page, 4, 4)));
     } else {
