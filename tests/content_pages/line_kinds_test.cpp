@@ -48,7 +48,7 @@ TEST(LineKinds, ProseRulesHeadingsAndLinesOfTheirOwn) {
                                         "l", "l\tF1 ... F10     show page 1 to page 10", "l"}));
 }
 
-TEST(LineKinds, ATableGetsItsCaptionColumnsAndRowsWithoutDotLeadersOrTitleSpaces) {
+TEST(LineKinds, ATableGetsItsCaptionColumnsAndRowsWithoutDotLeadersTitleSpacesOrHeaderSpaces) {
     const std::vector<PageLine> page = page_of({
         "                      THE MONTHLY CHART  ·  DECEMBER 2026",
         "  ----------------------------------------------------------------------------",
@@ -62,10 +62,15 @@ TEST(LineKinds, ATableGetsItsCaptionColumnsAndRowsWithoutDotLeadersOrTitleSpaces
         "  12-05  Cinder Ledger                                                    26.0",
         "  ────────────────────────────────────────────────────────────────────────────",
         "         TOTAL  1 RELEASE                                                 26.0",
+        "",
+        "  YEAR   GROUP OF THE YEAR          POINTS   RUNNER-UP                  POINTS",
+        "  ────────────────────────────────────────────────────────────────────────────",
+        "  2025   Vox Pelagia                 121.0   Bitter Orange               118.0",
     });
     EXPECT_EQ(described(page),
               (std::vector<std::string>{"c0\tTHE MONTHLY CHART  ·  DECEMBER 2026", "q0", "t0\t2,8,40,47,58",
-                                        "d0", "d0", "d0", "-", "t1\t2,9,72", "q1", "d1", "q1", "l"}));
+                                        "d0", "d0", "d0", "-", "t1\t2,9,72", "q1", "d1", "q1", "l", "-",
+                                        "t2\t2,9,36,45,72", "q2", "d2"}));
 }
 
 TEST(LineKinds, ALogoFromTheLogoFileIsOneBlockNamedByItsGroupAndBlockLettersOneWithoutAName) {

@@ -91,7 +91,7 @@ function measureFit() {
   const width = document.documentElement.clientWidth;
   const wide = [...document.querySelectorAll(
                     '#reading-text p, #reading-text h2, #reading-text h3, ' +
-                    '#reading-text table, #reading-text img')]
+                    '#reading-text table, #reading-text th, #reading-text td, #reading-text img')]
                    .filter((node) => node.getBoundingClientRect().right > width + 0.5)
                    .map((node) => `${node.tagName} "${node.textContent.slice(0, 30)}"`);
   const sizes = [...document.querySelectorAll('#reading-text p, #reading-text td, #reading-text th')].map(
@@ -170,6 +170,86 @@ test(
           await chart.page.$eval('#reading-text tbody tr', (tr) => [...tr.cells].map((c) => c.textContent));
       assert.deepEqual(row.slice(0, 3), ['1.', 'Ferrocene', '54.5']);
       await chart.context.close();
+    });
+
+// How the tables of the reading text are set: in every row the texts on one
+// line that come closer than a character and a bit, each column whose texts do not line up
+// from row to row (by the side they are set to), and for a table set on two
+// lines a row, whether its rank and group share the first line, the other
+// columns under them, and its header shows.
+function tableLayout() {
+  const textBox = (cell) => {
+    if (!cell.textContent.trim()) return null;
+    const range = document.createRange();
+    range.selectNodeContents(cell);
+    return range.getBoundingClientRect();
+  };
+  // More than a space between columns: a character and a bit.
+  const apart = 1.2 * parseFloat(getComputedStyle(document.getElementById('reading')).fontSize);
+  const tables = [...document.querySelectorAll('#reading-text .table')];
+  return tables.map((wrap, t) => {
+    const faults = [], rows = [...wrap.querySelectorAll('tr')];
+    const stacked = wrap.classList.contains('stacked');
+    const edges = [];
+    rows.forEach((tr, r) => {
+      const boxes = [...tr.cells].map(textBox);
+      boxes.forEach((a, i) => boxes.slice(i + 1).forEach((b, k) => {
+        if (a && b && Math.abs(a.top - b.top) < 2 && b.left - a.right < apart && a.left - b.right < apart)
+          faults.push(
+              `row ${r}: "${tr.cells[i].textContent}" and "${tr.cells[i + 1 + k].textContent}" run together`);
+      }));
+      [...tr.cells].forEach((cell, c) => {
+        if (!boxes[c] || (stacked && c === 1)) return;
+        const right = getComputedStyle(cell).textAlign === 'right';
+        (edges[c] = edges[c] || []).push(Math.round(right ? boxes[c].right : boxes[c].left));
+      });
+      if (stacked && boxes[1]) {
+        if (boxes[0] && Math.abs(boxes[0].top - boxes[1].top) > 1)
+          faults.push(`row ${r}: the rank is not beside the group`);
+        boxes.slice(2).forEach((box, c) => {
+          if (box && box.top < boxes[1].bottom - 1) faults.push(`row ${r}: column ${c + 2} beside the group`);
+        });
+      }
+    });
+    edges.forEach((xs, c) => {
+      if (Math.max(...xs) - Math.min(...xs) > 1)
+        faults.push(`column ${c} from ${Math.min(...xs)} to ${Math.max(...xs)} px`);
+    });
+    if (stacked && [...wrap.querySelectorAll('th')].some((th) => !textBox(th) || textBox(th).height < 10))
+      faults.push('the header does not show');
+    return {table: t, stacked, faults};
+  });
+}
+
+test(
+    'the tables read in columns: apart, aligned, a chart too wide in two lines a row under a header shown once',
+    async () => {
+      const {context, page, problems} = await open(phone);
+      const stackedCharts = [];
+      for (const viewport of [phone, {width: 360, height: 740}, {width: 667, height: 375}]) {
+        await page.setViewportSize(viewport);
+        for (const n of [2, 3, 5, 7, 9, 10]) {
+          await turnTo(page, n);
+          const tables = await page.evaluate(tableLayout);
+          assert.ok(tables.length > 0, `page ${n}`);
+          for (const {table, stacked, faults} of tables) {
+            assert.deepEqual(faults, [], `${viewport.width}x${viewport.height}, page ${n}, table ${table}`);
+            if (stacked && viewport === phone) stackedCharts.push(n);
+          }
+        }
+      }
+      // The charts of the month, the year and all time, and the roll of honour, on a phone upright.
+      for (const n of [3, 5, 7, 9])
+        assert.ok(stackedCharts.includes(n), `page ${n}'s chart is not in two lines a row`);
+      // Still a table to a screen reader, its header cells column headers.
+      await page.setViewportSize(phone);
+      await turnTo(page, 7);
+      const tree = await page.locator('#reading-text').ariaSnapshot();
+      for (const name of ['RANK', 'GROUP', 'POINTS', 'RELEASES', 'MOVEMENT'])
+        assert.match(tree, new RegExp(`columnheader "${name}"`));
+      assert.match(tree, /row "1\. Stratagem Circus 543\.5 31 - SAME"/);
+      assert.deepEqual(problems, []);
+      await context.close();
     });
 
 test(

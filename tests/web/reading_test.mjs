@@ -549,6 +549,12 @@ test('axe-core finds no violation of any impact in any phase, on a desk and on p
     await framesUntil(phone.page, (v) => v.iface === 1, 5);
     await waitFrames(phone.page, 3);
     assert.deepEqual(await audit(phone.page), [], `reading on a ${device.name}`);
+    if (device === portrait) {
+      // A chart set on two lines a row is still a table to axe.
+      await phone.page.keyboard.press('F7');
+      await phone.page.waitForFunction(() => document.querySelector('#reading-text .stacked') !== null);
+      assert.deepEqual(await audit(phone.page), [], `page 7 on a ${device.name}`);
+    }
     await phone.context.close();
   }
 });

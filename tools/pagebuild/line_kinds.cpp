@@ -113,10 +113,13 @@ bool boxed_heading(const std::vector<PageLine>& page, std::size_t i, std::string
 // Where the columns of a table start: positions where some line of the
 // table (header or row, dot leaders taken as space) has a character after a
 // gap that every line leaves blank. A gap of one column splits only where a
-// word of the header starts right after it ("POINTS RELEASES", a name as
-// long as its column), so a title's spaces never split it.
+// word of the header starts right after it and some row has something under
+// that word ("POINTS RELEASES", a name as long as its column), so neither a
+// title's spaces nor a header of several words ("GROUP OF THE YEAR" over
+// short names) split a column.
 std::vector<int> column_starts(const std::vector<PageLine>& page, std::size_t header, std::size_t end) {
     std::vector<bool> used(81, false);
+    std::vector<std::string> rows;  // the rows under the header, without their dot leaders
     for (std::size_t i = header; i < end; ++i) {
         std::string text = page[i].text;
         for (std::size_t p = 0; p + 1 < text.size(); ++p)
@@ -127,16 +130,25 @@ std::vector<int> column_starts(const std::vector<PageLine>& page, std::size_t he
         if (rule_line(text)) continue;
         for (std::size_t p = 0; p < text.size() && p < used.size(); ++p)
             if (text[p] != ' ') used[p] = true;
+        if (i != header) rows.push_back(text);
     }
     const std::string& head = page[header].text;
     auto head_at = [&](int p) { return p >= 0 && p < int(head.size()) ? head[std::size_t(p)] : ' '; };
+    auto under_word = [&](int p) {
+        int word_end = p;
+        while (head_at(word_end) != ' ') ++word_end;
+        for (const std::string& row : rows)
+            for (int q = p; q < word_end && q < int(row.size()); ++q)
+                if (row[std::size_t(q)] != ' ') return true;
+        return false;
+    };
     std::vector<int> starts;
     for (int p = 0; p < int(used.size()); ++p) {
         if (!used[std::size_t(p)] || (p > 0 && used[std::size_t(p) - 1])) continue;
         int gap = 0;
         while (p - gap - 1 >= 0 && !used[std::size_t(p - gap - 1)]) ++gap;
         const bool first = starts.empty();
-        const bool split = gap >= 2 || (gap == 1 && head_at(p) != ' ');
+        const bool split = gap >= 2 || (gap == 1 && head_at(p) != ' ' && under_word(p));
         if (first || split) starts.push_back(p);
     }
     return starts;

@@ -168,6 +168,16 @@ qvRead.controls = (function() {
                           }), first);
     });
     var music = add('music', qvRead.titles[pages], function() { qvRead.call('music_switch'); }, true, nav);
+    // In the reading edition's bar the switch says its first word alone
+    // ("Music"), on one line: whether it is on is its aria-pressed and its colour.
+    var words = /^(\S+)(\s.*)$/.exec(music.textContent);
+    if (words) {
+      music.textContent = words[1];
+      var rest = document.createElement('span');
+      rest.className = 'rest';
+      rest.textContent = words[2];
+      music.appendChild(rest);
+    }
     if (buttons.leave) nav.insertBefore(music, buttons.leave);
   });
   // A screen of the reading text, or one text window of the picture.

@@ -257,11 +257,8 @@ qvRead.reading = (function() {
           continue;
         }
         lastRow = element('tr');
-        values.forEach(function(value, k) {
-          var td = element('td', /^[\d.,]+$/.test(value) ? 'number' : '', value);
-          td.setAttribute('data-label', labels[k] || '');
-          lastRow.appendChild(td);
-        });
+        values.forEach(function(
+            value) { lastRow.appendChild(element('td', /^[\d.,]+$/.test(value) ? 'number' : '', value)); });
         table.tBodies[0].appendChild(lastRow);
         blocks.push({element: lastRow, first: i, last: i});
       } else {
@@ -283,22 +280,91 @@ qvRead.reading = (function() {
 
   // ---- the place: the text's top against the page's lines ----
 
-  // A table wider than the screen sets each row on two lines or more, each
-  // cell after its column's name; the roles keep it a table for a screen reader.
+  // A table too wide for the screen sets each row on two lines: its first
+  // column (the rank) and its second (the group, the row's main text) on the
+  // first, the other columns under the second, each in its own column from
+  // row to row, the header over them once in the same lines. Where those
+  // columns are still too wide together they go on over further lines, as
+  // few as fit. The table is a grid then, so the roles keep it a table for
+  // a screen reader.
   function stackWide() {
     var tables = article.querySelectorAll('.table');
     for (var k = 0; k < tables.length; ++k) {
       var wrap = tables[k];
-      if (wrap.scrollWidth <= wrap.clientWidth + 1) continue;
-      wrap.classList.add('stacked');
       var table = wrap.querySelector('table');
+      var columns = table.tHead ? table.tHead.rows[0].cells.length : 0;
+      if (columns < 3 || fitsUnbroken(wrap, table, columns)) continue;
+      wrap.classList.add('stacked');
       table.setAttribute('role', 'table');
-      table.querySelectorAll('tr').forEach(function(tr) { tr.setAttribute('role', 'row'); });
-      table.querySelectorAll('th').forEach(function(th) { th.setAttribute('role', 'columnheader'); });
-      table.querySelectorAll('td').forEach(function(td) { td.setAttribute('role', 'cell'); });
       table.querySelectorAll('thead, tbody')
           .forEach(function(group) { group.setAttribute('role', 'rowgroup'); });
+      var rows = table.querySelectorAll('tr');
+      rows.forEach(function(tr) {
+        tr.setAttribute('role', 'row');
+        [].forEach.call(tr.cells, function(cell, c) {
+          cell.setAttribute('role', cell.tagName === 'TH' ? 'columnheader' : 'cell');
+          if (c === 0) cell.classList.add('lead');
+          if (c === 1) cell.classList.add('main');
+        });
+      });
+      // The columns under the group: on one line, unbroken; else on one line
+      // with the widest column of words broken over lines of its own (a long
+      // title beside its points); else over as few lines as hold them
+      // unbroken, shared out evenly; else one to a line, words broken.
+      var rest = columns - 2, free = widestWords(table);
+      var tries = [{across: rest, free: false}];
+      if (free >= 0) tries.push({across: rest, free: true});
+      for (var lines = 2; lines <= rest; ++lines) tries.push({across: Math.ceil(rest / lines), free: false});
+      tries.push({across: 1, broken: true});
+      rows.forEach(function(tr) {
+        if (free >= 0 && tr.cells[free]) tr.cells[free].classList.add('free');
+      });
+      for (var t = 0; t < tries.length; ++t) {
+        wrap.classList.toggle('unbroken', !tries[t].broken);
+        wrap.classList.toggle('loose', !!tries[t].free);
+        setAcross(table, rows, tries[t].across);
+        if (table.scrollWidth <= wrap.clientWidth + 1) break;
+      }
     }
+  }
+
+  // Whether the table stands in the width as a table: a chart (four columns
+  // and more) with no cell broken over lines, a smaller table at all.
+  function fitsUnbroken(wrap, table, columns) {
+    if (wrap.scrollWidth > wrap.clientWidth + 1) return false;
+    if (columns < 4) return true;
+    table.style.width = 'max-content';
+    var width = table.getBoundingClientRect().width;
+    table.style.width = '';
+    return width <= wrap.clientWidth + 1;
+  }
+
+  // The column of words (not numbers) under the group with the longest text, or -1.
+  function widestWords(table) {
+    var heads = table.tHead.rows[0].cells, best = -1, longest = 0;
+    for (var c = 2; c < heads.length; ++c) {
+      if (heads[c].className === 'number') continue;
+      var length = heads[c].textContent.length;
+      [].forEach.call(table.tBodies[0].rows, function(tr) {
+        if (tr.cells[c]) length = Math.max(length, tr.cells[c].textContent.length);
+      });
+      if (length > longest) {
+        longest = length;
+        best = c;
+      }
+    }
+    return best;
+  }
+
+  function setAcross(table, rows, across) {
+    // The last track takes what is left, so the rows' rules run across the screen.
+    table.style.gridTemplateColumns = 'max-content repeat(' + across + ', auto) 1fr';
+    rows.forEach(function(tr) {
+      for (var c = 2; c < tr.cells.length; ++c) {
+        tr.cells[c].style.gridRow = String(2 + Math.floor((c - 2) / across));
+        tr.cells[c].style.gridColumn = String(2 + (c - 2) % across);
+      }
+    });
   }
 
   function measure() {
