@@ -48,6 +48,25 @@ TEST(LineKinds, ProseRulesHeadingsAndLinesOfTheirOwn) {
                                         "l", "l\tF1 ... F10     show page 1 to page 10", "l"}));
 }
 
+TEST(LineKinds, ABoxOfKeysGivesEachKeyWithWhatItDoesAndJoinsTheLinesThatGoOn) {
+    const std::vector<PageLine> page = page_of({
+        "  │  PAGE UP / DOWN move one screen up or down; SPACE moves down too,      │",
+        "  │                 SHIFT and SPACE up                                     │",
+        "  ╟────────────────────────────────────────────────────────────────────────╢",
+        "  │  MOUSE          click a title in the menu at the top right to show     │",
+        "  │                 that page; its last row switches the music             │",
+        "  │                 turn the wheel, or hold the left button on the two     │",
+        "  │  CTRL + C       copy the lines in view (in a browser: what you select) │",
+    });
+    EXPECT_EQ(described(page), (std::vector<std::string>{
+                                   "k\tPAGE UP / DOWN\tmove one screen up or down; SPACE moves down too,",
+                                   "j\t\tSHIFT and SPACE up", "r",
+                                   "k\tMOUSE\tclick a title in the menu at the top right to show",
+                                   "j\t\tthat page; its last row switches the music",
+                                   "k\t\tturn the wheel, or hold the left button on the two",
+                                   "k\tCTRL + C\tcopy the lines in view (in a browser: what you select)"}));
+}
+
 TEST(LineKinds, ATableGetsItsCaptionColumnsAndRowsWithoutDotLeadersTitleSpacesOrHeaderSpaces) {
     const std::vector<PageLine> page = page_of({
         "                      THE MONTHLY CHART  ·  DECEMBER 2026",

@@ -170,6 +170,16 @@ test(
           await chart.page.$eval('#reading-text tbody tr', (tr) => [...tr.cells].map((c) => c.textContent));
       assert.deepEqual(row.slice(0, 3), ['1.', 'Ferrocene', '54.5']);
       await chart.context.close();
+
+      // Page 1's box of keys: each key with what it does, its lines that go on joined.
+      const help = await open(phone, '#p1');
+      const keys = await help.page.$$eval(
+          '#reading-text dl.keys > *', (items) => items.map((item) => `${item.tagName}:${item.textContent}`));
+      const at = keys.indexOf('DT:PAGE UP / DOWN');
+      assert.deepEqual(
+          keys.slice(at, at + 2),
+          ['DT:PAGE UP / DOWN', 'DD:move one screen up or down; SPACE moves down too, SHIFT and SPACE up']);
+      await help.context.close();
     });
 
 // How the tables of the reading text are set: in every row the texts on one

@@ -154,6 +154,65 @@ std::vector<int> column_starts(const std::vector<PageLine>& page, std::size_t he
     return starts;
 }
 
+// A line inside a drawn box: its text without the box's sides.
+bool in_box(const std::string& text) {
+    return !blank(text) && static_cast<unsigned char>(trimmed(text).front()) == box_vertical;
+}
+std::string inside_box(const std::string& text) {
+    std::string inside = trimmed(text).substr(1);
+    if (!inside.empty() && static_cast<unsigned char>(inside.back()) == box_vertical) inside.pop_back();
+    return inside.substr(0, inside.find_last_not_of(' ') + 1);
+}
+
+// A box of keys and what they do ("F11   switch the music off"): where its
+// descriptions start (the indent of a line that goes on under one), and how
+// long its longest description is.
+struct BoxColumns {
+    std::size_t description = std::string::npos;
+    std::size_t width = 0;
+};
+
+BoxColumns box_columns(const std::vector<PageLine>& page) {
+    BoxColumns box;
+    for (const PageLine& line : page)
+        if (in_box(line.text) && !rule_line(line.text)) {
+            const std::string inside = inside_box(line.text);
+            if (!blank(inside) && indent_of(inside) > 2)
+                box.description = std::min(box.description, indent_of(inside));
+        }
+    if (box.description == std::string::npos) return box;
+    for (const PageLine& line : page)
+        if (in_box(line.text) && !rule_line(line.text)) {
+            const std::string inside = inside_box(line.text);
+            if (inside.size() > box.description)
+                box.width = std::max(box.width, inside.size() - box.description);
+        }
+    return box;
+}
+
+// "k\tKEY\tWHAT IT DOES" for a key's line, "k\t\tTEXT" for a line of its own
+// under it, "j\t\tTEXT" for one that goes on with the line before: that
+// line was full, its next word would not have fitted (a character or two of
+// slack, as a writer breaks a line by eye). Any other line of a box is a line
+// of its own.
+// `before` holds the description of the box's line before.
+std::string box_kind(const BoxColumns& box, bool after_box_line, const std::string& inside,
+                     std::string* before) {
+    const std::size_t at = box.description;
+    if (at == std::string::npos || inside.size() <= at || inside[at - 1] != ' ') {
+        before->clear();
+        return "l\t" + cp437_to_utf8(trimmed(inside));
+    }
+    const std::string key = trimmed(inside.substr(0, at)), text = trimmed(inside.substr(at));
+    std::string code = "k";
+    if (key.empty() && after_box_line && !before->empty()) {
+        const std::size_t first_word = std::min(text.find(' '), text.size());
+        if (before->size() + 1 + first_word + 2 > box.width) code = "j";
+    }
+    *before = text;
+    return code + "\t" + cp437_to_utf8(key) + "\t" + cp437_to_utf8(text);
+}
+
 }  // namespace
 
 std::string pages_describe(const std::vector<PageLine>& page, const LogoBook& logos, const IssueData& issue) {
@@ -166,6 +225,8 @@ std::string pages_describe(const std::vector<PageLine>& page, const LogoBook& lo
     }
 
     std::vector<std::string> kinds(page.size());
+    const BoxColumns box = box_columns(page);
+    std::string described_key;  // what the key of the box's last line does
     int blocks = 0;
     int art_block = -1;  // the art block the line before belonged to
     for (std::size_t i = 0; i < page.size(); ++i) {
@@ -213,13 +274,8 @@ std::string pages_describe(const std::vector<PageLine>& page, const LogoBook& lo
             i = end - 1;
         } else if (rule_line(text)) {
             kinds[i] = "r";
-        } else if (static_cast<unsigned char>(trimmed(text).front()) == box_vertical) {
-            // a line inside a drawn box: its text without the box's sides
-            std::string inside = trimmed(text);
-            inside = inside.substr(1);
-            if (!inside.empty() && static_cast<unsigned char>(inside.back()) == box_vertical)
-                inside.pop_back();
-            kinds[i] = "l\t" + cp437_to_utf8(trimmed(inside));
+        } else if (in_box(text)) {
+            kinds[i] = box_kind(box, i > 0 && in_box(page[i - 1].text), inside_box(text), &described_key);
         } else if (indent_of(text) == 2 && trimmed(text).find("   ") == std::string::npos &&
                    std::none_of(text.begin(), text.end(),
                                 [](char c) { return is_block(static_cast<unsigned char>(c)); })) {

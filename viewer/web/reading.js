@@ -137,7 +137,8 @@ qvRead.reading = (function() {
     article.textContent = '';
     blocks = [];
     tops = null;
-    var paragraph = null, table = null, starts = null, lastRow = null, captions = {};
+    var paragraph = null, keys = null, said = null, table = null, starts = null, lastRow = null,
+        captions = {};
     var artFirst = -1, artRows = [], artName = '', artKey = '', pageArt = 0;
     var headingLevel = 1;
 
@@ -196,6 +197,7 @@ qvRead.reading = (function() {
       text = text.replace(/[\u2580-\u259f]+/g, ' ').replace(/\s+$/, '');
       arg = arg.replace(/[\u2580-\u259f]+/g, ' ');
       if (code !== 'p') paragraph = null;
+      if (code !== 'k' && code !== 'j') keys = null;
       if (code !== 'd' && code !== 'q') table = null;
       if (code === '-' || code === 's') {
         extend(i);
@@ -211,6 +213,27 @@ qvRead.reading = (function() {
         var own = element('p', 'line', (arg || text).trim().replace(/ {2,}/g, '  '));
         if (/^ {12,}/.test(text)) own.className = 'line centred';
         add(own, i);
+      } else if (code === 'k' || code === 'j') {
+        // A box of keys: each key, then what it does, its lines that go on joined.
+        var what = arg.split('\t'), name = what[0], does = what.slice(1).join(' ');
+        if (!keys) {
+          keys = element('dl', 'keys');
+          add(keys, i);
+          blocks.pop();  // its keys and lines are the places
+        }
+        if (code === 'j' && said) {
+          said.textContent += ' ' + does;
+          extend(i);
+          continue;
+        }
+        if (name) {
+          var term = element('dt', '', name);
+          keys.appendChild(term);
+          blocks.push({element: term, first: i, last: i});
+        }
+        said = element('dd', '', does);
+        keys.appendChild(said);
+        if (!name) blocks.push({element: said, first: i, last: i});
       } else if (code === 'r') {
         add(element('hr'), i);
       } else if (code === 'h') {
