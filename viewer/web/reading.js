@@ -210,7 +210,13 @@ qvRead.reading = (function() {
           add(paragraph, i);
         }
       } else if (code === 'l') {
-        var own = element('p', 'line', (arg || text).trim().replace(/ {2,}/g, '  '));
+        var own = element('p', 'line');
+        // A line set in columns ("PLACES  JUL 7.  AUG 4.") breaks between
+        // them, never inside one short enough to keep whole.
+        (arg || text).trim().split(/ {2,}/).forEach(function(part, k) {
+          if (k) own.appendChild(document.createTextNode('  '));
+          own.appendChild(part.length <= 24 ? element('span', '', part) : document.createTextNode(part));
+        });
         if (/^ {12,}/.test(text)) own.className = 'line centred';
         add(own, i);
       } else if (code === 'k' || code === 'j') {
