@@ -329,12 +329,19 @@ run_window_closed() {
     expect_one_line "lost the display: the window on DISPLAY=$DISPLAY was closed by another program"
 }
 
-# The processes whose parent is $1.
+# The processes whose parent is $1. Other processes come and go while /proc is
+# read: one that has gone before its line is read is skipped, not a failure.
 children_of() {
-    local stat
+    local parent="$1" stat fields ppid
     for stat in /proc/[0-9]*/stat; do
-        awk -v parent="$1" '{ sub(/^.*\) /, ""); if ($2 == parent) print FILENAME }' "$stat" 2>/dev/null
-    done | sed 's|/proc/\([0-9]*\)/stat|\1|'
+        { read -r fields <"$stat"; } 2>/dev/null || continue
+        # the name in parentheses may hold spaces; the fields after it do not
+        read -r _ ppid _ <<<"${fields##*) }"
+        if [ "$ppid" = "$parent" ]; then
+            stat="${stat#/proc/}"
+            echo "${stat%/stat}"
+        fi
+    done
 }
 
 # Gone, or a zombie that only waits for a parent to collect it.

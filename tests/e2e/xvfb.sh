@@ -162,10 +162,13 @@ xvfb_find_window() {
 }
 
 xvfb_wait_gone() {
-    local window="$1" seconds="${2:-10}" end
+    local window="$1" seconds="${2:-10}" end info
     end=$((SECONDS + seconds))
     while [ "$SECONDS" -le "$end" ]; do
-        xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+        # read whole before it is searched: a pipe into grep -q can fail on a
+        # window that is still there
+        info="$(xwininfo -id "$window" 2>/dev/null)" || return 0
+        [[ "$info" == *"Map State: IsViewable"* ]] || return 0
         sleep 0.1
     done
     echo "xvfb.sh: window $window still there after $seconds s" >&2

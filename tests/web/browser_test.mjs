@@ -34,6 +34,61 @@ const references = {};
 
 function sameWindow(a, b) { return firstDifference(a, b) === null; }
 
+// From the click on an answer on, each frame as the page draws it: its time
+// since the click and the canvas's lit pixels (read in the frame itself,
+// before the browser shows and clears it), in window.qvTestFrames, until two
+// seconds after the first frame (done). The hook is the page's frame counter
+// (Module.qvFrames), which the viewer makes at its first frame and counts on
+// as soon as it has drawn each: its count is watched from the moment it is
+// made, and the page still finds no counter before that first frame.
+async function recordFramesFromAnswer(page) {
+  await page.evaluate(() => {
+    const record = window.qvTestFrames = {frames: [], done: false};
+    let answeredAt = null;
+    for (const button of document.querySelectorAll('#question button'))
+      button.addEventListener('click', () => answeredAt = answeredAt ?? performance.now());
+    const litPixels = () => {
+      const canvas = document.getElementById('screen');
+      const gl = canvas.getContext('webgl2');  // the page's own, or null where it draws in 2D
+      let data;
+      if (gl) {
+        data = new Uint8Array(canvas.width * canvas.height * 4);
+        gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, data);
+      } else {
+        data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      }
+      let lit = 0;
+      for (let i = 0; i < data.length; i += 4)
+        if (data[i] | data[i + 1] | data[i + 2]) ++lit;
+      return lit;
+    };
+    const frameDrawn = () => {
+      if (record.done || answeredAt === null) return;
+      const sinceAnswer = Math.round(performance.now() - answeredAt);
+      record.frames.push({sinceAnswer, lit: litPixels()});
+      record.done = sinceAnswer - record.frames[0].sinceAnswer >= 2000;
+    };
+    let counter;
+    Object.defineProperty(Module, 'qvFrames', {
+      configurable: true,
+      enumerable: true,
+      get: () => counter,
+      set: (made) => {
+        let count = made.count;
+        Object.defineProperty(made, 'count', {
+          enumerable: true,
+          get: () => count,
+          set: (value) => {
+            count = value;
+            frameDrawn();
+          },
+        });
+        counter = made;
+      },
+    });
+  });
+}
+
 // The headless viewer: splash clicked away, page 2 at its top, and then for
 // every hold of Down from 1 to longestHold frames, page 2 opened anew, Down
 // held that long, and HOME.
@@ -96,17 +151,26 @@ test('the question asks to go full screen, and answering No starts the splash', 
   assert.equal(await page.textContent('#question p'), 'GO FULL SCREEN?');
   assert.deepEqual(await page.$$eval('#question button', (b) => b.map((e) => e.textContent)), ['Yes', 'No']);
   assert.equal(await page.isVisible('#screen'), false);
+  await recordFramesFromAnswer(page);
   await page.click('#answer-no');
   await page.waitForSelector('#screen', {state: 'visible'});
   assert.equal(await page.isVisible('#question'), false);
   assert.equal(await page.evaluate(() => document.fullscreenElement), null);
-  // Black for the first second, then the splash condenses out of dots.
-  await waitFrames(page, 30);
-  const black = (await canvasPixels(page)).filter((p) => p !== 0).length;
-  await waitFrames(page, 90);
-  const lit = (await canvasPixels(page)).filter((p) => p !== 0).length;
-  assert.ok(black < 200, `${black} pixels lit in the first second`);  // the cursor at most
-  assert.ok(lit > 2000, `only ${lit} pixels lit after two seconds`);
+  // Black for the first second, then the splash condenses out of dots. The
+  // splash's clock starts after the answer and no later than the first frame,
+  // so a frame drawn less than a second after the answer is in the black
+  // second, and one drawn two seconds after the first frame is past it by a
+  // second at least, however slowly the frames come.
+  await page.waitForFunction(() => window.qvTestFrames.done, null, {timeout: 20000});
+  const frames = await page.evaluate(() => window.qvTestFrames.frames);
+  const early = frames.filter((f) => f.sinceAnswer < 1000);
+  assert.ok(
+      early.length > 0,
+      `no frame drawn in the first second (the first ${frames[0].sinceAnswer} ms after the answer)`);
+  for (const f of early)  // the cursor at most
+    assert.ok(f.lit < 200, `${f.lit} pixels lit ${f.sinceAnswer} ms after the answer`);
+  const last = frames[frames.length - 1];
+  assert.ok(last.lit > 2000, `only ${last.lit} pixels lit two seconds after the first frame`);
   assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).cursor), 'none');
   assert.equal(await page.evaluate(() => !!Module.qvGL), true, 'the page does not draw with WebGL 2');
 });
