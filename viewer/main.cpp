@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content/content.h"
+#include "content/number_words.h"
 #include "display/display.h"
 #include "viewer/arguments.h"
 #include "viewer/pages.h"
@@ -82,10 +83,6 @@ std::string key_run(const std::vector<std::string>& names, const std::vector<int
 // The help, its counts and keys taken from the issue's shape.
 std::string help_text() {
     const IssueShape& shape = content_issue_shape();
-    static const char* const words[] = {"no",       "one",      "two",      "three",   "four",    "five",
-                                        "six",      "seven",    "eight",    "nine",    "ten",     "eleven",
-                                        "twelve",   "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
-                                        "eighteen", "nineteen", "twenty"};
     const int count = shape.page_count;
     std::vector<std::string> key_names, digit_names;
     std::vector<int> keys, digits;
@@ -100,7 +97,9 @@ std::string help_text() {
     std::string page_keys = key_run(key_names, keys);
     if (!digit_names.empty()) page_keys += ", the digits " + key_run(digit_names, digits);
     const std::pair<std::string_view, std::string> fills[] = {
-        {"{pages}", count >= 0 && count <= 20 ? words[count] : std::to_string(count)},
+        {"{pages}", count == 0    ? std::string("no")
+                    : count <= 20 ? number_words(count)
+                                  : std::to_string(count)},
         {"{last}", std::to_string(count)},
         {"{page keys}", page_keys}};
     std::string text = help_template;

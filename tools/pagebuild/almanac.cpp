@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <regex>
 
+#include "content/number_words.h"
+
 namespace {
 
 // The letters of names: ASCII and the code page's accented letters.
@@ -30,38 +32,6 @@ int month_index(const std::string& name) {  // 1..12, 0 when it is no month
     for (int m = 0; m < 12; ++m)
         if (lower(name) == lower(charts_month_names[m])) return m + 1;
     return 0;
-}
-
-// ---- numbers in words ----
-
-const char* const small_words[20] = {"zero",    "one",     "two",       "three",    "four",
-                                     "five",    "six",     "seven",     "eight",    "nine",
-                                     "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
-                                     "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-const char* const tens_words[10] = {"",      "",      "twenty",  "thirty", "forty",
-                                    "fifty", "sixty", "seventy", "eighty", "ninety"};
-
-std::string words_below_hundred(int n) {
-    if (n < 20) return small_words[n];
-    return std::string(tens_words[n / 10]) + (n % 10 ? std::string("-") + small_words[n % 10] : "");
-}
-
-std::string number_words(int n) {
-    if (n < 0 || n >= 1000000) return std::to_string(n);
-    std::string text;
-    if (n >= 1000) {
-        text = number_words(n / 1000) + " thousand";
-        n %= 1000;
-        if (n == 0) return text;
-        text += n < 100 ? " and " : " ";
-    }
-    if (n >= 100) {
-        text += words_below_hundred(n / 100) + " hundred";
-        n %= 100;
-        if (n == 0) return text;
-        text += " and ";
-    }
-    return text + words_below_hundred(n);
 }
 
 std::string ordinal(int n) {
