@@ -51,13 +51,12 @@ int glyph_column(unsigned char code) { return font_glyph_width * font_glyph_inde
 void ticker_reset() { TickerState = {0, 0, ticker_start_colour, ticker_start_colour, false}; }
 
 void ticker_build_text() {
+    // Without the resource the ticker runs its lead spaces alone.
     const ContentResource* messages = content_find("ticker");
-    if (messages == nullptr) {
-        ticker_text.assign(ticker_lead_spaces, ' ');
-        return;
-    }
-    viewer_set_ticker_text(std::string_view(reinterpret_cast<const char*>(messages->data), messages->size),
-                           ticker_lead_spaces);
+    const std::string_view text =
+        messages != nullptr ? std::string_view(reinterpret_cast<const char*>(messages->data), messages->size)
+                            : std::string_view();
+    viewer_set_ticker_text(text, ticker_lead_spaces);
 }
 
 // The lead spaces, then the messages, each a "\n"-terminated line; the
