@@ -124,8 +124,7 @@ int8_t note_finetune(const Sample& sample) {
 void form_note_period(Channel& c, int note, const Sample& sample) {
     const int real_note = std::clamp(note + sample.relative_note, 0, highest_real_note);
     c.real_note = static_cast<uint8_t>(real_note);
-    c.note_period =
-        linear_table() ? linear_period(real_note, c.finetune) : xm_amiga_period(real_note, c.finetune);
+    c.note_period = xm_note_period(c, real_note);
 }
 
 void advance_vibrato(Channel& c) {
