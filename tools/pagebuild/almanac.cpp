@@ -17,11 +17,6 @@ bool name_letter(char c) {
     return std::isalpha(byte) || (byte >= 128 && byte <= 165);
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return "";
@@ -30,7 +25,7 @@ std::string trim(const std::string& text) {
 
 int month_index(const std::string& name) {  // 1..12, 0 when it is no month
     for (int m = 0; m < 12; ++m)
-        if (lower(name) == lower(charts_month_names[m])) return m + 1;
+        if (lower_case(name) == lower_case(charts_month_names[m])) return m + 1;
     return 0;
 }
 
@@ -121,7 +116,7 @@ const ChartRow& chart_subject(const std::vector<ChartRow>& chart, const std::str
         return chart[static_cast<std::size_t>(place - 1)];
     }
     for (const ChartRow& row : chart)
-        if (lower(row.standing.name) == lower(subject)) return row;
+        if (lower_case(row.standing.name) == lower_case(subject)) return row;
     throw EvalError{"\"" + subject + "\" is not in that chart"};
 }
 
@@ -156,7 +151,7 @@ Value eval_chart(const Almanac& almanac, const std::string& kind, const std::str
     if (field == "in") {
         // whether a group stands in the chart at all: "yes" or "no"
         for (const ChartRow& r : chart)
-            if (lower(r.standing.name) == lower(subject)) return words("yes");
+            if (lower_case(r.standing.name) == lower_case(subject)) return words("yes");
         return words("no");
     }
     const ChartRow& row = chart_subject(chart, subject, kind + "." + field);
@@ -193,12 +188,13 @@ Value eval_group(const Almanac& almanac, const std::string& field, const std::st
     if (field == "first") return whole(record.first_issue);
     if (field == "streak" || field == "months-year") {
         // streak: monthly wins in a row up to this issue; months-year: charts of this year it stood in
-        const std::string key = lower(name);
+        const std::string key = lower_case(name);
         int n = 0;
         for (std::size_t k = almanac.charts.size(); k-- > 0;) {
             const auto& monthly = almanac.charts[k].monthly;
-            const auto row = std::find_if(monthly.begin(), monthly.end(),
-                                          [&](const ChartRow& r) { return lower(r.standing.name) == key; });
+            const auto row = std::find_if(monthly.begin(), monthly.end(), [&](const ChartRow& r) {
+                return lower_case(r.standing.name) == key;
+            });
             if (field == "streak") {
                 if (row == monthly.end() || row->rank != 1) break;
                 ++n;
@@ -310,8 +306,8 @@ Value eval(const Almanac& almanac, const std::string& expression) {
             ++months;
             releases += total_releases(m);
             for (const HistoryRelease& r : m.releases)
-                if (std::find(groups.begin(), groups.end(), lower(r.group)) == groups.end())
-                    groups.push_back(lower(r.group));
+                if (std::find(groups.begin(), groups.end(), lower_case(r.group)) == groups.end())
+                    groups.push_back(lower_case(r.group));
         }
         return whole(e == "year.releases" ? releases
                      : e == "year.groups" ? static_cast<int>(groups.size())
@@ -351,7 +347,7 @@ Value eval(const Almanac& almanac, const std::string& expression) {
         // month's releases (ties share it), and how many releases scored less
         const auto& all = almanac.months.back().releases;
         for (const HistoryRelease& r : all)
-            if (lower(r.title) == lower(subject)) {
+            if (lower_case(r.title) == lower_case(subject)) {
                 int above = 0, below = 0;
                 for (const HistoryRelease& other : all)
                     above += other.tenths > r.tenths, below += other.tenths < r.tenths;
@@ -380,7 +376,7 @@ Value eval(const Almanac& almanac, const std::string& expression) {
         // the month's best-scoring release whose title holds the word: "intro", "music"
         const HistoryRelease* best = nullptr;
         for (const HistoryRelease& r : almanac.months.back().releases)
-            if (lower(r.title).find(lower(subject)) != std::string::npos &&
+            if (lower_case(r.title).find(lower_case(subject)) != std::string::npos &&
                 (best == nullptr || r.tenths > best->tenths))
                 best = &r;
         if (best == nullptr) throw EvalError{"no release of this month has \"" + subject + "\" in its title"};
@@ -391,7 +387,7 @@ Value eval(const Almanac& almanac, const std::string& expression) {
         int led = 0;
         for (std::size_t k = 0; k < almanac.months.size(); ++k)
             if (almanac.months[k].year == id.year && !almanac.charts[k].yearly.empty() &&
-                lower(almanac.charts[k].yearly[0].standing.name) == lower(subject))
+                lower_case(almanac.charts[k].yearly[0].standing.name) == lower_case(subject))
                 ++led;
         return whole(led);
     }
@@ -483,7 +479,7 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
             while (i < name.size() && !name_letter(name[i])) ++i;
             std::size_t end = i;
             while (end < name.size() && name_letter(name[end])) ++end;
-            if (end > i) almanac.name_words.emplace(lower(name.substr(i, end - i)), name + ", " + what);
+            if (end > i) almanac.name_words.emplace(lower_case(name.substr(i, end - i)), name + ", " + what);
             i = end;
         }
     };
@@ -497,11 +493,11 @@ Almanac almanac_build(const IssueFile& identity, const IssueData& issue, const H
 
 GroupRecord almanac_group(const Almanac& almanac, const std::string& name) {
     GroupRecord record;
-    const std::string key = lower(name);
+    const std::string key = lower_case(name);
     for (std::size_t k = 0; k < almanac.charts.size(); ++k) {
         const auto& monthly = almanac.charts[k].monthly;
         const auto row = std::find_if(monthly.begin(), monthly.end(),
-                                      [&](const ChartRow& r) { return lower(r.standing.name) == key; });
+                                      [&](const ChartRow& r) { return lower_case(r.standing.name) == key; });
         if (row == monthly.end()) continue;
         const int number = static_cast<int>(k) + 1;
         if (record.first_issue == 0) record.first_issue = number;
@@ -619,7 +615,7 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
                                   "names issue " + m.str(3) + ", which is not out yet; this is " + own});
             } else {
                 const std::string was = almanac_month_of(almanac, number);
-                if (lower(date.str(1) + " " + date.str(2)) != lower(was))
+                if (lower_case(date.str(1) + " " + date.str(2)) != lower_case(was))
                     faults.push_back({file, line, at(m, 2),
                                       "issue " + m.str(3) + " came out in " + was + ", not " + date.str(1) +
                                           " " + date.str(2)});
@@ -635,7 +631,7 @@ void text_check_identity(const std::string& raw, const std::string& file, int li
          it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         // "the first five issues" stays true in every later issue
-        const std::string before = lower(text.substr(0, static_cast<std::size_t>(m.position(2))));
+        const std::string before = lower_case(text.substr(0, static_cast<std::size_t>(m.position(2))));
         if (before.size() >= 6 && before.compare(before.size() - 6, 6, "first ") == 0) continue;
         std::string message = "\"";
         message.append(m.str(2)).append(" ").append(m.str(3));
@@ -710,7 +706,7 @@ void text_warn_misspelt(const std::vector<SourceLine>& paragraph, const std::str
             // a name is written with a capital; short words are too alike to tell
             if (after_letter || word.size() < 5 || !std::isupper(static_cast<unsigned char>(word[0])))
                 continue;
-            const std::string key = lower(word);
+            const std::string key = lower_case(word);
             if (almanac.name_words.count(key) != 0) continue;
             // a plural of a known word is no misspelling of it
             if (key.back() == 's' && almanac.name_words.count(key.substr(0, key.size() - 1)) != 0) continue;

@@ -62,13 +62,8 @@ int parse_count(const std::string& text) {
     return value;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool by_name(const std::string& a, const std::string& b) {
-    const std::string la = lower(a), lb = lower(b);
+    const std::string la = lower_case(a), lb = lower_case(b);
     return la != lb ? la < lb : a < b;
 }
 
@@ -254,7 +249,7 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
                 group = nullptr;
                 skipping = true;
                 check_name(file.path, line.number, words.rest_column, words.rest);
-                if (!names.insert(lower(words.rest)).second)
+                if (!names.insert(lower_case(words.rest)).second)
                     throw fail(line, words.rest_column, "group \"" + words.rest + "\" is listed twice");
                 data.groups.push_back(Group{words.rest, "", {}, {}, line.number, 0});
                 group = &data.groups.back();
@@ -295,8 +290,9 @@ IssueData charts_read_issue(const SourceFile& file, const IssueFile& identity,
                 if (title.empty() || title.front() == ' ')
                     throw fail(line, title_column, "the release needs a title");
                 // the same release twice would count its points twice
-                const auto [first, fresh] = release_lines.emplace(lower(group->name) + "|" + lower(title),
-                                                                  ReleaseSeen{line.number, date, tenths});
+                const auto [first, fresh] =
+                    release_lines.emplace(lower_case(group->name) + "|" + lower_case(title),
+                                          ReleaseSeen{line.number, date, tenths});
                 if (!fresh)
                     throw fail(line, title_column,
                                written_twice(title, group->name, first->second, date, tenths));
@@ -326,22 +322,24 @@ std::vector<ChartRow> charts_rank(std::vector<Standing> standings,
         std::map<std::string, int> ranks;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const bool tied = i > 0 && list[i].tenths == list[i - 1].tenths;
-            ranks[lower(list[i].name)] = tied ? ranks[lower(list[i - 1].name)] : static_cast<int>(i) + 1;
+            ranks[lower_case(list[i].name)] =
+                tied ? ranks[lower_case(list[i - 1].name)] : static_cast<int>(i) + 1;
         }
         return ranks;
     };
     const auto before = ranks_of(previous_same_kind);
     std::set<std::string> charted;
-    for (const Standing& s : previous_alltime) charted.insert(lower(s.name));
+    for (const Standing& s : previous_alltime) charted.insert(lower_case(s.name));
 
     std::sort(standings.begin(), standings.end(), order);
     std::vector<ChartRow> rows;
     for (std::size_t i = 0; i < standings.size(); ++i) {
         const bool tied = i > 0 && standings[i].tenths == standings[i - 1].tenths;
         ChartRow row{tied ? rows.back().rank : static_cast<int>(i) + 1, standings[i], Movement::same, 0};
-        const auto was = before.find(lower(row.standing.name));
+        const auto was = before.find(lower_case(row.standing.name));
         if (was == before.end()) {
-            row.movement = charted.count(lower(row.standing.name)) ? Movement::back : Movement::new_entry;
+            row.movement =
+                charted.count(lower_case(row.standing.name)) ? Movement::back : Movement::new_entry;
         } else if (was->second > row.rank) {
             row.movement = Movement::up, row.places = was->second - row.rank;
         } else if (was->second < row.rank) {
@@ -359,7 +357,7 @@ IssueCharts charts_compute(const std::vector<HistoryIssue>& months, std::size_t 
         std::map<std::string, std::size_t> at;
         for (std::size_t m = from; m <= upto; ++m)
             for (const HistoryRelease& r : months[m].releases) {
-                const std::string key = lower(r.group);
+                const std::string key = lower_case(r.group);
                 auto it = at.find(key);
                 if (it == at.end()) {
                     at[key] = list.size();
@@ -455,7 +453,7 @@ History history_read(const SourceFile& file, std::vector<TextFault>* faults) {
             const std::string group = rest.substr(0, bar);
             check_name(file.path, line.number, name_column_at, group);
             const std::string title = rest.substr(bar + 3);
-            const auto [first, fresh] = release_lines.emplace(lower(group) + "|" + lower(title),
+            const auto [first, fresh] = release_lines.emplace(lower_case(group) + "|" + lower_case(title),
                                                               ReleaseSeen{line.number, date, tenths});
             if (!fresh) throw fail(name_column_at, written_twice(title, group, first->second, date, tenths));
             issue.releases.push_back(HistoryRelease{date, tenths, group, title, line.number});

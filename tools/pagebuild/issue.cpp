@@ -26,11 +26,6 @@ std::vector<fs::path> text_files(const std::string& folder) {
     return present;
 }
 
-std::string lower_case(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // What the data lines at fault leave uncertain: the groups and releases they
 // name, or everything when a line names none (the release day, say).
 struct ShakyData {

@@ -80,6 +80,10 @@ int cp437_from_unicode(char32_t code_point);
 // code page, naming `path`, line and column. A last line without "\n" counts.
 SourceFile source_decode(const std::string& path, std::string_view utf8);
 
+// The text with its ASCII letters in lower case (the code page's own letters
+// stay as they are).
+std::string lower_case(std::string text);
+
 // Reads and decodes a file; an unreadable file or a folder is an error at
 // line 0 that gives the system's reason.
 SourceFile source_read(const std::string& path);

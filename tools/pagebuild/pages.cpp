@@ -21,11 +21,6 @@ const std::string full_rule(page_width, '\xCD');                       // ═
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -120,12 +115,8 @@ std::vector<PageLine> stats_sections(const Almanac& almanac, const LogoBook& log
     const IssueCharts& charts = almanac.current();
     std::vector<const Group*> groups;
     for (const Group& g : issue.groups) groups.push_back(&g);
-    std::sort(groups.begin(), groups.end(), [](const Group* a, const Group* b) {
-        std::string la = a->name, lb = b->name;
-        for (char& c : la) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (char& c : lb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return la < lb;
-    });
+    std::sort(groups.begin(), groups.end(),
+              [](const Group* a, const Group* b) { return lower_case(a->name) < lower_case(b->name); });
     std::vector<PageLine> out;
     for (const Group* group : groups) {
         const auto logo = logos.art.find(group->logo);
@@ -285,7 +276,7 @@ std::vector<std::string> stats_months_of_honour(const Almanac& almanac) {
         }
     // equal counts stand in name order, as ties do in every chart
     std::sort(tally.begin(), tally.end(), [](const Tally& a, const Tally& b) {
-        const std::string la = lower(a.name), lb = lower(b.name);
+        const std::string la = lower_case(a.name), lb = lower_case(b.name);
         return a.wins != b.wins ? a.wins > b.wins : la != lb ? la < lb : a.name < b.name;
     });
     std::string text = "Monthly wins:";

@@ -1,6 +1,7 @@
 // source.cpp -- reading UTF-8 sources into code page 437, and the errors
 #include "pagebuild.h"
 
+#include <cctype>
 #include <sstream>
 
 #include "content/cp437.h"
@@ -22,6 +23,11 @@ void fault_note(std::vector<TextFault>* faults, const BuildError& error) {
 int cp437_from_unicode(char32_t c) {
     const int byte = cp437_byte(c);
     return byte == 127 ? -1 : byte;  // the house is DEL, a control code, in a text
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 SourceFile source_decode(const std::string& path, std::string_view utf8) {
