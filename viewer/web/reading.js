@@ -549,8 +549,7 @@ qvRead.reading = (function() {
       loadFace();
       sizeType();
       // The text in the colour the text window draws it in.
-      var colour = qvRead.call('text_colour');
-      main.style.color = 'rgb(' + [(colour >> 16) & 255, (colour >> 8) & 255, colour & 255].join(',') + ')';
+      main.style.color = 'rgb(' + readArt().rgb.join(',') + ')';
       // The keyboard's focus goes from the hidden picture to the text.
       var focused = document.activeElement;
       if (!focused || focused === document.body || focused.id === 'screen') main.focus({preventScroll: true});
