@@ -49,6 +49,25 @@ var qvRead = (function() {
     return true;
   }
 
+  // The lines of a page as the page build tells them: each its text and
+  // what it is (qv_read_page_lines: a code, a key, then after a tab its
+  // argument; kind is that whole).
+  function pageLines(page) {
+    var rows = UTF8ToString(call('page_text', page)).split('\n');
+    rows.pop();  // every line ends with "\n"
+    var kinds = UTF8ToString(call('page_lines', page)).split('\n');
+    return rows.map(function(text, i) {
+      var kind = kinds[i] || '', tab = kind.indexOf('\t');
+      return {
+        text: text,
+        kind: kind,
+        code: kind.charAt(0),
+        key: tab < 0 ? kind.substring(1) : kind.substring(1, tab),
+        arg: tab < 0 ? '' : kind.substring(tab + 1)
+      };
+    });
+  }
+
   // The reader's wish for less motion (the splash without its dots' flight,
   // glides as jumps) goes to the viewer from its first frame on, and again
   // whenever the wish changes.
@@ -117,6 +136,8 @@ var qvRead = (function() {
     // The titles of the menu's rows as the menu letters them: pages 1 to
     // pageCount(), then the music switch; empty until the module runs.
     titles: titles,
+    // [{text, kind, code, key, arg}]: the lines of page N and what each is.
+    pageLines: pageLines,
     // How many pages the issue has (0 until the module runs).
     pageCount: function() {
       learnIssue();

@@ -26,18 +26,6 @@ qvRead.reading = (function() {
   var active = false;
   var art = null;  // the font's ink and the text's colour, once read
 
-  function kindsOf(page) {
-    var rows = UTF8ToString(qvRead.call('page_lines', page)).split('\n');
-    rows.pop();
-    return rows;
-  }
-
-  function linesOf(page) {
-    var rows = UTF8ToString(qvRead.call('page_text', page)).split('\n');
-    rows.pop();
-    return rows;
-  }
-
   function element(name, className, text) {
     var node = document.createElement(name);
     if (className) node.className = className;
@@ -132,7 +120,7 @@ qvRead.reading = (function() {
   }
 
   function build(page) {
-    var kinds = kindsOf(page), lines = linesOf(page);
+    var lines = qvRead.pageLines(page);
     var title = qvRead.titles[page - 1] || ('Page ' + page);
     article.textContent = '';
     blocks = [];
@@ -158,8 +146,8 @@ qvRead.reading = (function() {
       if (!name) {
         if (pageArt++ === 0)
           name = title;
-        else if (next < kinds.length && kinds[next] === 'l')
-          name = lines[next].trim();
+        else if (next < lines.length && lines[next].kind === 'l')
+          name = lines[next].text.trim();
       }
       var picture = artPicture(artRows, name);
       var node;
@@ -177,11 +165,8 @@ qvRead.reading = (function() {
       artRows = [];
     }
 
-    for (var i = 0; i < kinds.length && i < lines.length; ++i) {
-      var kind = kinds[i], tab = kind.indexOf('\t');
-      var code = kind.charAt(0), key = tab < 0 ? kind.substring(1) : kind.substring(1, tab);
-      var arg = tab < 0 ? '' : kind.substring(tab + 1);
-      var text = lines[i];
+    for (var i = 0; i < lines.length; ++i) {
+      var code = lines[i].code, key = lines[i].key, arg = lines[i].arg, text = lines[i].text;
       if (code === 'a') {
         if (artFirst >= 0 && key !== artKey) flushArt(i);
         if (artFirst < 0) {
@@ -294,7 +279,7 @@ qvRead.reading = (function() {
         add(element('p', 'line', text.trim()), i);
       }
     }
-    flushArt(kinds.length);
+    flushArt(lines.length);
     // A column of numbers stands right, its header over it.
     article.querySelectorAll('table').forEach(function(node) {
       node.querySelectorAll('th').forEach(function(th, k) {
@@ -549,8 +534,7 @@ qvRead.reading = (function() {
       loadFace();
       sizeType();
       // The text in the colour the text window draws it in.
-      var colour = qvRead.call('text_colour');
-      main.style.color = 'rgb(' + [(colour >> 16) & 255, (colour >> 8) & 255, colour & 255].join(',') + ')';
+      main.style.color = 'rgb(' + readArt().rgb.join(',') + ')';
       // The keyboard's focus goes from the hidden picture to the text.
       var focused = document.activeElement;
       if (!focused || focused === document.body || focused.id === 'screen') main.focus({preventScroll: true});

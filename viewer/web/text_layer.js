@@ -46,21 +46,16 @@ qvRead.textLayer = (function() {
   }
 
   function fill(page) {
-    var text = UTF8ToString(qvRead.call('page_text', page));
-    var rows = text.split('\n');
-    rows.pop();  // every line ends with "\n"
     // What each line is, from the page build: rules and drawn frames are
     // silent, a logo is one image named by its group, headings are headings.
-    var kinds = UTF8ToString(qvRead.call('page_lines', page)).split('\n');
+    var rows = qvRead.pageLines(page);
     var title = qvRead.titles[page - 1] || ('Page ' + page);
     var fragment = document.createDocumentFragment();
     var artKey = null, firstArt = true, level = 1;
-    rows.forEach(function(row, i) {
+    rows.forEach(function(each) {
       var line = document.createElement('span');
       line.className = 'line';
-      var kind = kinds[i] || '', tab = kind.indexOf('\t'), code = kind.charAt(0);
-      var key = tab < 0 ? kind.substring(1) : kind.substring(1, tab),
-          arg = tab < 0 ? '' : kind.substring(tab + 1);
+      var row = each.text, code = each.code, key = each.key, arg = each.arg;
       if (code === 'a') {
         if (key !== artKey) {
           artKey = key;
